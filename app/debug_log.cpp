@@ -1,0 +1,196 @@
+// The debug log: lazy open, the level tests and the safe opener of log files.
+#include "app/debug_log.h"
+
+#include <cerrno>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <mutex>
+#include <sys/stat.h>
+#include <unistd.h>
+
+int debug_level = 1;
+
+namespace {
+
+// The download and sound-pack threads write too; one lock keeps each call's text and flush whole
+// and keeps the open/close state consistent.
+std::recursive_mutex log_mutex;
+
+FILE* log_file = nullptr;
+char* explicit_path = nullptr;
+char* autoopen_name = nullptr;
+bool open_failed = false;
+
+constexpr int max_log_path = 5999;
+
+void replace_owned(char*& slot, const char* value) {
+    free(slot);
+    slot = value ? strdup(value) : nullptr;
+}
+
+void lazy_open() {
+    if (log_file || open_failed)
+        return;
+    if (explicit_path) {
+        vorn_client_try_open_debug_logfile();
+    } else if (autoopen_name) {
+        // Built like every other path: at most 5999 characters, the rest cut.
+        char path[max_log_path + 1];
+        snprintf(path, sizeof path, "/tmp/%s", autoopen_name);
+        replace_owned(explicit_path, path);
+        vorn_client_try_open_debug_logfile();
+    }
+}
+
+} // namespace
+
+int open_log_file_for_append(const char* path) {
+    if (!path) {
+        errno = EINVAL;
+        return -1;
+    }
+    int fd = open(path, O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return -1;
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != geteuid()) {
+        close(fd);
+        errno = EPERM;
+        return -1;
+    }
+    int flags = fcntl(fd, F_GETFL);
+    if (flags >= 0)
+        fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    return fd;
+}
+
+namespace {
+
+void write_formatted(const char* format, va_list args) {
+    std::lock_guard<std::recursive_mutex> lock(log_mutex);
+    if (!log_file && open_failed)
+        return;
+    lazy_open();
+    if (!log_file)
+        return;
+    vfprintf(log_file, format, args);
+    fflush(log_file);
+}
+
+} // namespace
+
+void vorn_client_debug_log(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    write_formatted(format, args);
+    va_end(args);
+}
+
+void vorn_log_if(int above, const char* format, ...) {
+    if (debug_level <= above)
+        return;
+    va_list args;
+    va_start(args, format);
+    write_formatted(format, args);
+    va_end(args);
+}
+
+void vorn_client_debug_log_flagged(const char* message, int category, int /*module*/) {
+    if (category == 0)
+        return;
+    if (category & log_category_verbose) {
+        if (debug_level <= 2)
+            return;
+    } else if (debug_level <= 0) {
+        return;
+    }
+    vorn_client_debug_log("%s\n", message ? message : "(null)");
+}
+
+void vorn_client_set_autoopen_debug_logfile_name(const char* name) {
+    std::lock_guard<std::recursive_mutex> lock(log_mutex);
+    if (log_file) {
+        vorn_client_debug_log_flagged(
+            "Error in vorn_client_set_autoopen_debug_logfile_name(), logfile already open.", 4,
+            log_module_debug_log);
+        return;
+    }
+    replace_owned(explicit_path, nullptr);
+    replace_owned(autoopen_name, name);
+    open_failed = false;
+}
+
+void vorn_client_set_debug_logfile_name(const char* path) {
+    std::lock_guard<std::recursive_mutex> lock(log_mutex);
+    if (log_file) {
+        vorn_client_debug_log_flagged(
+            "Error in vorn_client_set_debug_logfile_name(), logfile already open.", 4,
+            log_module_debug_log);
+        return;
+    }
+    replace_owned(autoopen_name, nullptr);
+    replace_owned(explicit_path, path);
+    open_failed = false;
+}
+
+void vorn_client_debug_logfile_close() {
+    std::lock_guard<std::recursive_mutex> lock(log_mutex);
+    if (!log_file) {
+        vorn_client_debug_log_flagged("Error in vorn_client_debug_logfile_close(), no logfile open.",
+                                      4, log_module_debug_log);
+        return;
+    }
+    fclose(log_file);
+    log_file = nullptr;
+    replace_owned(explicit_path, nullptr);
+    replace_owned(autoopen_name, nullptr);
+    open_failed = false;
+}
+
+void vorn_client_try_open_debug_logfile() {
+    std::lock_guard<std::recursive_mutex> lock(log_mutex);
+    if (log_file) {
+        vorn_client_debug_log_flagged(
+            "Error in vorn_client_try_open_debug_logfile(), logfile already open.", 4,
+            log_module_debug_log);
+        return;
+    }
+    const char* shown = explicit_path ? explicit_path : "(null)";
+    int fd = explicit_path ? open_log_file_for_append(explicit_path) : -1;
+    if (fd >= 0) {
+        log_file = fdopen(fd, "ab");
+        if (!log_file)
+            close(fd);
+    }
+    if (log_file) {
+        open_failed = false;
+        if (debug_level > 2)
+            vorn_client_debug_log("vorn_client_try_open_debug_logfile() opened logfile '%s'\n", shown);
+    } else {
+        // Written nowhere, since no file is open; kept for a log opened later by another path.
+        open_failed = true;
+        if (debug_level > 2)
+            vorn_client_debug_log("vorn_client_try_open_debug_logfile() failed to open logfile '%s'\n",
+                                  shown);
+    }
+}
+
+bool debug_logfile_is_open() {
+    std::lock_guard<std::recursive_mutex> lock(log_mutex);
+    return log_file != nullptr;
+}
+
+const char* debug_logfile_path() {
+    std::lock_guard<std::recursive_mutex> lock(log_mutex);
+    lazy_open();
+    return explicit_path;
+}
+
+bool debug_logfile_failed() {
+    std::lock_guard<std::recursive_mutex> lock(log_mutex);
+    lazy_open();
+    return open_failed;
+}

@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Builds the three trees (main, sanitizer, benchmark) and runs the whole test suite with one ctest.
+set -euo pipefail
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+cd "$root"
+
+bash scripts/install-deps.sh
+
+jobs=$(nproc)
+build=build
+
+# Sanitizer tree: clang with AddressSanitizer and UndefinedBehaviorSanitizer; the wx-free cores,
+# their unit tests and the fuzz targets.
+CC=clang CXX=clang++ cmake -G Ninja -S . -B "$build/asan" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DKESTREL_BUILD_GUI=OFF -DKESTREL_SANITIZE=ON -DKESTREL_BUILD_FUZZ=ON \
+  -DKESTREL_EXPORT_PREFIX=sanitizer. >/dev/null
+cmake --build "$build/asan" -j "$jobs"
+
+# Benchmark tree: Release, benchmarks only; ctest runs a short smoke pass of each.
+cmake -G Ninja -S . -B "$build/bench" -DCMAKE_BUILD_TYPE=Release -DKESTREL_BUILD_GUI=OFF \
+  -DKESTREL_BUILD_TESTS=OFF -DKESTREL_BUILD_BENCH=ON -DKESTREL_EXPORT_PREFIX=bench. >/dev/null
+cmake --build "$build/bench" -j "$jobs"
+
+# Main tree: the program, unit, display and end-to-end tests; registers the other trees' runs.
+cmake -G Ninja -S . -B "$build/main" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DKESTREL_SANITIZER_TREE="$root/$build/asan" -DKESTREL_BENCH_TREE="$root/$build/bench" >/dev/null
+cmake --build "$build/main" -j "$jobs"
+
+ctest --test-dir "$build/main" -j "$jobs" --output-on-failure --timeout 600
