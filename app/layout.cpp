@@ -1,0 +1,142 @@
+// The placement rule of the main window's client area.
+#include "app/layout.h"
+
+#include <algorithm>
+
+namespace {
+
+// Every width and height handed to a panel is at least 1.
+layout_place place(int x, int y, int w, int h, bool shown = true) {
+    layout_place p;
+    p.placed = true;
+    p.shown = shown;
+    p.rect = {x, y, std::max(w, 1), std::max(h, 1)};
+    return p;
+}
+
+layout_place hidden() {
+    layout_place p;
+    p.placed = false;
+    p.shown = false;
+    return p;
+}
+
+} // namespace
+
+layout_result compute_layout(const layout_input& in) {
+    layout_result r;
+    int W = in.client_w, H = in.client_h;
+    if (W == 0 || H == 0) {
+        W = in.last_client_w;
+        H = in.last_client_h;
+    }
+    r.client_w = W;
+    r.client_h = H;
+
+    const bool map_docked_shown = in.automap_docked && in.automap_display;
+    if (!in.automap_docked) {
+        r.automap_floating = true;
+        r.automap = place(0, 0, in.automap_w, in.automap_h, in.automap_display);
+    }
+
+    // Right-hand button column.
+    int right = W;
+    r.direction_buttons = hidden();
+    r.hint_buttons = hidden();
+    if (in.direction_buttons || in.hint_buttons) {
+        const int m = layout_button_block_width;
+        right = W - m - 4;
+        int top = 2;
+        if (in.direction_buttons) {
+            r.direction_buttons = place(W - m - 2, 2, m, layout_direction_block_height);
+            top = layout_direction_block_height + 4;
+        }
+        if (in.hint_buttons)
+            r.hint_buttons = place(W - m - 2, top, m, H - top);
+    }
+
+    const bool bottom_rows = in.fkey_buttons || in.popup_buttons;
+    const bool group_on = in.group_status_display != 0;
+
+    // Left column.
+    int x0 = 0;
+    if (in.current_layout == 1 || in.current_layout == 2) {
+        int y;
+        int column_w = layout_default_column_width;
+        if (in.current_layout == 1) {
+            if (map_docked_shown) {
+                r.automap = place(2, 2, in.automap_w, in.automap_h);
+                y = in.automap_h + 12;
+                column_w = in.automap_w;
+            } else {
+                y = 2;
+            }
+            if (group_on)
+                r.group_display = place(2, y, column_w, in.group_h);
+        } else {
+            if (map_docked_shown) {
+                r.automap = place(2, H - in.automap_h - 2, in.automap_w, in.automap_h);
+                y = H - in.automap_h - 12;
+                column_w = in.automap_w;
+            } else {
+                y = bottom_rows ? H - (layout_bottom_row_height + 2) : H - 2;
+            }
+            if (group_on)
+                r.group_display = place(2, y - in.group_h, column_w, in.group_h);
+        }
+        if (map_docked_shown)
+            x0 = in.automap_w + 4;
+        else if (group_on)
+            x0 = layout_default_column_width + 4;
+        if (x0 >= right)
+            right = x0 + 1;
+    }
+
+    // Bottom button rows.
+    int bottom = H;
+    if (bottom_rows)
+        bottom = H - layout_bottom_row_height;
+    int x1 = x0;
+    if (in.fkey_buttons) {
+        r.fkey_buttons = place(x0, bottom, in.fkey_width, layout_bottom_row_height);
+        x1 = x0 + in.fkey_width;
+    }
+    if (in.popup_buttons)
+        r.popup_buttons = place(x1, bottom, W - x1, layout_bottom_row_height);
+
+    const int w = right - x0;
+
+    if (in.status_bar) {
+        bottom -= layout_status_bar_height;
+        r.status_bar = place(x0, bottom, w, layout_status_bar_height);
+    }
+
+    r.input_line = place(x0, bottom - in.input_height, w, in.input_height);
+    const int input_top = bottom - in.input_height;
+
+    r.status_hp = in.hp_bar;
+    r.status_exp = in.exp_bar;
+    r.status_enemy = in.enemy_hp_bar;
+    int text_bottom = input_top;
+    int status_h = 0;
+    if (in.hp_bar && in.enemy_hp_bar)
+        status_h = 2 * layout_status_row_height;
+    else if (in.hp_bar || in.exp_bar || in.enemy_hp_bar)
+        status_h = layout_status_row_height;
+    if (status_h > 0) {
+        r.status_display = place(x0, input_top - status_h, w, status_h);
+        text_bottom = input_top - status_h;
+    }
+
+    int c = 0;
+    if (in.login_phase == 2 && in.channel_window) {
+        c = text_bottom * in.channel_window_height / 100;
+        r.channel_window = place(x0, 0, w, c);
+    } else {
+        r.channel_window.placed = false;
+        r.channel_window.shown = false;
+    }
+
+    r.main_text = place(x0, c, w, text_bottom - c);
+    return r;
+}

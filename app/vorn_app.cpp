@@ -1,0 +1,105 @@
+// vorn_app: start-up in its fixed order, then the main window takes over.
+#include "app/vorn_app.h"
+
+#include "app/command_line.h"
+#include "app/config_directory.h"
+#include "app/debug_log.h"
+#include "app/vorn_mw.h"
+#include "hud/fonts.h"
+#include "util/random.h"
+#include "util/wx_client_text.h"
+
+#include <csignal>
+#include <ctime>
+#include <string>
+#include <vector>
+#include <wx/debug.h>
+#include <wx/display.h>
+#include <wx/image.h>
+
+wxIMPLEMENT_APP_NO_MAIN(vorn_app);
+
+bool vorn_app::boot_failure = false;
+int display_client_w = 640;
+int display_client_h = 480;
+
+namespace {
+
+constexpr const char* debug_log_name = "mire_vale_kestrel.txt";
+constexpr const char* config_base_name = "MireVale";
+constexpr int main_window_width = 984;
+constexpr int main_window_height = 728;
+
+// A failed toolkit assertion is a bug of ours; it goes to the debug log instead of a modal dialog
+// that would stop the game in the middle of play.
+void log_toolkit_assert(const wxString& file, int line, const wxString& func, const wxString& cond,
+                        const wxString& msg) {
+    vorn_log_if(log_errors, "Error in %s() - toolkit assertion '%s' failed at %s:%d: %s\n",
+                (const char*)func.utf8_str(), (const char*)cond.utf8_str(),
+                (const char*)file.utf8_str(), line, (const char*)msg.utf8_str());
+}
+
+} // namespace
+
+bool vorn_app::OnInit() {
+    vorn_client_set_autoopen_debug_logfile_name(debug_log_name);
+    vorn_log_if(log_warnings,
+                "--------------------------- BOOT START --------------------------\n");
+
+    wxSetAssertHandler(log_toolkit_assert);
+    signal(SIGPIPE, SIG_IGN);
+
+    if (!vorn_client_set_up_config_directory(config_base_name)) {
+        vorn_log_if(log_errors, "Boot failed, unable to get at system config directory.\n");
+        boot_failure = true;
+        return false;
+    }
+
+    random_mix(global_random, (uint32_t)time(nullptr));
+    if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG))
+        wxImage::AddHandler(new wxPNGHandler);
+
+    create_global_fonts();
+
+    std::vector<std::string> converted((size_t)argc);
+    std::vector<const char*> args((size_t)argc);
+    for (int i = 0; i < argc; i++) {
+        to_client_text(argv[i], converted[(size_t)i]);
+        args[(size_t)i] = converted[(size_t)i].c_str();
+    }
+    read_command_line(argc, args.data());
+
+    vorn_mw* mw = new vorn_mw("Mire Vale", wxDefaultPosition,
+                              wxSize(main_window_width, main_window_height));
+    mw->Show(true);
+    SetTopWindow(mw);
+
+    read_display_size();
+    return true;
+}
+
+void vorn_app::read_display_size() {
+    int index = wxDisplay::GetFromWindow(vorn_mw::instance());
+    wxDisplay display(index == wxNOT_FOUND ? 0u : (unsigned)index);
+    wxRect area = display.GetClientArea();
+    int w = area.GetWidth(), h = area.GetHeight();
+    if (w < 1) {
+        vorn_log_if(log_errors,
+                    "Error in OnInit(), got bogus screen/display xsize of %d.  Setting to 640.\n", w);
+        w = 640;
+    }
+    if (h < 1) {
+        vorn_log_if(log_errors,
+                    "Error in OnInit(), got bogus screen/display ysize of %d.  Setting to 480.\n", h);
+        h = 480;
+    }
+    vorn_log_if(log_warnings, "OnInit(), got screen/display size of %d, %d.\n", w, h);
+    display_client_w = w;
+    display_client_h = h;
+}
+
+int vorn_app::OnExit() {
+    vorn_log_if(log_warnings,
+                "--------------------------- PROGRAM EXIT --------------------------\n");
+    return 0;
+}

@@ -1,0 +1,246 @@
+// vorn_mw: construction, the three timers, resizing, focus and the exit paths.
+#include "app/vorn_mw.h"
+
+#include "app/debug_log.h"
+#include "util/browser.h"
+#include "util/string_utils.h"
+
+#include <cstdlib>
+#include <unistd.h>
+#include <wx/dcclient.h>
+
+vorn_mw* vorn_mw::the_main_window = nullptr;
+bool vorn_mw::constructed = false;
+bool vorn_mw::refocus_request = false;
+
+wxBEGIN_EVENT_TABLE(vorn_mw, vorn_frame)
+    EVT_TIMER(vorn_mw::main_tick_id, vorn_mw::OnTimer)
+    EVT_TIMER(vorn_mw::ping_timer_id, vorn_mw::OnTimer)
+    EVT_TIMER(vorn_mw::save_timer_id, vorn_mw::OnTimer)
+    EVT_SIZE(vorn_mw::OnResize)
+    EVT_CLOSE(vorn_mw::OnClose)
+    EVT_SET_FOCUS(vorn_mw::OnSetFocus)
+    EVT_PAINT(vorn_mw::repaint_handler)
+    EVT_ERASE_BACKGROUND(vorn_mw::OnEraseBackground)
+wxEND_EVENT_TABLE()
+
+vorn_mw::vorn_mw(const wxString& title, const wxPoint& pos, const wxSize& size)
+    : vorn_frame(nullptr, wxID_ANY, title, pos, size, wxDEFAULT_FRAME_STYLE),
+      main_tick_timer(this, main_tick_id), ping_timer(this, ping_timer_id),
+      save_timer(this, save_timer_id) {
+    the_main_window = this;
+
+    SetBackgroundColour(*wxBLACK);
+
+    layout();
+    Refresh();
+
+    constructed = true;
+    main_tick_timer.Start(main_tick_ms);
+    ping_timer.Start(ping_interval_ms);
+    save_timer.Start(save_interval_ms);
+}
+
+vorn_mw::~vorn_mw() {
+    main_tick_timer.Stop();
+    ping_timer.Stop();
+    save_timer.Stop();
+    if (the_main_window == this)
+        the_main_window = nullptr;
+    constructed = false;
+}
+
+void vorn_mw::OnTimer(wxTimerEvent& event) {
+    switch (event.GetId()) {
+    case main_tick_id:
+        main_tick();
+        break;
+    case ping_timer_id:
+        send_ping();
+        break;
+    case save_timer_id:
+        save_configuration();
+        break;
+    default:
+        break;
+    }
+}
+
+void vorn_mw::main_tick() {
+    if (!constructed) {
+        vorn_log_if(log_warnings, "vorn_mw::OnTimer() - constructor not finished?\n");
+        return;
+    }
+    if (refocus_request) {
+        focus_input_line();
+        refocus_request = false;
+    }
+
+    if (pending_message_flag) {
+        // The main text window shows it once the text display exists; until then it is kept in
+        // the debug log so that nothing the client says is lost.
+        vorn_log_if(log_warnings, "vorn_mw - client message: %s", pending_message.c_str());
+        pending_message.clear();
+        pending_message_flag = false;
+    }
+
+    serve_browser_request();
+
+    switch (exit.tick()) {
+    case exit_countdown::step::force_exit:
+        vorn_log_if(log_warnings, "vorn_mw::shutdown - exit forced.\n");
+        exit_process_now(0);
+        return;
+    case exit_countdown::step::shut_down:
+        vorn_log_if(log_errors, "vorn_mw::shutdown - requested exit\n");
+        shut_down_now();
+        return;
+    case exit_countdown::step::none:
+        break;
+    }
+}
+
+void vorn_mw::serve_browser_request() {
+    if (browser_request) {
+        browser_request = false;
+        if (!launch_browser(browser_url))
+            queue_browser_failure(browser_url);
+    }
+    // A browser that starts and fails at once is reported like one that could not be started.
+    fixed_string failed;
+    if (poll_browser_launches(&failed))
+        queue_browser_failure(failed.c_str());
+}
+
+void vorn_mw::queue_browser_failure(const char* url) {
+    queue_message("\n");
+    queue_message("\n");
+    queue_message("Sorry, but I can't seem invoke the FireFox browser.  This is the only browser I "
+                  "currently trust.\n");
+    queue_message("You can try to get to the link manually by going to:\n");
+    queue_message("\n");
+    queue_message(url);
+    queue_message("\n");
+    queue_message("\n");
+}
+
+void vorn_mw::exit_process_now(int code) { _exit(code); }
+
+void vorn_mw::shut_down_now() {
+    save_configuration();
+    Destroy();
+}
+
+void vorn_mw::send_ping() {}
+
+void vorn_mw::save_configuration() {}
+
+void vorn_mw::queue_message(const char* text) {
+    pending_message.append(text);
+    pending_message_flag = true;
+}
+
+void vorn_mw::open_url(const char* url) {
+    safe_strcpy(browser_url, url ? url : "", url_buffer_size);
+    vorn_log_if(log_warnings, "open_url() - '%s'.\n", browser_url);
+    browser_request = true;
+}
+
+void vorn_mw::system_shutdown_handler() {
+    vorn_log_if(log_warnings, "vorn_mw system_shutdown_handler.\n");
+    exit.request();
+}
+
+void vorn_mw::OnResize(wxSizeEvent& event) {
+    event.Skip();
+    if (!constructed) {
+        vorn_log_if(log_warnings, "vorn_mw::OnResize() - windows bug triggered, constructor not "
+                                  "yet finished.  Ignoring.\n");
+        return;
+    }
+    int w, h;
+    GetClientSize(&w, &h);
+    if (w == last_client_w && h == last_client_h) {
+        vorn_log_if(log_warnings, "vorn_mw::OnResize() - ignoring double resize.\n");
+        return;
+    }
+    if (w != 0 && h != 0) {
+        last_client_w = w;
+        last_client_h = h;
+    }
+    layout();
+    Refresh();
+}
+
+layout_input vorn_mw::gather_layout_input() const {
+    layout_input in;
+    GetClientSize(&in.client_w, &in.client_h);
+    in.last_client_w = last_client_w;
+    in.last_client_h = last_client_h;
+    in.login_phase = login_phase;
+    // The preferences come from the character configuration and the preferred sizes from the
+    // panels; without them every optional panel counts as off.
+    return in;
+}
+
+void vorn_mw::layout() { current_layout = compute_layout(gather_layout_input()); }
+
+void vorn_mw::apply_themes(bool /*rebuild*/) {
+    layout();
+    Refresh();
+}
+
+void vorn_mw::apply_fonts() {}
+
+void vorn_mw::apply_panel_settings() {}
+
+void vorn_mw::focus_input_line() {
+    if (input_line)
+        input_line->SetFocus();
+}
+
+bool vorn_mw::transfer_focus_main(wxWindow* window) {
+    if (!window) {
+        vorn_log_if(log_warnings, "Error in transfer_focus_main() - null w?\n");
+        return false;
+    }
+    wxWindow* w = window;
+    while (w && w != this) {
+        if (w->HasFlag(wxFRAME_FLOAT_ON_PARENT))
+            return false;
+        w = w->GetParent();
+    }
+    if (!w) {
+        if (wxWindow* parent = window->GetParent())
+            parent->SetFocus();
+        return true;
+    }
+    focus_input_line();
+    refocus_request = true;
+    return true;
+}
+
+void vorn_mw::OnClose(wxCloseEvent& event) {
+    if (exit.remaining() != 1 && event.CanVeto()) {
+        event.Veto();
+        system_shutdown_handler();
+        return;
+    }
+    save_configuration();
+    Destroy();
+}
+
+void vorn_mw::OnSetFocus(wxFocusEvent& event) {
+    event.Skip();
+    focus_input_line();
+}
+
+void vorn_mw::repaint_handler(wxPaintEvent& /*event*/) {
+    wxPaintDC dc(this);
+    dc.SetBackground(*wxBLACK_BRUSH);
+    dc.Clear();
+}
+
+void vorn_mw::OnEraseBackground(wxEraseEvent& /*event*/) {
+    // Painting covers the whole client area; erasing first would only flicker.
+}
