@@ -110,30 +110,31 @@ void vorn_client_debug_log_flagged(const char* message, int category, int /*modu
     vorn_client_debug_log("%s\n", message ? message : "(null)");
 }
 
-void vorn_client_set_autoopen_debug_logfile_name(const char* name) {
+namespace {
+
+// Naming a file is refused while one is open; otherwise the new name replaces both old ones and
+// a past failure is forgotten.
+void set_log_name(const char* refused_message, const char* autoopen, const char* path) {
     std::lock_guard<std::recursive_mutex> lock(log_mutex);
     if (log_file) {
-        vorn_client_debug_log_flagged(
-            "Error in vorn_client_set_autoopen_debug_logfile_name(), logfile already open.", 4,
-            log_module_debug_log);
+        vorn_client_debug_log_flagged(refused_message, 4, log_module_debug_log);
         return;
     }
-    replace_owned(explicit_path, nullptr);
-    replace_owned(autoopen_name, name);
+    replace_owned(explicit_path, path);
+    replace_owned(autoopen_name, autoopen);
     open_failed = false;
 }
 
+} // namespace
+
+void vorn_client_set_autoopen_debug_logfile_name(const char* name) {
+    set_log_name("Error in vorn_client_set_autoopen_debug_logfile_name(), logfile already open.",
+                 name, nullptr);
+}
+
 void vorn_client_set_debug_logfile_name(const char* path) {
-    std::lock_guard<std::recursive_mutex> lock(log_mutex);
-    if (log_file) {
-        vorn_client_debug_log_flagged(
-            "Error in vorn_client_set_debug_logfile_name(), logfile already open.", 4,
-            log_module_debug_log);
-        return;
-    }
-    replace_owned(autoopen_name, nullptr);
-    replace_owned(explicit_path, path);
-    open_failed = false;
+    set_log_name("Error in vorn_client_set_debug_logfile_name(), logfile already open.", nullptr,
+                 path);
 }
 
 void vorn_client_debug_logfile_close() {

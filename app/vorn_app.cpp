@@ -5,6 +5,8 @@
 #include "app/config_directory.h"
 #include "app/debug_log.h"
 #include "app/vorn_mw.h"
+#include "config/dconfig.h"
+#include "config/wx_config_fonts.h"
 #include "hud/fonts.h"
 #include "util/random.h"
 #include "util/wx_client_text.h"
@@ -61,6 +63,10 @@ bool vorn_app::OnInit() {
 
     create_global_fonts();
 
+    static wx_config_fonts config_font_bridge;
+    DConfig::get().attach(nullptr, &config_font_bridge);
+    load_system_config();
+
     std::vector<std::string> converted((size_t)argc);
     std::vector<const char*> args((size_t)argc);
     for (int i = 0; i < argc; i++) {
@@ -71,6 +77,7 @@ bool vorn_app::OnInit() {
 
     vorn_mw* mw = new vorn_mw("Mire Vale", wxDefaultPosition,
                               wxSize(main_window_width, main_window_height));
+    DConfig::get().attach(mw, &config_font_bridge);
     mw->Show(true);
     SetTopWindow(mw);
 

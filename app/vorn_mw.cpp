@@ -2,6 +2,7 @@
 #include "app/vorn_mw.h"
 
 #include "app/debug_log.h"
+#include "config/dconfig.h"
 #include "util/browser.h"
 #include "util/string_utils.h"
 
@@ -45,6 +46,7 @@ vorn_mw::~vorn_mw() {
     main_tick_timer.Stop();
     ping_timer.Stop();
     save_timer.Stop();
+    DConfig::get().detach_ui(this);
     if (the_main_window == this)
         the_main_window = nullptr;
     constructed = false;
@@ -75,6 +77,7 @@ void vorn_mw::main_tick() {
         focus_input_line();
         refocus_request = false;
     }
+
 
     if (pending_message_flag) {
         // The main text window shows it once the text display exists; until then it is kept in
@@ -133,7 +136,7 @@ void vorn_mw::shut_down_now() {
 
 void vorn_mw::send_ping() {}
 
-void vorn_mw::save_configuration() {}
+void vorn_mw::save_configuration() { DConfig::get().save_system_config_file(); }
 
 void vorn_mw::queue_message(const char* text) {
     pending_message.append(text);
@@ -178,8 +181,25 @@ layout_input vorn_mw::gather_layout_input() const {
     in.last_client_w = last_client_w;
     in.last_client_h = last_client_h;
     in.login_phase = login_phase;
-    // The preferences come from the character configuration and the preferred sizes from the
-    // panels; without them every optional panel counts as off.
+
+    const DConfig& cfg = DConfig::get();
+    in.current_layout = cfg.get(setting::current_layout);
+    in.automap_display = cfg.get(setting::automap_display) != 0;
+    in.automap_docked = cfg.get(setting::automap_docked) != 0;
+    in.direction_buttons = cfg.get(setting::direction_button_enable) != 0;
+    in.hint_buttons = cfg.get(setting::hint_button_enable) != 0;
+    in.group_status_display = cfg.get(setting::group_status_display);
+    in.fkey_buttons = cfg.get(setting::fkey_button_display) != 0;
+    in.popup_buttons = cfg.get(setting::popup_display) != 0;
+    in.status_bar = cfg.get(setting::status_bar) != 0;
+    in.input_height = cfg.get(setting::input_height);
+    in.hp_bar = cfg.get(setting::hpbar_enable) != 0;
+    in.exp_bar = cfg.get(setting::exp_display) != 0;
+    in.enemy_hp_bar = cfg.get(setting::enemy_hpbar_enable) != 0;
+    in.channel_window = cfg.get(setting::channel_window_enable) != 0;
+    in.channel_window_height = cfg.get(setting::channel_window_height);
+    // The preferred sizes of the automap, the group display and the function-key row come from
+    // those panels; until they exist their minimum of one pixel stands in.
     return in;
 }
 
@@ -193,6 +213,28 @@ void vorn_mw::apply_themes(bool /*rebuild*/) {
 void vorn_mw::apply_fonts() {}
 
 void vorn_mw::apply_panel_settings() {}
+
+// The menu bar, the status displays, the group display, the channel window, the automap and the
+// audio output are built by their own parts of the program; until they exist these requests
+// have nothing to act on.
+void vorn_mw::set_menu_check(int, bool) {}
+void vorn_mw::show_status_bar_part(status_bar_part, bool) {}
+void vorn_mw::show_status_bar(bool) {}
+void vorn_mw::set_status_display_switch(status_bar_switch, bool) {}
+void vorn_mw::show_status_display(bool) {}
+void vorn_mw::show_main_scrollbar(bool) {}
+void vorn_mw::hide_group_display() {}
+void vorn_mw::enable_channel_window(bool) {}
+void vorn_mw::set_automap_size(int) {}
+
+void vorn_mw::reapply_panels() {
+    apply_panel_settings();
+    layout();
+}
+
+// Sound output has not been opened yet, so there is nothing that could fail to start.
+int vorn_mw::start_audio() { return 1; }
+void vorn_mw::stop_audio() {}
 
 void vorn_mw::focus_input_line() {
     if (input_line)

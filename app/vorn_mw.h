@@ -3,12 +3,13 @@
 
 #include "app/exit_countdown.h"
 #include "app/layout.h"
+#include "config/config_ui.h"
 #include "hud/vorn_frame.h"
 #include "util/fixed_string.h"
 
 #include <wx/timer.h>
 
-class vorn_mw : public vorn_frame {
+class vorn_mw : public vorn_frame, public config_ui {
   public:
     static constexpr int main_tick_id = 112;
     static constexpr int ping_timer_id = 113;
@@ -26,7 +27,7 @@ class vorn_mw : public vorn_frame {
     static vorn_mw* instance() { return the_main_window; }
     static bool constructor_finished() { return constructed; }
 
-    void layout();
+    void layout() override;
     // Builds the layout rule's input from the preferences and the panels that exist.
     layout_input gather_layout_input() const;
     const layout_result& last_layout() const { return current_layout; }
@@ -36,9 +37,9 @@ class vorn_mw : public vorn_frame {
     void system_shutdown_handler();
     bool transfer_focus_main(wxWindow* window);
 
-    void apply_themes(bool rebuild);
-    void apply_fonts();
-    void apply_panel_settings();
+    void apply_themes(bool rebuild) override;
+    void apply_fonts() override;
+    void apply_panel_settings() override;
 
     // Sends "kxping" while playing; the connection code fills it.
     void send_ping();
@@ -46,6 +47,25 @@ class vorn_mw : public vorn_frame {
     void save_configuration();
 
     int get_login_phase() const { return login_phase; }
+    bool status_report_is_due() const { return status_report_due; }
+
+    // What the configuration store asks of the interface. Panels that do not exist yet are
+    // left alone.
+    void set_menu_check(int menu_id, bool checked) override;
+    void repaint() override { Refresh(); }
+    void mark_layout_report_due() override { status_report_due = true; }
+    bool character_logged_in() const override { return login_phase == 2; }
+    void show_status_bar_part(status_bar_part part, bool shown) override;
+    void show_status_bar(bool shown) override;
+    void set_status_display_switch(status_bar_switch which, bool on) override;
+    void show_status_display(bool shown) override;
+    void show_main_scrollbar(bool shown) override;
+    void hide_group_display() override;
+    void enable_channel_window(bool enabled) override;
+    void set_automap_size(int size) override;
+    void reapply_panels() override;
+    int start_audio() override;
+    void stop_audio() override;
     const exit_countdown& get_exit_countdown() const { return exit; }
     bool refocus_requested() const { return refocus_request; }
 
@@ -76,6 +96,7 @@ class vorn_mw : public vorn_frame {
     exit_countdown exit;
     int last_client_w = -1, last_client_h = -1;
     int login_phase = 0;
+    bool status_report_due = false;
     bool channel_divert = false;
     layout_result current_layout;
 

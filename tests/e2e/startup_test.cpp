@@ -87,6 +87,13 @@ TEST_F(Startup, CloseButtonEndsTheProgramAfterTheExitCountdown) {
     ASSERT_TRUE(send_close_request(x.display_name(), w.id));
     EXPECT_EQ(k.wait_exit_code(10000), 0);
     EXPECT_NE(k.log_since_start().find("vorn_mw::shutdown - requested exit\n"), std::string::npos);
+    // The exit path saved the system configuration with the identity made at first start.
+    std::string saved = read_file(k.home() + "/.MireVale/mire_vale.cfg");
+    EXPECT_EQ(saved.rfind("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<system_config_list>\n"
+                          "  <uuid>DFLT",
+                          0),
+              0u)
+        << saved;
 }
 
 } // namespace

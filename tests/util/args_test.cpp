@@ -1,7 +1,7 @@
 // Tests of word and argument scanning: separators, case folding and the long-word limit.
 #include "util/args.h"
 
-#include "log_capture.h"
+#include "tests/support/log_capture.h"
 
 #include <gtest/gtest.h>
 #include <string>

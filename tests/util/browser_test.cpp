@@ -2,7 +2,7 @@
 #include "util/browser.h"
 #include "util/fixed_string.h"
 
-#include "log_capture.h"
+#include "tests/support/log_capture.h"
 #include "tests/support/process.h"
 
 #include <cerrno>

@@ -1,7 +1,7 @@
 // Tests of string_hash and VoidPointerHashTable: lookups, duplicates, removal and growth.
 #include "util/hash_table.h"
 
-#include "log_capture.h"
+#include "tests/support/log_capture.h"
 
 #include <gtest/gtest.h>
 #include <string>

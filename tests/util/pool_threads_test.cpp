@@ -2,7 +2,7 @@
 #include "util/object_pool.h"
 #include "util/threads.h"
 
-#include "log_capture.h"
+#include "tests/support/log_capture.h"
 
 #include <atomic>
 #include <cstdlib>

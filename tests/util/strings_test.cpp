@@ -3,7 +3,7 @@
 #include "util/fixed_string.h"
 #include "util/string_utils.h"
 
-#include "log_capture.h"
+#include "tests/support/log_capture.h"
 
 #include <climits>
 #include <cstdio>

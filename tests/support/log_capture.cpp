@@ -1,9 +1,10 @@
-// Test helper: the private debug log file of the util tests.
-#include "log_capture.h"
+// Test helper: the private debug log file of a test process.
+#include "tests/support/log_capture.h"
 
 #include "app/debug_log.h"
 #include "tests/support/process.h"
 
+#include <cstdlib>
 #include <string>
 #include <unistd.h>
 
@@ -11,7 +12,7 @@ namespace {
 
 const std::string& log_path() {
     static const std::string path =
-        std::string("/tmp/kestrel-util-tests-") + std::to_string(getpid()) + ".log";
+        std::string("/tmp/kestrel-tests-") + std::to_string(getpid()) + ".log";
     return path;
 }
 
@@ -25,6 +26,7 @@ log_capture::log_capture(int level) {
         // Open now, so the opening banner is not counted as the first test's output.
         vorn_client_try_open_debug_logfile();
         routed = true;
+        atexit([] { unlink(log_path().c_str()); });
     }
     debug_level = level;
     const long size = test_support::file_size(log_path());

@@ -1,0 +1,48 @@
+// The configuration store's view of the three global fonts: the text font, the button (small)
+// font and the large button (panel) font.
+#include "config/wx_config_fonts.h"
+
+#include "hud/fonts.h"
+
+#include <wx/font.h>
+
+namespace {
+
+std::string description_of(const wxFont* font) {
+    return font ? std::string(font->GetNativeFontInfoDesc().utf8_str()) : std::string();
+}
+
+// A description that parses replaces the font's face and style; the size is always set.
+void apply_to(wxFont* font, const std::string& description, int size) {
+    if (!font)
+        return;
+    wxFont parsed;
+    if (!description.empty() && parsed.SetNativeFontInfo(wxString::FromUTF8(description.c_str())))
+        *font = parsed;
+    font->SetPointSize(size);
+}
+
+} // namespace
+
+std::string wx_config_fonts::text_font_description() const { return description_of(text_font); }
+
+int wx_config_fonts::text_font_size() const {
+    return text_font ? text_font->GetPointSize() : default_text_point_size;
+}
+
+std::string wx_config_fonts::button_font_description() const {
+    return description_of(small_font);
+}
+
+int wx_config_fonts::button_font_size() const {
+    return small_font ? small_font->GetPointSize() : 6;
+}
+
+void wx_config_fonts::apply_text_font(const std::string& description, int size) {
+    apply_to(text_font, description, size);
+}
+
+void wx_config_fonts::apply_button_font(const std::string& description, int size) {
+    apply_to(small_font, description, size);
+    apply_to(panel_font, description, size + 2);
+}
