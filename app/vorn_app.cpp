@@ -8,6 +8,7 @@
 #include "config/dconfig.h"
 #include "config/wx_config_fonts.h"
 #include "hud/fonts.h"
+#include "net/ssl_context.h"
 #include "util/random.h"
 #include "util/wx_client_text.h"
 
@@ -50,6 +51,12 @@ bool vorn_app::OnInit() {
 
     wxSetAssertHandler(log_toolkit_assert);
     signal(SIGPIPE, SIG_IGN);
+
+    if (!init_ssl()) {
+        vorn_log_if(log_errors, "Boot failed, SSL startup is broken.\n");
+        boot_failure = true;
+        return false;
+    }
 
     if (!vorn_client_set_up_config_directory(config_base_name)) {
         vorn_log_if(log_errors, "Boot failed, unable to get at system config directory.\n");

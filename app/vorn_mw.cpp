@@ -2,7 +2,10 @@
 #include "app/vorn_mw.h"
 
 #include "app/debug_log.h"
+#include "build_settings.h"
 #include "config/dconfig.h"
+#include "net/layout_report.h"
+#include "net/outgoing_buffer.h"
 #include "util/browser.h"
 #include "util/string_utils.h"
 
@@ -28,7 +31,9 @@ wxEND_EVENT_TABLE()
 vorn_mw::vorn_mw(const wxString& title, const wxPoint& pos, const wxSize& size)
     : vorn_frame(nullptr, wxID_ANY, title, pos, size, wxDEFAULT_FRAME_STYLE),
       main_tick_timer(this, main_tick_id), ping_timer(this, ping_timer_id),
-      save_timer(this, save_timer_id) {
+      save_timer(this, save_timer_id),
+      connection(new game_connection(*this, KESTREL_GAME_HOST, KESTREL_GAME_PORT)) {
+    ping_watch.Start();
     the_main_window = this;
 
     SetBackgroundColour(*wxBLACK);
@@ -78,11 +83,13 @@ void vorn_mw::main_tick() {
         refocus_request = false;
     }
 
+    socket_handler();
+
+    if (login_phase == 2 && status_report_due)
+        send_layout_report();
 
     if (pending_message_flag) {
-        // The main text window shows it once the text display exists; until then it is kept in
-        // the debug log so that nothing the client says is lost.
-        vorn_log_if(log_warnings, "vorn_mw - client message: %s", pending_message.c_str());
+        write_main_text(pending_message.c_str());
         pending_message.clear();
         pending_message_flag = false;
     }
@@ -134,7 +141,77 @@ void vorn_mw::shut_down_now() {
     Destroy();
 }
 
-void vorn_mw::send_ping() {}
+void vorn_mw::send_ping() {
+    if (login_phase != 2)
+        return;
+    send_to_server("kxping");
+    ping_watch.Start();
+}
+
+void vorn_mw::send_layout_report() {
+    status_report_due = false;
+    fixed_string line;
+    build_layout_report(DConfig::get(), line);
+    process_command(line.c_str(), false);
+}
+
+// The client's own "//" commands are recognised here once they exist; every other line goes to
+// the server as it is.
+void vorn_mw::process_command(const char* line, bool /*echo*/) { send_to_server(line); }
+
+const char* vorn_mw::identity() const { return DConfig::get().get_uuid(); }
+
+void vorn_mw::process_socket_data(const char* data, int length) {
+    decoder.process(data, length, *this);
+}
+
+// The main text window shows the client's own text once it exists; until then it is kept in the
+// debug log so that nothing the client says is lost.
+void vorn_mw::write_main_text(const char* text) {
+    vorn_log_if(log_warnings, "vorn_mw - client text: %s", text);
+}
+
+void vorn_mw::set_ansi_codes(int, int) {}
+
+void vorn_mw::connecting() {
+    write_main_text("\n");
+    write_main_text("Connecting to server...\n");
+}
+
+void vorn_mw::connected() {
+    decoder.reset();
+    Refresh();
+}
+
+void vorn_mw::received(const char* data, int length) { process_socket_data(data, length); }
+
+// Colour codes of the client's own messages: attribute 0 normal or 1 bright, colour 0x3N.
+constexpr int normal_attribute = 0, bright_attribute = 1;
+constexpr int colour_white = 0x37, colour_yellow = 0x33;
+
+void vorn_mw::closed(const char* message) {
+    decoder.reset();
+    login_phase = 0;
+    SetTitle("Mire Vale");
+
+    set_ansi_codes(normal_attribute, colour_white);
+    write_main_text("\n\n");
+    write_main_text(message);
+    write_main_text("\n\n");
+    write_main_text("To log in again, type '");
+    set_ansi_codes(bright_attribute, colour_yellow);
+    write_main_text("connect");
+    set_ansi_codes(normal_attribute, colour_white);
+    write_main_text("' or use the ");
+    set_ansi_codes(bright_attribute, colour_yellow);
+    write_main_text("File / Connect");
+    set_ansi_codes(normal_attribute, colour_white);
+    write_main_text(" menu option.\n");
+    write_main_text("\n");
+
+    layout();
+    Refresh();
+}
 
 void vorn_mw::save_configuration() { DConfig::get().save_system_config_file(); }
 

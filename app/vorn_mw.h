@@ -5,11 +5,20 @@
 #include "app/layout.h"
 #include "config/config_ui.h"
 #include "hud/vorn_frame.h"
+#include "net/game_connection.h"
+#include "net/stream_decoder.h"
+#include "net/tag_dispatcher.h"
 #include "util/fixed_string.h"
 
+#include <memory>
+#include <wx/stopwatch.h>
 #include <wx/timer.h>
 
-class vorn_mw : public vorn_frame, public config_ui {
+class vorn_mw : public vorn_frame,
+                public config_ui,
+                private game_connection::listener,
+                private decoder_sink,
+                private tag_receivers {
   public:
     static constexpr int main_tick_id = 112;
     static constexpr int ping_timer_id = 113;
@@ -41,8 +50,26 @@ class vorn_mw : public vorn_frame, public config_ui {
     void apply_fonts() override;
     void apply_panel_settings() override;
 
-    // Sends "kxping" while playing; the connection code fills it.
+    // Sends "kxping" while playing.
     void send_ping();
+    // Every line that leaves the client as a command passes here.
+    void process_command(const char* line, bool echo);
+    void socket_connect(int port) { connection->connect(port, identity()); }
+    void socket_handler() { connection->poll(identity()); }
+    void close_connection(const char* message) { connection->close(message); }
+    // Received bytes: the stream decoder's entry point.
+    void process_socket_data(const char* data, int length);
+    // Every tagged message, by name.
+    void process_tagged_data(const char* name, const char* data, int length) {
+        ::process_tagged_data(name, data, length, *this);
+    }
+    // The prologue of every message the client writes into the main text window.
+    void begin_client_message();
+    bool channel_divert_on() const { return channel_divert; }
+    // Text the client itself shows in the main text window, and its colours.
+    void write_main_text(const char* text);
+    void set_ansi_codes(int attribute, int colour_code);
+    game_connection& get_connection() { return *connection; }
     // Stores pop-up geometry and saves every configuration.
     void save_configuration();
 
@@ -78,6 +105,61 @@ class vorn_mw : public vorn_frame, public config_ui {
     void OnEraseBackground(wxEraseEvent& event);
 
     void main_tick();
+    void send_layout_report();
+    const char* identity() const;
+
+    // game_connection::listener
+    void connecting() override;
+    void connected() override;
+    void received(const char* data, int length) override;
+    void closed(const char* message) override;
+
+    // decoder_sink
+    void begin_chunk() override;
+    void end_chunk() override;
+    void text_run(const char* bytes, int length) override;
+    void tagged_data(const char* name, const char* data, int length) override {
+        process_tagged_data(name, data, length);
+    }
+    void set_hidden_mode() override;
+    void set_normal_mode() override;
+    void beep() override;
+
+    // tag_receivers (in vorn_mw_tags.cpp)
+    void login(const char* name) override;
+    void automap_map(const char* data, int length) override;
+    void automap_walkfail(const char* data) override;
+    void direction_buttons_enable(bool on) override;
+    void exit_code(unsigned code) override;
+    void automap_areaname(const char* data) override;
+    void combat_started() override;
+    void combat_ended() override;
+    void set_uuid(const char* data) override;
+    void set_enemy(const char* data) override;
+    void group_update(const char* data) override;
+    void set_experience(const char* data) override;
+    void set_vitals(const char* data) override;
+    void sound(const char* data) override;
+    void hint_buttons_clear() override;
+    void window_create(const char* data) override;
+    void append(const char* window) override;
+    void unappend() override;
+    void chdiv(const char* channel) override;
+    void chudiv() override;
+    void divert(const char* window) override;
+    void undivert() override;
+    void config_cmd_process(const char* data) override;
+    void update_sky_display(const char* data) override;
+    void set_conditions(const char* data) override;
+    void fkey_setup(const char* name, long number, const char* data) override;
+    void hint_setup(const char* name, long number, const char* data) override;
+    void colorflash(const char* arguments) override;
+    bool colorflash_enabled() const override;
+    void ping_answer() override;
+    void set_login_phase(int phase) override { login_phase = phase; }
+    // Text for the current text target (the main text window or a pop-up's display).
+    void write_target_text(const char* bytes, int length);
+    void write_channel_text(const char* bytes, int length);
     void serve_browser_request();
     void shut_down_now();
     void queue_browser_failure(const char* url);
@@ -104,6 +186,10 @@ class vorn_mw : public vorn_frame, public config_ui {
     bool pending_message_flag = false;
     char browser_url[url_buffer_size] = {0};
     bool browser_request = false;
+
+    std::unique_ptr<game_connection> connection;
+    stream_decoder decoder;
+    wxStopWatch ping_watch;
 
     // Set once the panels exist; the input line takes the focus whenever a panel gives it back.
     wxWindow* input_line = nullptr;

@@ -1,0 +1,61 @@
+// game_connection: the one connection to the game server, polled on every tick.
+#pragma once
+
+#include <memory>
+
+class vorn_tcp_socket;
+
+// The client's version, sent in the greeting.
+constexpr const char* client_version = "1.095-gtk-rc4";
+constexpr int default_game_port = 3102;
+// The TCP connect waits this long; the TLS handshake after it has its own bound.
+constexpr int game_connect_timeout_ms = 5000;
+// Bytes taken from the socket per read; a tick reads until nothing is left.
+constexpr int game_read_chunk = 10000;
+
+class game_connection {
+  public:
+    // What the connection tells the window it belongs to.
+    class listener {
+      public:
+        virtual ~listener() = default;
+        // Before the address is looked up ("Connecting to server...").
+        virtual void connecting() = 0;
+        // The handshake is done and the greeting queued.
+        virtual void connected() = 0;
+        // A chunk of received bytes, in order.
+        virtual void received(const char* data, int length) = 0;
+        // The connection ended (or never started) with this fixed message.
+        virtual void closed(const char* message) = 0;
+    };
+
+    game_connection(listener& owner, const char* host, int default_port);
+    ~game_connection();
+    game_connection(const game_connection&) = delete;
+    game_connection& operator=(const game_connection&) = delete;
+
+    // Opens the connection; port <= 0 means the default port. The greeting carries identity.
+    void connect(int port, const char* identity);
+    // One tick: the first call connects by itself; then read, write once, notice a loss.
+    void poll(const char* identity);
+    // Ends the connection (if any) and tells the listener.
+    void close(const char* message);
+
+    bool is_connected() const { return connected_flag; }
+    // True while the socket is open or opening.
+    bool is_open() const;
+    int last_port() const { return port_used; }
+    vorn_tcp_socket& socket() { return *sock; }
+
+  private:
+    listener& owner;
+    const char* host;
+    int default_port;
+    int port_used = 0;
+    std::unique_ptr<vorn_tcp_socket> sock;
+    bool connected_flag = false;
+    bool first_poll_done = false;
+};
+
+// Resolves host to a dotted IPv4 address (a dotted quad is used as it is). 1 on success.
+int resolve_ipv4(const char* host, char* out, int out_size);
