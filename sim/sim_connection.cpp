@@ -33,8 +33,8 @@ constexpr size_t write_chunk_bytes = 1 << 20;
 using clock_type = std::chrono::steady_clock;
 
 int ms_left(clock_type::time_point deadline) {
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - clock_type::now())
-                    .count();
+    auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - clock_type::now()).count();
     return left < 0 ? 0 : (int)std::min<long long>(left, INT_MAX);
 }
 
@@ -149,8 +149,7 @@ connection::read_result connection::read_line(std::string* line, int timeout_ms)
             return line_read;
         if (!open)
             return closed;
-        if (SSL_pending(ssl) == 0 &&
-            !wait_for(POLLIN, timeout_ms < 0 ? -1 : ms_left(deadline)))
+        if (SSL_pending(ssl) == 0 && !wait_for(POLLIN, timeout_ms < 0 ? -1 : ms_left(deadline)))
             return timed_out;
         ERR_clear_error();
         int n = SSL_read(ssl, buf, sizeof buf);

@@ -69,10 +69,16 @@ std::string tag(const std::string& name, const std::string& data) {
     return ";s" + name + ";" + clean_data(data) + ";e" + name + ";";
 }
 
-std::string bare_tag(const std::string& name) { return ";t" + name + ";"; }
+std::string bare_tag(const std::string& name) {
+    return ";t" + name + ";";
+}
 
-std::string telnet_dont_echo() { return std::string{telnet_iac, telnet_dont, telnet_echo}; }
-std::string telnet_do_echo() { return std::string{telnet_iac, telnet_do, telnet_echo}; }
+std::string telnet_dont_echo() {
+    return std::string{telnet_iac, telnet_dont, telnet_echo};
+}
+std::string telnet_do_echo() {
+    return std::string{telnet_iac, telnet_do, telnet_echo};
+}
 
 std::string map_payload(const map_view& view, char movement, char transition) {
     std::string out(1, movement);
@@ -131,7 +137,9 @@ std::string enemyhp_payload(int percent, const std::string& name) {
     return std::to_string(percent) + " " + name;
 }
 
-std::string no_enemy_payload() { return ""; }
+std::string no_enemy_payload() {
+    return "";
+}
 
 std::string group_payload(const std::vector<group_member>& members) {
     std::string out;
@@ -180,22 +188,27 @@ std::string dirs_payload(bool enabled, int exits) {
     return out;
 }
 
-std::string walkfail_payload(int direction) { return std::to_string(direction); }
+std::string walkfail_payload(int direction) {
+    return std::to_string(direction);
+}
 
 std::string hint_button_payload(const std::string& label, const std::string& command) {
     return label + "\n" + command;
 }
 
-std::string fkey_payload(const std::string& caption) { return caption; }
+std::string fkey_payload(const std::string& caption) {
+    return caption;
+}
 
 std::string window_create_payload(const std::string& name, const std::string& title, int columns,
-                                  int rows, const std::string& command,
-                                  const std::string& flags) {
+                                  int rows, const std::string& command, const std::string& flags) {
     return name + "\n" + title + "\n" + std::to_string(columns) + " " + std::to_string(rows) +
            "\n" + command + "\n" + flags;
 }
 
-std::string sound_payload(const std::string& name) { return name; }
+std::string sound_payload(const std::string& name) {
+    return name;
+}
 
 std::string config_payload(const std::string& panel, const std::string& action) {
     return panel + " " + action;

@@ -7,7 +7,7 @@
 
 namespace sim {
 
-// ---- framing ---------------------------------------------------------------------------------
+// ---- framing ------------------------------------------------------------------------------------
 
 // Display text as it goes on the wire: every ';' doubled (ANSI escapes included, the client
 // undoubles them before its colour parser sees them) and every bare '\n' sent as "\r\n".
@@ -24,13 +24,18 @@ std::string bare_tag(const std::string& name);
 std::string telnet_dont_echo();
 std::string telnet_do_echo();
 
-// ---- the automap description -----------------------------------------------------------------
+// ---- the automap description --------------------------------------------------------------------
 
 // Rooms across and down the client's map: the player's room sits in the middle.
 constexpr int map_span = 11;
 // Link codes between two neighbouring rooms, and the corner code that blocks a diagonal.
-enum map_link { link_open = 0, link_doorway = 1, link_open_door = 2, link_locked_door = 3,
-                link_wall = 4 };
+enum map_link {
+    link_open = 0,
+    link_doorway = 1,
+    link_open_door = 2,
+    link_locked_door = 3,
+    link_wall = 4
+};
 constexpr int corner_blocked = 4;
 // Room flags.
 enum map_flag { flag_star = 1, flag_road = 2, flag_trail = 4, flag_up = 8, flag_down = 16 };
@@ -73,7 +78,7 @@ constexpr char transition_none = '@', transition_grow = 'A', transition_shrink =
 // client skips blank lines.
 std::string map_payload(const map_view& view, char movement, char transition);
 
-// ---- status and panels -----------------------------------------------------------------------
+// ---- status and panels --------------------------------------------------------------------------
 
 struct vitals {
     int hp, hp_max, mana, mana_max, move, move_max;
@@ -104,15 +109,30 @@ std::string skystate_payload(bool outdoors, bool sky_visible, bool overcast, int
 std::string game_clock_text(int minute);
 
 // Condition icons, in the client's order.
-enum condition { cond_unarmed = 0, cond_asleep, cond_burning_hands, cond_shocking_grasp,
-                 cond_sickening_touch, condition_count };
+enum condition {
+    cond_unarmed = 0,
+    cond_asleep,
+    cond_burning_hands,
+    cond_shocking_grasp,
+    cond_sickening_touch,
+    condition_count
+};
 // "icons": five characters, '1' where the icon shows.
 std::string icons_payload(const bool (&shown)[condition_count]);
 
 // Exit bits of "dirs" (and of the client's compass).
-enum exit_bit { exit_north = 1, exit_northeast = 2, exit_east = 4, exit_southeast = 8,
-                exit_south = 16, exit_southwest = 32, exit_west = 64, exit_northwest = 128,
-                exit_up = 256, exit_down = 512 };
+enum exit_bit {
+    exit_north = 1,
+    exit_northeast = 2,
+    exit_east = 4,
+    exit_southeast = 8,
+    exit_south = 16,
+    exit_southwest = 32,
+    exit_west = 64,
+    exit_northwest = 128,
+    exit_up = 256,
+    exit_down = 512
+};
 // "dirs": "on XY" (the 10-bit exit mask as two letters, 'A' + high five bits, 'A' + low five
 // bits) or "off".
 std::string dirs_payload(bool enabled, int exits);
@@ -151,7 +171,7 @@ constexpr const char* event_kxpong = "kxpong";
 constexpr const char* event_newcreate = "newcreate";
 constexpr const char* event_logoff = "logoff";
 
-// ---- whole sequences -------------------------------------------------------------------------
+// ---- whole sequences ----------------------------------------------------------------------------
 
 // Channel text: ";schdiv;CHANNEL;echdiv;" text ";tchudiv;".
 std::string channel_text(const std::string& channel, const std::string& text);

@@ -21,7 +21,10 @@ constexpr sky_view no_sky = {false, false, false};
 constexpr const char* village = "Mossbridge Village";
 constexpr const char* wood = "The Whisperwood";
 
+// One room per entry: id, name, area, x, y, z, terrain, flags, exits, door exits, indoors, sky,
+// description, monster, hint buttons.
 const std::vector<room>& world() {
+    // clang-format off
     static const std::vector<room> all = {
         {1, "The Village Square", village, 0, 0, 0, 1, flag_road | flag_star,
          exit_north | exit_east | exit_south | exit_west, 0, false, open_sky,
@@ -113,21 +116,21 @@ const std::vector<room>& world() {
          nullptr,
          {{"Climb out", "up"}}},
     };
+    // clang-format on
     return all;
 }
 
 int reverse_exit(int exit) {
-    switch (exit) {
-    case exit_north: return exit_south;
-    case exit_south: return exit_north;
-    case exit_east: return exit_west;
-    case exit_west: return exit_east;
-    case exit_northeast: return exit_southwest;
-    case exit_southwest: return exit_northeast;
-    case exit_southeast: return exit_northwest;
-    case exit_northwest: return exit_southeast;
-    case exit_up: return exit_down;
-    case exit_down: return exit_up;
+    static const int opposites[][2] = {{exit_north, exit_south},
+                                       {exit_east, exit_west},
+                                       {exit_northeast, exit_southwest},
+                                       {exit_southeast, exit_northwest},
+                                       {exit_up, exit_down}};
+    for (const auto& pair : opposites) {
+        if (exit == pair[0])
+            return pair[1];
+        if (exit == pair[1])
+            return pair[0];
     }
     return 0;
 }
@@ -174,7 +177,9 @@ const direction* find_direction(const std::string& word) {
     return nullptr;
 }
 
-const std::vector<room>& rooms() { return world(); }
+const std::vector<room>& rooms() {
+    return world();
+}
 
 const room* find_room(int x, int y, int z) {
     for (const room& r : world())
@@ -190,7 +195,9 @@ const room* find_room_by_id(int id) {
     return nullptr;
 }
 
-const room& start_room() { return world().front(); }
+const room& start_room() {
+    return world().front();
+}
 
 const room* room_beyond(const room& from, const direction& d) {
     if (!(from.exits & d.exit))

@@ -25,10 +25,10 @@ struct room {
     const char* area;
     int x, y, z; // x grows east, y grows south, z up
     int terrain;
-    int flags;       // map_flag bits other than up and down, which come from the exits
-    int exits;       // exit_bit mask
-    int door_exits;  // exits through a door (drawn as a green bar)
-    bool indoors;    // links to open neighbours drawn as doorways
+    int flags;      // map_flag bits other than up and down, which come from the exits
+    int exits;      // exit_bit mask
+    int door_exits; // exits through a door (drawn as a green bar)
+    bool indoors;   // links to open neighbours drawn as doorways
     sky_view sky;
     const char* description; // '\n' separated lines
     const char* mob;         // a monster here, or null
@@ -41,8 +41,8 @@ struct direction {
     const char* brief; // "n", "ne", ...
     int exit;          // exit_bit
     int dx, dy, dz;
-    char movement;     // map movement letter
-    int walkfail;      // 0..7, or -1 for up and down
+    char movement; // map movement letter
+    int walkfail;  // 0..7, or -1 for up and down
 };
 
 // The ten walking directions the simulator knows.

@@ -40,6 +40,10 @@ int wait_exit(pid_t pid, int timeout_ms);
 // SIGTERM, then SIGKILL after grace_ms; reaps the child.
 void stop_process(pid_t pid, int grace_ms = 2000);
 
+// Reads one line from fd (a pipe from a child's output), without its '\n', within timeout_ms.
+// Reads byte by byte, so nothing after the line is consumed. False on time-out or end of file.
+bool read_line(int fd, int timeout_ms, std::string* line);
+
 std::string read_file(const std::string& path, long offset = 0);
 long file_size(const std::string& path); // -1 when missing
 void write_file(const std::string& path, const std::string& content, int mode = 0644);
