@@ -8,6 +8,8 @@
 #include "config/dconfig.h"
 #include "config/wx_config_fonts.h"
 #include "hud/fonts.h"
+#include "hud/pictures.h"
+#include "hud/themes.h"
 #include "net/ssl_context.h"
 #include "util/random.h"
 #include "util/wx_client_text.h"
@@ -18,7 +20,6 @@
 #include <vector>
 #include <wx/debug.h>
 #include <wx/display.h>
-#include <wx/image.h>
 
 wxIMPLEMENT_APP_NO_MAIN(vorn_app);
 
@@ -65,8 +66,8 @@ bool vorn_app::OnInit() {
     }
 
     random_mix(global_random, (uint32_t)time(nullptr));
-    if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG))
-        wxImage::AddHandler(new wxPNGHandler);
+    create_themes();
+    decode_builtin_pictures();
 
     create_global_fonts();
 
@@ -81,6 +82,9 @@ bool vorn_app::OnInit() {
         args[(size_t)i] = converted[(size_t)i].c_str();
     }
     read_command_line(argc, args.data());
+
+    const DConfig& cfg = DConfig::get();
+    switch_themes(cfg.get(setting::current_theme), cfg.get(setting::current_background_theme));
 
     vorn_mw* mw = new vorn_mw("Mire Vale", wxDefaultPosition,
                               wxSize(main_window_width, main_window_height));

@@ -4,6 +4,8 @@
 #include "app/debug_log.h"
 #include "build_settings.h"
 #include "config/dconfig.h"
+#include "hud/themes.h"
+#include "hud/vorn_embedded_window.h"
 #include "net/layout_report.h"
 #include "net/outgoing_buffer.h"
 #include "util/browser.h"
@@ -84,6 +86,7 @@ void vorn_mw::main_tick() {
     }
 
     socket_handler();
+    run_animations(main_tick_ms);
 
     if (login_phase == 2 && status_report_due)
         send_layout_report();
@@ -283,6 +286,8 @@ layout_input vorn_mw::gather_layout_input() const {
 void vorn_mw::layout() { current_layout = compute_layout(gather_layout_input()); }
 
 void vorn_mw::apply_themes(bool /*rebuild*/) {
+    const DConfig& cfg = DConfig::get();
+    switch_themes(cfg.get(setting::current_theme), cfg.get(setting::current_background_theme));
     layout();
     Refresh();
 }

@@ -3,6 +3,7 @@
 #include "config/wx_config_fonts.h"
 
 #include "hud/fonts.h"
+#include "hud/vorn_font.h"
 
 #include <wx/font.h>
 
@@ -12,14 +13,18 @@ std::string description_of(const wxFont* font) {
     return font ? std::string(font->GetNativeFontInfoDesc().utf8_str()) : std::string();
 }
 
-// A description that parses replaces the font's face and style; the size is always set.
-void apply_to(wxFont* font, const std::string& description, int size) {
+// A description that parses gives the font its face and style; the size is always set. Holders
+// of the font pointer see the change, and the glyphs are rebuilt.
+void apply_to(vorn_font* font, const std::string& description, int size) {
     if (!font)
         return;
     wxFont parsed;
-    if (!description.empty() && parsed.SetNativeFontInfo(wxString::FromUTF8(description.c_str())))
-        *font = parsed;
-    font->SetPointSize(size);
+    if (!description.empty() && parsed.SetNativeFontInfo(wxString::FromUTF8(description.c_str()))) {
+        parsed.SetPointSize(size);
+        font->copy_font_attributes(parsed);
+    } else {
+        font->SetPointSize(size);
+    }
 }
 
 } // namespace

@@ -1,11 +1,11 @@
-// The three process-wide fonts: text, small (function-key labels) and panel.
+// The three process-wide fonts: text, small (function-key labels, the button font) and panel.
 #pragma once
 
-class wxFont;
+class vorn_font;
 
-extern wxFont* text_font;  // text displays, input line, pop-ups, automap text
-extern wxFont* small_font; // small key labels of the function-key buttons
-extern wxFont* panel_font; // every other panel
+extern vorn_font* text_font;  // text displays, input line, pop-ups, automap text
+extern vorn_font* small_font; // small key labels of the function-key buttons
+extern vorn_font* panel_font; // every other panel
 
 // Text font size when the configuration names none.
 constexpr int default_text_point_size = 8;

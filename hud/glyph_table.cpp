@@ -1,0 +1,78 @@
+// glyph_table: storage of the glyph coverage pictures and text measuring.
+#include "hud/glyph_table.h"
+
+#include <climits>
+#include <cstddef>
+
+void glyph_table::clear() {
+    for (int code = 0; code < codes; code++) {
+        present[code] = false;
+        entries[code].width = 0;
+        entries[code].height = 0;
+        entries[code].coverage.clear();
+    }
+}
+
+bool glyph_table::set_glyph(int code, int width, int height, const uint8_t* coverage) {
+    if (code < first_code || code > last_code)
+        return false;
+    if (width < 0 || height < 0 || width > max_glyph_side || height > max_glyph_side)
+        return false;
+    glyph& g = entries[code];
+    g.width = width;
+    g.height = height;
+    const size_t bytes = (size_t)width * (size_t)height;
+    if (coverage)
+        g.coverage.assign(coverage, coverage + bytes);
+    else
+        g.coverage.assign(bytes, 0);
+    present[code] = true;
+    return true;
+}
+
+bool glyph_table::fill_uniform(int width, int height, uint8_t coverage) {
+    if (width < 0 || height < 0 || width > max_glyph_side || height > max_glyph_side)
+        return false;
+    std::vector<uint8_t> picture((size_t)width * (size_t)height, coverage);
+    for (int code = first_code; code <= last_code; code++)
+        set_glyph(code, width, height, picture.data());
+    return true;
+}
+
+int glyph_table::size() const {
+    int n = 0;
+    for (bool p : present)
+        n += p;
+    return n;
+}
+
+void glyph_table::GetTextExtent(const char* text, int* width, int* height) const {
+    if (!text)
+        return;
+    long long total = 0;
+    int last_height = 0;
+    for (const char* p = text; *p; p++) {
+        if (const glyph* g = lookup((unsigned char)*p)) {
+            total += g->width;
+            last_height = g->height;
+        }
+    }
+    if (width)
+        *width = total > INT_MAX ? INT_MAX : (int)total;
+    if (height)
+        *height = last_height;
+}
+
+int glyph_table::GetGlyphSize(int code, int* width, int* height) const {
+    int gw = 0;
+    int gh = 0;
+    if (code >= first_code && code <= last_code && present[code]) {
+        gw = entries[code].width;
+        gh = entries[code].height;
+    }
+    if (width)
+        *width = gw;
+    if (height)
+        *height = gh;
+    return gh;
+}

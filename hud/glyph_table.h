@@ -1,0 +1,56 @@
+// glyph_table: the coverage pictures of the printable ASCII characters of one font, and text
+// measuring on them.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+// One character's picture: exactly the text extent of the character, so the width is also how
+// far the pen advances. Coverage is 0 for background up to 255 for full ink, row-major.
+struct glyph {
+    int width = 0;
+    int height = 0;
+    std::vector<uint8_t> coverage; // width x height bytes
+};
+
+class glyph_table {
+  public:
+    // Only the printable ASCII characters get glyphs; the table is indexed by 7-bit code.
+    static constexpr int first_code = 32;
+    static constexpr int last_code = 126;
+    static constexpr int codes = 128;
+    // No legible font needs more; a bigger glyph means a broken font size and is refused rather
+    // than letting one font hold megabytes of coverage.
+    static constexpr int max_glyph_side = 1024;
+
+    // Removes every glyph.
+    void clear();
+    // Stores a copy of a width x height coverage picture for a code first_code..last_code; a
+    // null coverage gives an empty (all background) glyph. Returns false, storing nothing, for
+    // another code or a size outside 0..max_glyph_side.
+    bool set_glyph(int code, int width, int height, const uint8_t* coverage);
+    // Gives every printable code a width x height glyph of the same coverage: a synthetic
+    // fixed-pitch font for layout and drawing tests.
+    bool fill_uniform(int width, int height, uint8_t coverage);
+
+    // The glyph a text byte shows: entry byte & 0x7F, or null when that entry has none.
+    const glyph* lookup(unsigned char byte) const {
+        const int code = byte & 0x7F;
+        return present[code] ? &entries[code] : nullptr;
+    }
+    // Number of codes that have a glyph.
+    int size() const;
+
+    // width := sum of the glyph widths of the text; height := the height of its last character
+    // with a glyph; 0 and 0 for a text without glyphs. A null text leaves both untouched; either
+    // output may be null.
+    void GetTextExtent(const char* text, int* width, int* height) const;
+    // Width and height of the glyph of a code first_code..last_code, else 0 and 0; either output
+    // may be null. Returns the height.
+    int GetGlyphSize(int code, int* width, int* height) const;
+
+  private:
+    std::array<glyph, codes> entries;
+    std::array<bool, codes> present{};
+};

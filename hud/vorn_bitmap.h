@@ -1,0 +1,128 @@
+// vorn_bitmap: a 32-bit RGBA picture in memory with the software drawing primitives of the HUD.
+#pragma once
+
+#include "hud/glyph_table.h"
+#include "hud/vorn_color.h"
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+// A corner of a polygon.
+struct vorn_point {
+    int x = 0;
+    int y = 0;
+};
+
+// The polygon fill keeps its edge table on the stack so that painting never allocates; a closed
+// outline of n points has at most n edges, so a polygon must have fewer points than the table
+// has entries.
+constexpr int polygon_edge_capacity = 1000;
+constexpr int polygon_min_points = 3;
+
+// Bits of DrawEdges.
+constexpr int edge_top = 1;    // row 0, light
+constexpr int edge_right = 2;  // columns width - 1 and width - 2, light
+constexpr int edge_bottom = 4; // row height - 1, light
+constexpr int edge_left = 8;   // column 0 light, column 1 shade
+
+// Pixels are four bytes red, green, blue, alpha, rows stored top to bottom with no padding
+// (stride = 4 x width). A new picture has alpha 255 everywhere and black colour bytes. Every
+// primitive writes only the colour bytes and leaves alpha alone, except Clear and ClearAlpha.
+//
+// A picture that could not be created (a side of 0 or less, or too many pixels) holds no pixels
+// and reports 0 x 0; the block primitives treat it as a failed pixel access: they log and draw
+// nothing. Coordinates outside the picture are never an error, they are clipped. A null colour
+// pointer draws nothing, except in DrawEdges where it selects the stock bevel colours.
+class vorn_bitmap {
+  public:
+    static constexpr int default_side = 16;
+    // 64 M pixels (256 MiB) is far beyond any screen-sized back buffer; a bigger request is a
+    // broken size and gets an empty picture rather than exhausting memory.
+    static constexpr long long max_pixels = 1LL << 26;
+
+    vorn_bitmap(); // 16 x 16
+    vorn_bitmap(int width, int height);
+    // Copies are deep: drawing into a copy never touches the original.
+    vorn_bitmap(const vorn_bitmap&) = default;
+    vorn_bitmap& operator=(const vorn_bitmap&) = default;
+    vorn_bitmap(vorn_bitmap&&) = default;
+    vorn_bitmap& operator=(vorn_bitmap&&) = default;
+
+    // Replaces the picture by a new one of this size (black, alpha 255). Returns false and leaves
+    // an empty picture when the size is refused.
+    bool Create(int width, int height);
+    bool IsOk() const { return !pixels.empty(); }
+
+    int width() const { return w; }
+    int height() const { return h; }
+    int GetWidth() const { return w; }
+    int GetHeight() const { return h; }
+    int stride() const { return w * 4; }
+    uint8_t* data() { return pixels.data(); }
+    const uint8_t* data() const { return pixels.data(); }
+    // Red, green, blue, alpha of one pixel; all zero outside the picture.
+    std::array<uint8_t, 4> pixel(int x, int y) const;
+
+    // Writes the low 8 bits of each channel when (x, y) is inside the picture.
+    void SetPixel(int x, int y, const vorn_color* c);
+    void SetPixel(int x, int y, int red, int green, int blue);
+
+    // One-pixel lines, both end points included.
+    void DrawLine(int x0, int y0, int x1, int y1, const vorn_color* c);
+    // Colour runs from `from` towards `to`; the last pixel stops one step short of `to`.
+    void DrawGradientLine(int x0, int y0, int x1, int y1, const vorn_color* from,
+                          const vorn_color* to);
+    // Scan-line filled polygon with its outline drawn over the fill; every point is offset by
+    // (dx, dy). Needs polygon_min_points to polygon_edge_capacity - 1 points, else logs and draws
+    // nothing.
+    void DrawPolygon(int count, const vorn_point* points, int dx, int dy, const vorn_color* outline,
+                     const vorn_color* fill);
+
+    // Every pixel := (red, green, blue, 255).
+    void Clear(const vorn_color* c);
+    // Every pixel's alpha := 255.
+    void ClearAlpha();
+
+    // Rectangles include both corners, which may be given in any order.
+    void DrawFilledRectangle(int x0, int y0, int x1, int y1, const vorn_color* c);
+    // Colour runs left to right (X) or top to bottom (Y) in 8.8 fixed point; a rectangle clipped
+    // at its left (top) edge restarts the gradient at the picture's edge.
+    void DrawXGradientRectangle(int x0, int y0, int x1, int y1, const vorn_color* from,
+                                const vorn_color* to);
+    void DrawYGradientRectangle(int x0, int y0, int x1, int y1, const vorn_color* from,
+                                const vorn_color* to);
+    // A negative radius counts as 0 (one pixel).
+    void DrawFilledCircle(int cx, int cy, int radius, const vorn_color* c);
+
+    // Outline of (0, 0)-(width - 1, height - 1) in c with the four corners black.
+    void DrawFrame(const vorn_color* c, int width, int height);
+    // Bevel edges selected by the edge_* bits; a null c means white light and grey shade.
+    void DrawEdges(int width, int height, int flags, const vorn_color* c);
+
+    // Copies the colour bytes of src with its top-left corner at (x, y); src's alpha is ignored.
+    void DrawBitmap(const vorn_bitmap& src, int x, int y);
+    // Copies src with each channel scaled by its alpha, (channel x alpha) >> 8.
+    void DrawBitmapNukeAlpha(const vorn_bitmap& src, int x, int y);
+
+    // Opaque glyph: bg where the coverage is 0, else (bg x (255 - k) + fg x k) / 256.
+    void DrawTextGlyph(const glyph& g, int x, int y, const vorn_color* fg, const vorn_color* bg);
+    // Glyph over the existing pixels: (fg x k + old x (255 - k)) / 256 where the coverage k > 0.
+    void DrawTextGlyphTransparent(const glyph& g, int x, int y, const vorn_color* fg);
+    // Strings of glyphs: byte c shows glyph c & 0x7F, bytes without a glyph are skipped without
+    // advancing. Nothing is drawn for a null text or when x > width or y > height.
+    void DrawText(const glyph_table& font, const char* text, int x, int y, const vorn_color* fg,
+                  const vorn_color* bg);
+    void DrawTextTransparent(const glyph_table& font, const char* text, int x, int y,
+                             const vorn_color* fg);
+
+  private:
+    void fill_span(int x0, int x1, int y, const vorn_color* c);
+    void fill_column(int x, int y0, int y1, const vorn_color* c);
+    void draw_gradient_rectangle(bool along_x, const char* name, int x0, int y0, int x1, int y1,
+                                 const vorn_color* from, const vorn_color* to);
+
+    int w = 0;
+    int h = 0;
+    std::vector<uint8_t> pixels;
+};

@@ -1,0 +1,102 @@
+// vorn_embedded_window: the base of every custom-drawn panel (back buffer, paint cycle,
+// animation list and flash); vorn_transparent_window: the rectangle of a block of buttons.
+#pragma once
+
+#include "hud/vorn_bitmap.h"
+#include "hud/wx_bitmap_blit.h"
+
+#include <wx/window.h>
+
+class vorn_embedded_window : public wxWindow {
+  public:
+    // A flash blinks for this many steps of flash_default_period_ms.
+    static constexpr int flash_start_steps = 16;
+    static constexpr int flash_default_period_ms = 200;
+
+    vorn_embedded_window(wxWindow* parent, wxWindowID id, const wxString& name,
+                         const wxPoint& pos = wxDefaultPosition, const wxSize& size = wxSize(20, 20),
+                         long style = wxBORDER_NONE);
+    ~vorn_embedded_window() override;
+
+    // Called at the end of every geometry change; buffer_recreated when the size changed.
+    virtual void on_resize(bool buffer_recreated) = 0;
+    // Draws the whole content into target (the back buffer, already the window's size).
+    virtual void render(vorn_bitmap* target) = 0;
+    // One animation step; false leaves the animation list.
+    virtual bool animation_callback(int elapsed_ms);
+    virtual void set_geometry(int x, int y, int width, int height);
+    virtual void set_size(int width, int height);
+    virtual void force_resize() { on_resize(true); }
+
+    void Refresh(bool erase = true, const wxRect* rect = nullptr) override {
+        wxWindow::Refresh(erase, rect);
+    }
+    // A repaint without background erase, of the whole window.
+    void request_repaint() { wxWindow::Refresh(false, nullptr); }
+
+    void start_flash();
+    // The standard animation step of flashing panels.
+    bool flash_tick(int elapsed_ms);
+
+    const vorn_bitmap& back_buffer() const { return buffer; }
+    int get_flash_steps() const { return flash_steps; }
+    bool is_animating() const;
+
+  private:
+    friend void start_animation(vorn_embedded_window* window);
+    friend void stop_animation(vorn_embedded_window* window);
+    friend void run_animations(int elapsed_ms);
+    friend int animation_list_length();
+
+    void on_paint(wxPaintEvent& event);
+    void on_size(wxSizeEvent&) {}
+    void on_erase(wxEraseEvent&) {}
+    // A new back buffer when the size changed; true when it was recreated.
+    bool fit_buffer(int& width, int& height);
+
+    vorn_bitmap buffer;
+    bitmap_blitter blitter;
+    vorn_embedded_window* next_animating = nullptr;
+    bool in_animation_list = false;
+    int flash_last_step = 0;
+    int flash_steps = 0;
+    int flash_elapsed = 0;
+    int flash_period = flash_default_period_ms;
+
+    wxDECLARE_EVENT_TABLE();
+};
+
+// The global animation list, newest first.
+void start_animation(vorn_embedded_window* window);
+void stop_animation(vorn_embedded_window* window);
+// Called once per 20 ms tick; a window whose callback returns false leaves the list.
+void run_animations(int elapsed_ms);
+int animation_list_length();
+
+// The rectangle of a block of buttons; the subclasses own the buttons and place them.
+class vorn_transparent_window {
+  public:
+    explicit vorn_transparent_window(wxWindow* parent) : parent(parent) {}
+    virtual ~vorn_transparent_window() = default;
+
+    virtual void show(bool on) = 0;
+    virtual void layout() = 0;
+    virtual void render_faces() = 0;
+
+    void set_geometry(int new_x, int new_y, int new_width, int new_height) {
+        x = new_x;
+        y = new_y;
+        width = new_width;
+        height = new_height;
+        layout();
+    }
+    void set_shown(bool on) {
+        shown = on ? 1 : 0;
+        show(on);
+    }
+
+  protected:
+    int x = 0, y = 0, width = 10, height = 10;
+    int shown = 1;
+    wxWindow* parent;
+};

@@ -1,0 +1,171 @@
+// vorn_embedded_window under a real toolkit: geometry and its back buffer, the paint cycle, the
+// animation list and the flash.
+#include "hud/vorn_embedded_window.h"
+#include "tests/support/log_capture.h"
+
+#include <chrono>
+#include <gtest/gtest.h>
+#include <thread>
+#include <wx/app.h>
+#include <wx/evtloop.h>
+#include <wx/frame.h>
+
+namespace {
+
+class probe_window : public vorn_embedded_window {
+  public:
+    explicit probe_window(wxWindow* parent) : vorn_embedded_window(parent, wxID_ANY, "probe") {}
+    void on_resize(bool recreated) override { resizes.push_back(recreated); }
+    void render(vorn_bitmap* target) override {
+        renders++;
+        vorn_color red = {255, 0, 0};
+        target->SetPixel(0, 0, &red);
+    }
+    bool animation_callback(int elapsed_ms) override {
+        calls++;
+        if (on_callback)
+            on_callback(this);
+        return flashing ? flash_tick(elapsed_ms) : keep;
+    }
+    std::vector<bool> resizes;
+    int renders = 0, calls = 0;
+    bool keep = true, flashing = false;
+    std::function<void(probe_window*)> on_callback;
+};
+
+// A window that does not override the animation step.
+class plain_window : public vorn_embedded_window {
+  public:
+    explicit plain_window(wxWindow* parent) : vorn_embedded_window(parent, wxID_ANY, "plain") {}
+    void on_resize(bool) override {}
+    void render(vorn_bitmap*) override {}
+};
+
+class EmbeddedWindow : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        loop.reset(new wxGUIEventLoop);
+        activator.reset(new wxEventLoopActivator(loop.get()));
+        frame = new wxFrame(nullptr, wxID_ANY, "test", wxDefaultPosition, wxSize(400, 300));
+        frame->Show();
+        pump(100);
+    }
+    void TearDown() override {
+        frame->Destroy();
+        pump(50);
+        activator.reset();
+        loop.reset();
+    }
+    void pump(int ms) {
+        auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        while (std::chrono::steady_clock::now() < end) {
+            while (loop->Pending())
+                loop->Dispatch();
+            wxTheApp->ProcessIdle();
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    }
+    std::unique_ptr<wxGUIEventLoop> loop;
+    std::unique_ptr<wxEventLoopActivator> activator;
+    wxFrame* frame = nullptr;
+};
+
+TEST_F(EmbeddedWindow, GeometryKeepsOrRecreatesTheBackBuffer) {
+    probe_window* w = new probe_window(frame);
+    EXPECT_EQ(w->back_buffer().width(), 20);
+
+    w->set_geometry(10, 10, 100, 50);
+    const uint8_t* first = w->back_buffer().data();
+    w->set_geometry(30, 40, 100, 50); // same size, new place
+    EXPECT_EQ(w->back_buffer().data(), first);
+    EXPECT_EQ(w->resizes, (std::vector<bool>{true, false}));
+    EXPECT_EQ(w->GetPosition(), wxPoint(30, 40));
+
+    w->set_geometry(0, 0, 0, -5); // never an empty side
+    EXPECT_EQ(w->back_buffer().width(), 1);
+    EXPECT_EQ(w->back_buffer().height(), 1);
+    EXPECT_EQ(w->GetSize(), wxSize(1, 1));
+
+    w->set_size(60, 30);
+    EXPECT_EQ(w->GetSize(), wxSize(60, 30));
+    EXPECT_EQ(w->back_buffer().width(), 60);
+    w->force_resize();
+    EXPECT_EQ(w->resizes.back(), true);
+}
+
+TEST_F(EmbeddedWindow, OnlyShownWindowsRender) {
+    probe_window* shown = new probe_window(frame);
+    probe_window* hidden = new probe_window(frame);
+    shown->set_geometry(0, 0, 50, 50);
+    hidden->set_geometry(60, 0, 50, 50);
+    hidden->Hide();
+    shown->request_repaint();
+    hidden->request_repaint();
+    shown->Update();
+    hidden->Update();
+    pump(300);
+    EXPECT_GT(shown->renders, 0);
+    EXPECT_EQ(hidden->renders, 0);
+    EXPECT_EQ(shown->back_buffer().pixel(0, 0)[0], 255);
+}
+
+TEST_F(EmbeddedWindow, AnimationListSurvivesCallbacksThatUnlinkOrDestroy) {
+    probe_window* a = new probe_window(frame);
+    probe_window* b = new probe_window(frame);
+    probe_window* c = new probe_window(frame);
+    start_animation(a);
+    start_animation(b);
+    start_animation(c);
+    start_animation(b); // already in: not twice
+    EXPECT_EQ(animation_list_length(), 3);
+
+    // c runs first (newest first) and destroys b, which comes next.
+    c->on_callback = [&](probe_window*) {
+        delete b;
+        b = nullptr;
+    };
+    a->keep = false;
+    run_animations(20);
+    EXPECT_EQ(c->calls, 1);
+    EXPECT_EQ(a->calls, 1);
+    EXPECT_EQ(animation_list_length(), 1); // b destroyed, a dropped out
+    c->on_callback = [](probe_window* self) { stop_animation(self); };
+    run_animations(20);
+    EXPECT_EQ(animation_list_length(), 0);
+
+    // A window destroyed while animating leaves the list.
+    probe_window* d = new probe_window(frame);
+    start_animation(d);
+    delete d;
+    EXPECT_EQ(animation_list_length(), 0);
+
+    // The base step logs and leaves the list.
+    log_capture log(1);
+    plain_window* p = new plain_window(frame);
+    start_animation(p);
+    run_animations(20);
+    EXPECT_EQ(animation_list_length(), 0);
+    EXPECT_NE(log.text().find("Error in vorn_embedded_window::animation_callback(), this handler "
+                              "should never be called.\n"),
+              std::string::npos);
+}
+
+TEST_F(EmbeddedWindow, FlashCountsSixteenStepsAndRestarts) {
+    probe_window* w = new probe_window(frame);
+    w->flashing = true;
+    w->start_flash();
+    EXPECT_EQ(w->get_flash_steps(), 16);
+    EXPECT_TRUE(w->is_animating());
+    for (int i = 0; i < 50; i++) // 1 s: five steps of 200 ms
+        run_animations(20);
+    EXPECT_EQ(w->get_flash_steps(), 11);
+    w->start_flash();
+    EXPECT_EQ(w->get_flash_steps(), 16);
+    for (int i = 0; i < 160; i++)
+        run_animations(20);
+    EXPECT_EQ(w->get_flash_steps(), 0);
+    EXPECT_FALSE(w->is_animating());
+    EXPECT_EQ(w->calls, 50 + 160);
+}
+
+} // namespace

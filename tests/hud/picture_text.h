@@ -1,0 +1,40 @@
+// Test helper: a picture written as rows of characters, one per pixel, for exact comparisons.
+#pragma once
+
+#include "hud/vorn_bitmap.h"
+
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+namespace test_support {
+
+using rows = std::vector<std::string>;
+
+struct color_key {
+    char symbol;
+    vorn_color color;
+};
+
+// Each pixel becomes the symbol of the first key whose colour matches its red, green and blue
+// bytes exactly, or '?' when none does; alpha is not looked at.
+inline rows picture_text(const vorn_bitmap& b, std::initializer_list<color_key> keys) {
+    rows out;
+    for (int y = 0; y < b.height(); y++) {
+        std::string row;
+        for (int x = 0; x < b.width(); x++) {
+            const auto p = b.pixel(x, y);
+            char symbol = '?';
+            for (const color_key& k : keys)
+                if (p[0] == k.color.red && p[1] == k.color.green && p[2] == k.color.blue) {
+                    symbol = k.symbol;
+                    break;
+                }
+            row += symbol;
+        }
+        out.push_back(row);
+    }
+    return out;
+}
+
+} // namespace test_support
