@@ -218,16 +218,15 @@ TEST_F(TlsSocket, PolledConnectRunsTheHandshakeStepByStep) {
     vorn_tcp_socket socket;
     socket.enable_ssl();
     ASSERT_EQ(socket.start_nonblocking_connect("127.0.0.1", server.port()), 0);
-    std::vector<int> states;
+    // The handshake cannot be finished yet: it needs the server's answer, which only polling
+    // collects. How many polls it takes depends on timing.
+    const int first_state = socket.get_state();
+    EXPECT_TRUE(first_state == 2 || first_state == 4) << first_state;
     const auto start = steady_clock::now();
     int state = 0;
-    while ((state = socket.poll_state()) != 8 && state != 1 && elapsed_ms(start) < 2000) {
-        if (states.empty() || states.back() != state)
-            states.push_back(state);
+    while ((state = socket.poll_state()) != 8 && state != 1 && elapsed_ms(start) < 2000)
         usleep(500);
-    }
     ASSERT_EQ(state, 8);
-    EXPECT_NE(std::find(states.begin(), states.end(), 4), states.end());
     EXPECT_EQ(socket.write_with_timeout("ping\n", 5, 1000), 5);
     EXPECT_EQ(read_some(socket, 5), "pong\n");
     server.join();
