@@ -1,0 +1,531 @@
+// Unit tests of the scrollback store: runs, lines, word wrap, rewrap, clear and scrolling.
+#include "text/text_lines.h"
+
+#include "tests/support/log_capture.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Every printable glyph is 10 pixels wide and 12 high, so widths in pixels are ten times the
+// character counts and wrap points can be stated exactly.
+constexpr int glyph_px = 10;
+constexpr int glyph_height = 12;
+
+glyph_table& fixed_pitch() {
+    static glyph_table table = [] {
+        glyph_table t;
+        t.fill_uniform(glyph_px, glyph_height, 255);
+        return t;
+    }();
+    return table;
+}
+
+struct model_at : vorn_text_model {
+    explicit model_at(int width, int height = 120) {
+        compute_char_widths(fixed_pitch(), false);
+        on_resize(width, height);
+    }
+};
+
+// Lines 0..current_line as strings.
+std::vector<std::string> lines_of(const vorn_text_model& m) {
+    std::vector<std::string> out;
+    for (int n = 0; n <= m.current_line(); n++) {
+        std::string s;
+        m.line_text(n, &s);
+        out.push_back(s);
+    }
+    return out;
+}
+
+// Every chunk's cached width and every line's width agree with the text, and tails are right.
+void expect_consistent(const vorn_text_model& m) {
+    for (int n = 0; n <= m.current_line(); n++) {
+        const vorn_textctrl_line* l = m.line(n);
+        if (!l)
+            continue;
+        int sum = 0;
+        vorn_textctrl_chunk* const* tail = &l->first;
+        for (const vorn_textctrl_chunk* c = l->first; c; c = c->next) {
+            int w = 0;
+            for (int i = 0; i < c->length; i++)
+                w += m.char_width()[(unsigned char)c->text[i]];
+            EXPECT_EQ(c->width, w) << "line " << n;
+            EXPECT_EQ(memchr(c->text, '\n', (size_t)c->length), nullptr) << "line " << n;
+            sum += c->width;
+            tail = &c->next;
+        }
+        EXPECT_EQ(l->width, sum) << "line " << n;
+        EXPECT_EQ(l->tail, tail) << "line " << n;
+    }
+}
+
+using lines = std::vector<std::string>;
+
+TEST(TextWrap, BreaksWhereTheWidthIsReached) {
+    struct wrap_case {
+        int width;
+        const char* text;
+        lines expected;
+    };
+    const wrap_case cases[] = {
+        {60, "aaaa bbbb", {"aaaa ", "bbbb"}},
+        // The space itself reaches 50, and " bbbb" reaches it again after its leading space.
+        {50, "aaaa bbbb", {"aaaa", " ", "bbbb"}},
+        // Exactly as wide as the control wraps; one pixel narrower does not.
+        {50, "aaaaa", {"aaaa", "a"}},
+        {51, "aaaaa", {"aaaaa"}},
+        // A word longer than the line breaks at the overflowing character, repeatedly.
+        {30, "abcdefgh", {"ab", "cd", "ef", "gh"}},
+        // The break goes after the last space before the overflow, not the first.
+        {100, "a b c d e f", {"a b c d ", "e f"}},
+        // Carriage returns draw nothing, so they do not count towards the width.
+        {50, "ab\r\r\rcd", {"ab\r\r\rcd"}},
+    };
+    for (const wrap_case& c : cases) {
+        model_at m(c.width);
+        m.append_text(c.text);
+        EXPECT_EQ(lines_of(m), c.expected) << c.width << " '" << c.text << "'";
+        for (int n = 0; n <= m.current_line(); n++)
+            EXPECT_EQ(m.line(n)->hard_end, 0);
+        expect_consistent(m);
+    }
+}
+
+TEST(TextWrap, SplitsAChunkKeepingColoursAndFollowers) {
+    model_at m(60);
+    m.foreground = color_red;
+    m.append_text("aaa");
+    m.foreground = color_green;
+    m.append_text("bb bb");
+    m.foreground = color_blue;
+    m.append_text("c\n");
+    // "aaabb" fills 50 pixels; the space reaches 60 and so does not count as a break point.
+    EXPECT_EQ(lines_of(m), (lines{"aaabb", " bbc", ""}));
+    const vorn_textctrl_line* top = m.line(0);
+    ASSERT_NE(top->first, nullptr);
+    EXPECT_EQ(top->first->colour.red, 255);
+    EXPECT_EQ(top->first->next->colour.green, 255);
+    EXPECT_EQ(top->first->next->next, nullptr);
+    const vorn_textctrl_line* below = m.line(1);
+    EXPECT_EQ(std::string(below->first->text, (size_t)below->first->length), " bb");
+    EXPECT_EQ(below->first->colour.green, 255);
+    EXPECT_EQ(below->first->next->colour.blue, 255);
+    EXPECT_EQ(top->hard_end, 0);
+    EXPECT_EQ(below->hard_end, 1);
+    expect_consistent(m);
+}
+
+TEST(TextWrap, GlyphWiderThanTheControlIsNotBrokenOff) {
+    glyph_table wide = fixed_pitch();
+    wide.set_glyph('W', 40, glyph_height, nullptr);
+    vorn_text_model m;
+    m.compute_char_widths(wide, false);
+    m.on_resize(30, 100);
+    m.append_text("aaW");
+    EXPECT_EQ(lines_of(m), (lines{"aa", "W"}));
+    // A line whose first character alone reaches the width is left as it is, whatever follows.
+    m.append_text("bb");
+    m.append_text("W\n");
+    EXPECT_EQ(lines_of(m), (lines{"aa", "WbbW", ""}));
+    // A control narrower than every glyph wraps nothing and does not loop.
+    m.on_resize(5, 100);
+    EXPECT_EQ(lines_of(m), (lines{"aaWbbW", ""}));
+}
+
+TEST(TextWrap, DisabledWrapKeepsLongLines) {
+    model_at m(30);
+    m.wrap_enabled = 0;
+    m.append_text("abcdefgh\nxy");
+    EXPECT_EQ(lines_of(m), (lines{"abcdefgh", "xy"}));
+}
+
+TEST(TextAppend, TabsStopEveryEightColumns) {
+    struct tab_case {
+        std::vector<const char*> appends;
+        lines expected;
+    };
+    const tab_case cases[] = {
+        {{"a\tb"}, {"a       b"}},
+        {{"12345678\tx"}, {"12345678        x"}},
+        // The column carries over from one append to the next.
+        {{"ab", "\tc"}, {"ab      c"}},
+        // A newline or carriage return starts the count again; the carriage return stays.
+        {{"xyz\n\tq"}, {"xyz", "        q"}},
+        {{"abc\r\tx"}, {"abc\r        x"}},
+        // A replaced high byte is one column.
+        {{"\xE9\tx"}, {"e       x"}},
+    };
+    for (const tab_case& c : cases) {
+        model_at m(100000);
+        for (const char* a : c.appends)
+            m.append_text(a);
+        EXPECT_EQ(lines_of(m), c.expected) << c.appends[0];
+    }
+}
+
+TEST(TextAppend, LeadingNewlinesAreDroppedOnceAfterCreationAndClear) {
+    model_at m(1000);
+    m.append_text("\n\nabc");
+    EXPECT_EQ(lines_of(m), (lines{"abc"}));
+    m.append_text("\n\nx");
+    EXPECT_EQ(lines_of(m), (lines{"abc", "", "x"}));
+
+    m.clear_text();
+    m.append_text("\n\nnew");
+    EXPECT_EQ(lines_of(m), (lines{"new"}));
+
+    // The flag goes after the first append even when it had nothing to drop.
+    m.clear_text();
+    m.append_text("a");
+    m.append_text("\n\nb");
+    EXPECT_EQ(lines_of(m), (lines{"a", "", "b"}));
+}
+
+TEST(TextAppend, HighBytesBecomePrintableCharacters) {
+    const struct {
+        const char* in;
+        const char* out;
+    } cases[] = {
+        {"\xE9", "e"},      {"\x93quoted\x94", "\"quoted\""},
+        {"\xA0", " "},      {"\x80", "E"},
+        {"\xFF", "y"},      {"\xC7\xE7", "Cc"},
+        {"\xBF\xA1", "?!"},
+    };
+    for (const auto& c : cases) {
+        model_at m(100000);
+        m.append_text(c.in);
+        EXPECT_EQ(lines_of(m), (lines{c.out})) << c.out;
+        expect_consistent(m);
+    }
+}
+
+TEST(TextAppend, LongRunIsCutButItsColumnsStillCount) {
+    model_at m(100000);
+    m.wrap_enabled = 0;
+    const std::string long_run(6003, 'a');
+    m.append_text(long_run.c_str());
+    ASSERT_NE(m.raw_head(), nullptr);
+    EXPECT_EQ(m.raw_head()->length, vorn_text_model::max_run_chars);
+    // Column 6003 is five short of the next stop, though only 5999 characters were kept.
+    m.append_text("\tx");
+    EXPECT_EQ(m.line_length(0), vorn_text_model::max_run_chars + 5 + 1);
+    std::string s;
+    m.line_text(0, &s);
+    EXPECT_EQ(s.substr(5999), "     x");
+}
+
+TEST(TextLines, TableGrowsPastItsFirstBlockKeepingEarlierLines) {
+    model_at m(100000);
+    const int count = 70000;
+    char buffer[32];
+    for (int i = 0; i < count; i++) {
+        snprintf(buffer, sizeof(buffer), "L%d\n", i);
+        m.append_text(buffer);
+    }
+    EXPECT_EQ(m.current_line(), count);
+    EXPECT_EQ(m.line_capacity(), 2 * vorn_text_model::line_table_step);
+    for (int n : {0, 1, 65535, 65536, count - 1}) {
+        std::string s;
+        ASSERT_TRUE(m.line_text(n, &s)) << n;
+        EXPECT_EQ(s, "L" + std::to_string(n));
+        EXPECT_EQ(m.line(n)->hard_end, 1);
+    }
+    EXPECT_EQ(m.line_length(count), 0);
+    EXPECT_EQ(m.bottom_line(), count);
+}
+
+// The text of all lines with a newline where the text had one: what a rewrap must preserve.
+std::string joined(const vorn_text_model& m) {
+    std::string s;
+    for (int n = 0; n <= m.current_line(); n++) {
+        m.line_text(n, &s);
+        if (m.line(n) && m.line(n)->hard_end)
+            s += '\n';
+    }
+    return s;
+}
+
+TEST(TextRewrap, WidthChangeRebuildsSameTextWithNewBreaks) {
+    model_at m(120);
+    const char* text = "the quick brown fox\njumps over\tthe lazy dog\n\nend";
+    m.foreground = color_yellow;
+    m.append_text(text);
+    const std::string before = joined(m);
+    EXPECT_EQ(lines_of(m), (lines{"the quick ", "brown fox", "jumps over ", "     the ", "lazy dog",
+                                  "", "end"}));
+
+    const long chunks_before = chunk_pool_in_use();
+    m.on_resize(250, 120);
+    EXPECT_EQ(m.laid_out_width(), 250);
+    EXPECT_EQ(joined(m), before);
+    EXPECT_EQ(lines_of(m),
+              (lines{"the quick brown fox", "jumps over      the ", "lazy dog", "", "end"}));
+    // Fewer line pieces now: the dropped ones went back to the pool.
+    EXPECT_LT(chunk_pool_in_use(), chunks_before);
+    expect_consistent(m);
+    EXPECT_EQ(m.line(0)->first->colour.green, 255);
+
+    // Back to the old width gives the old lines.
+    m.on_resize(120, 120);
+    EXPECT_EQ(m.current_line(), 6);
+    EXPECT_EQ(m.bottom_line(), 6);
+    EXPECT_EQ(joined(m), before);
+}
+
+TEST(TextRewrap, HeightOnlyChangeKeepsLinesAndSelection) {
+    model_at m(60);
+    int repaints = 0;
+    m.repaint_request = [&repaints] { repaints++; };
+    m.append_text("aaaa bbbb");
+    m.selection.selection_active = 1;
+    m.selection.sel_end_line = 1;
+    m.on_resize(60, 300);
+    EXPECT_EQ(m.selection.selection_active, 1);
+    EXPECT_EQ(repaints, 1);
+    // A rewrap clears the selection (it would point at other characters) and repaints.
+    m.on_resize(50, 300);
+    EXPECT_EQ(m.selection.selection_active, 0);
+    EXPECT_EQ(m.selection.sel_end_line, 0);
+    EXPECT_GE(repaints, 3);
+}
+
+TEST(TextClear, ReleasesEveryChunkAndStartsOver) {
+    const long baseline = chunk_pool_in_use();
+    {
+        model_at m(50);
+        for (int i = 0; i < 1000; i++) {
+            m.foreground = vorn_color(i % 256, 0, 0);
+            m.append_text("aaaa bbbb cc\tdd\n");
+        }
+        EXPECT_GT(chunk_pool_in_use(), baseline + 1000);
+        EXPECT_GT(m.text_bytes(), 0);
+        m.clear_text();
+        EXPECT_EQ(chunk_pool_in_use(), baseline);
+        EXPECT_EQ(m.text_bytes(), 0);
+        EXPECT_EQ(m.raw_head(), nullptr);
+        EXPECT_EQ(m.current_line(), 0);
+        EXPECT_EQ(m.bottom_line(), 0);
+        EXPECT_EQ(m.line_capacity(), vorn_text_model::line_table_step);
+        ASSERT_NE(m.line(0), nullptr);
+        EXPECT_EQ(m.line(0)->first, nullptr);
+        // Records past the end may remain from before, but empty.
+        EXPECT_EQ(m.line_length(1), 0);
+
+        // The tab column restarted too.
+        m.wrap_enabled = 0;
+        m.append_text("x");
+        m.append_text("\ty");
+        EXPECT_EQ(lines_of(m), (lines{"x       y"}));
+    }
+    // Destroying a model gives its chunks back as well.
+    EXPECT_EQ(chunk_pool_in_use(), baseline);
+}
+
+// Addresses of every raw run and line chunk, in the order a fill took them.
+std::vector<const void*> chunk_addresses(const vorn_text_model& m) {
+    std::vector<const void*> out;
+    for (const vorn_textctrl_chunk* c = m.raw_head(); c; c = c->next)
+        out.push_back(c);
+    for (int n = 0; n <= m.current_line(); n++)
+        for (const vorn_textctrl_chunk* c = m.line(n)->first; c; c = c->next)
+            out.push_back(c);
+    return out;
+}
+
+TEST(TextClear, RefillReusesRecordsInTheSameOrder) {
+    // A clear that gave records back in another order would shuffle the shared free list a bit
+    // more with every clear or rewrap, and appends would end up missing the cache on every take.
+    model_at m(60);
+    auto fill = [&m] {
+        for (int i = 0; i < 200; i++) {
+            m.foreground = vorn_color(i % 256, 0, 0);
+            m.append_text("ab ");
+            m.foreground = color_green;
+            m.append_text(i % 3 ? "cd\n" : "aaaa bbbb cc\n");
+        }
+    };
+    fill();
+    m.clear_text();
+    fill();
+    const std::vector<const void*> first = chunk_addresses(m);
+    m.clear_text();
+    fill();
+    EXPECT_EQ(chunk_addresses(m), first);
+}
+
+TEST(TextScroll, VisibleLineCount) {
+    model_at m(100, 100);
+    EXPECT_EQ(m.get_visible_line_count(), 100 / glyph_height);
+    m.on_resize(100, 5);
+    EXPECT_EQ(m.get_visible_line_count(), 1);
+
+    log_capture log(2);
+    vorn_text_model no_font;
+    EXPECT_EQ(no_font.get_visible_line_count(), 20);
+    EXPECT_NE(log.text().find("Error in vorn_textctrl::get_visible_line_count(), font height 0.\n"),
+              std::string::npos);
+
+    // Compact mode takes a pixel off the line height.
+    vorn_text_model compact;
+    compact.compute_char_widths(fixed_pitch(), true);
+    EXPECT_EQ(compact.line_height(), glyph_height - 1);
+}
+
+TEST(TextScroll, BottomAnchoredView) {
+    model_at m(1000, 5 * glyph_height); // five visible lines
+    for (int i = 0; i < 30; i++)
+        m.append_text("line\n");
+    EXPECT_EQ(m.bottom_line(), 30);
+
+    // view_held keeps the view where it is while text arrives.
+    m.scroll_to_line(10);
+    m.view_held = 1;
+    m.append_text("more\n");
+    EXPECT_EQ(m.bottom_line(), 10);
+    int first, last, page;
+    m.get_scroll_range(&first, &last, &page);
+    EXPECT_EQ(first, 5);
+    EXPECT_EQ(last, 31);
+    EXPECT_EQ(page, 5);
+
+    m.scroll_to_line(-4);
+    EXPECT_EQ(m.bottom_line(), 0);
+    m.scroll_to_line(1000);
+    EXPECT_EQ(m.bottom_line(), 31 + 5);
+    EXPECT_EQ(m.scroll_to_offset(3), 8);
+    EXPECT_EQ(m.bottom_line(), 8);
+
+    // The painter walks bottom-up from bottom_line until a line would be wholly above the top.
+    std::vector<std::pair<int, int>> drawn;
+    m.for_each_visible_line([&drawn](int n, const vorn_textctrl_line* l, int y) {
+        EXPECT_NE(l, nullptr);
+        drawn.emplace_back(n, y);
+    });
+    const int h = 5 * glyph_height;
+    ASSERT_EQ(drawn.size(), 5u);
+    EXPECT_EQ(drawn.front(), std::make_pair(8, h - glyph_height - 1));
+    EXPECT_EQ(drawn.back(), std::make_pair(4, h - 5 * glyph_height - 1));
+}
+
+TEST(TextScroll, TopAnchoredView) {
+    model_at m(1000, 5 * glyph_height);
+    m.top_anchored = 1;
+    for (int i = 0; i < 30; i++)
+        m.append_text("line\n");
+    // New lines never move a top-anchored view.
+    EXPECT_EQ(m.bottom_line(), 0);
+    m.scroll_to_line(1000);
+    EXPECT_EQ(m.bottom_line(), 30);
+    EXPECT_EQ(m.scroll_to_offset(7), 7);
+    int first, last, page;
+    m.get_scroll_range(&first, &last, &page);
+    EXPECT_EQ(first, 7);
+    EXPECT_EQ(last, 30 + 5 + 1);
+    EXPECT_EQ(page, 5);
+
+    std::vector<std::pair<int, int>> drawn;
+    m.for_each_visible_line(
+        [&drawn](int n, const vorn_textctrl_line*, int y) { drawn.emplace_back(n, y); });
+    ASSERT_EQ(drawn.size(), 5u);
+    EXPECT_EQ(drawn.front(), std::make_pair(7, 0));
+    EXPECT_EQ(drawn.back(), std::make_pair(11, 4 * glyph_height));
+
+    // Near the end the walk stops at the last line.
+    m.scroll_to_line(28);
+    drawn.clear();
+    m.for_each_visible_line(
+        [&drawn](int n, const vorn_textctrl_line*, int y) { drawn.emplace_back(n, y); });
+    EXPECT_EQ(drawn.size(), 3u);
+
+    int line_index, offset;
+    m.translate_xy_to_line_and_offset(25, glyph_height + 1, &line_index, &offset);
+    EXPECT_EQ(line_index, 29);
+    EXPECT_EQ(offset, 2);
+}
+
+TEST(TextSelection, PointerMapsToCharacters) {
+    model_at m(1000, 3 * glyph_height);
+    m.append_text("abc\ndefgh\nij");
+    const int h = 3 * glyph_height;
+    struct xy_case {
+        int x, y, line, offset;
+    };
+    const xy_case cases[] = {
+        {0, h - 1, 2, 0},              // bottom row, left edge
+        {10, h - 1, 2, 0},             // the first glyph ends at 10: still it
+        {11, h - 1, 2, 1},             //
+        {500, h - 1, 2, 2},            // past the end: one past the last character
+        {-30, h - glyph_height, 2, 0}, // negative x counts as 0
+        {35, h - glyph_height - 1, 1, 3},
+        {0, 0, 0, 0},
+        {0, -1, 0, 0}, // above the control rounds down and clamps at line 0
+        {0, 5 * h, 2, 0},
+    };
+    for (const xy_case& c : cases) {
+        int line_index = -1, offset = -1;
+        m.translate_xy_to_line_and_offset(c.x, c.y, &line_index, &offset);
+        EXPECT_EQ(line_index, c.line) << c.x << "," << c.y;
+        EXPECT_EQ(offset, c.offset) << c.x << "," << c.y;
+    }
+}
+
+TEST(TextSelection, CopyJoinsWrappedPiecesAndKeepsNewlines) {
+    model_at m(60);
+    m.append_text("aaaa bbbb cc\nnext line\nz");
+    ASSERT_EQ(lines_of(m), (lines{"aaaa ", "bbbb ", "cc", "next ", "line", "z"}));
+    vorn_text_selection& s = m.selection;
+    s.selection_active = 1;
+    s.sel_start_line = 0;
+    s.sel_start_offset = 2;
+    s.sel_end_line = 4;
+    s.sel_end_offset = 1;
+    std::string text;
+    ASSERT_TRUE(m.selection_text(&text));
+    EXPECT_EQ(text, "aa bbbb cc\nnext li");
+
+    int from, to;
+    EXPECT_TRUE(m.line_selection_range(0, &from, &to));
+    EXPECT_EQ(from, 2);
+    EXPECT_EQ(to, INT_MAX);
+    EXPECT_TRUE(m.line_selection_range(2, &from, &to));
+    EXPECT_EQ(from, 0);
+    EXPECT_TRUE(m.line_selection_range(4, &from, &to));
+    EXPECT_EQ(to, 1);
+    EXPECT_FALSE(m.line_selection_range(5, &from, &to));
+
+    s.sel_start_line = s.sel_end_line = 3;
+    s.sel_start_offset = 1;
+    s.sel_end_offset = 3;
+    text.clear();
+    ASSERT_TRUE(m.selection_text(&text));
+    EXPECT_EQ(text, "ext");
+
+    log_capture log(2);
+    s.sel_end_line = 9;
+    text = "kept";
+    EXPECT_FALSE(m.selection_text(&text));
+    EXPECT_EQ(text, "kept");
+    EXPECT_NE(log.text().find("Error in copy_selection_to_clipboard(), line 6 NULL.\n"),
+              std::string::npos);
+}
+
+TEST(TextAppend, EmptyAndNullTextsAddNothing) {
+    model_at m(100);
+    const long chunks = chunk_pool_in_use();
+    m.append_text(nullptr);
+    m.append_text("\n\n\n"); // all dropped as leading newlines
+    m.append_text("");
+    EXPECT_EQ(chunk_pool_in_use(), chunks);
+    EXPECT_EQ(m.raw_head(), nullptr);
+    EXPECT_EQ(m.current_line(), 0);
+}
+
+} // namespace

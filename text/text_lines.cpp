@@ -1,0 +1,596 @@
+// vorn_text_model: appending, splitting at newlines, word wrap, rewrap, clear and scrolling.
+#include "text/text_lines.h"
+
+#include "app/debug_log.h"
+
+#include <climits>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+const unsigned char high_byte_table[128] = {
+    0x45, 0x20, 0x27, 0x66, 0x22, 0x2D, 0x74, 0x74, 0x5E, 0x25, 0x53, 0x3C, 0x4F, 0x20, 0x5A, 0x20,
+    0x20, 0x27, 0x27, 0x22, 0x22, 0x2A, 0x2D, 0x2D, 0x7E, 0x20, 0x73, 0x3E, 0x6F, 0x20, 0x7A, 0x59,
+    0x20, 0x21, 0x63, 0x4C, 0x6F, 0x59, 0x7C, 0x53, 0x2D, 0x43, 0x61, 0x3C, 0x21, 0x2D, 0x52, 0x2D,
+    0x6F, 0x78, 0x32, 0x33, 0x27, 0x75, 0x50, 0x2E, 0x2E, 0x31, 0x6F, 0x3E, 0x20, 0x20, 0x20, 0x3F,
+    0x41, 0x41, 0x41, 0x41, 0x41, 0x41, 0x41, 0x43, 0x45, 0x45, 0x45, 0x45, 0x49, 0x49, 0x49, 0x49,
+    0x44, 0x4E, 0x4F, 0x4F, 0x4F, 0x4F, 0x4F, 0x78, 0x4F, 0x55, 0x55, 0x55, 0x55, 0x59, 0x50, 0x53,
+    0x61, 0x61, 0x61, 0x61, 0x61, 0x61, 0x61, 0x63, 0x65, 0x65, 0x65, 0x65, 0x69, 0x69, 0x69, 0x69,
+    0x6F, 0x6E, 0x6F, 0x6F, 0x6F, 0x6F, 0x6F, 0x2F, 0x6F, 0x75, 0x75, 0x75, 0x75, 0x79, 0x70, 0x79,
+};
+
+namespace {
+
+// One block holds about ten thousand lines of game text; a run never needs more than
+// max_run_chars + 1 bytes, so at most that much of a block is left unused when a new one starts.
+constexpr int text_arena_block_bytes = 1 << 20;
+constexpr int run_bytes = vorn_text_model::max_run_chars + 1; // the run and its NUL
+static_assert(run_bytes <= text_arena_block_bytes, "a run must fit in one block");
+
+// Only the tab column modulo tab_stop matters. A text that never ends a line would overflow the
+// counter after 2^31 bytes, so it is folded back by a multiple of the stop long before that.
+constexpr int tab_column_fold = 1 << 30;
+static_assert(tab_column_fold % vorn_text_model::tab_stop == 0, "folding keeps the stops");
+
+// Rounds towards minus infinity, also for negative numerators (pointer above the control).
+int floor_div(int a, int b) {
+    int q = a / b;
+    if ((a % b != 0) && ((a < 0) != (b < 0)))
+        q--;
+    return q;
+}
+
+} // namespace
+
+vorn_text_model::vorn_text_model() {
+    line_blocks.resize(1);
+    capacity = line_table_step;
+    open_line = line_at(0);
+}
+
+vorn_text_model::~vorn_text_model() {
+    release_chunks(true);
+    for (char* block : arena_blocks)
+        free(block);
+}
+
+// ---------------------------------------------------------------- measuring and geometry
+
+void vorn_text_model::compute_char_widths(const glyph_table& glyphs, bool compact_mode) {
+    for (int b = 0; b < 256; b++) {
+        int w = 0;
+        glyphs.GetGlyphSize(b, &w, nullptr);
+        char_widths[b] = w;
+    }
+    height_of_line = glyphs.GetGlyphSize('f', nullptr, nullptr);
+    if (compact_mode)
+        height_of_line--;
+}
+
+void vorn_text_model::set_font(const glyph_table& glyphs, bool compact_mode) {
+    compute_char_widths(glyphs, compact_mode);
+    rewrap_all();
+}
+
+void vorn_text_model::on_resize(int width, int height) {
+    width_px = width;
+    height_px = height;
+    if (width != laid_out) {
+        rewrap_all();
+        laid_out = width;
+    }
+    request_repaint();
+}
+
+void vorn_text_model::set_text_colours(vorn_color new_foreground, vorn_color new_background) {
+    foreground = new_foreground;
+    background = new_background;
+    base_background = new_background;
+}
+
+void vorn_text_model::request_repaint() {
+    if (repaint_request)
+        repaint_request();
+}
+
+int vorn_text_model::text_width(const char* text, int length) const {
+    int w = 0;
+    for (int i = 0; i < length; i++)
+        w += char_widths[(unsigned char)text[i]];
+    return w;
+}
+
+// ---------------------------------------------------------------- storage
+
+char* vorn_text_model::arena_reserve(int bytes) {
+    if (arena_blocks.empty() || text_arena_block_bytes - arena_top < bytes) {
+        char* block = (char*)malloc(text_arena_block_bytes);
+        if (!block) {
+            // Same policy as the chunk pool: without memory for the text there is no going on.
+            vorn_client_debug_log("Error in vorn_text_model::arena_reserve(), malloc failed for "
+                                  "%d bytes.  Failing and exiting.\n",
+                                  text_arena_block_bytes);
+            exit(1);
+        }
+        arena_blocks.push_back(block);
+        arena_top = 0;
+    }
+    return arena_blocks.back() + arena_top;
+}
+
+void vorn_text_model::arena_reset() {
+    // The first block is kept: a cleared pane is usually filled again at once.
+    for (size_t i = 1; i < arena_blocks.size(); i++)
+        free(arena_blocks[i]);
+    if (arena_blocks.size() > 1)
+        arena_blocks.resize(1);
+    arena_top = 0;
+    arena_used_total = 0;
+}
+
+const vorn_textctrl_line* vorn_text_model::line(int n) const {
+    if (n < 0 || n >= capacity)
+        return nullptr;
+    const auto& block = line_blocks[(size_t)(n / line_table_step)];
+    if (!block)
+        return nullptr;
+    const vorn_textctrl_line* l = &block[n % line_table_step];
+    return l->tail ? l : nullptr;
+}
+
+vorn_textctrl_line* vorn_text_model::line_at(int n) {
+    while (n >= capacity) {
+        line_blocks.emplace_back();
+        capacity += line_table_step;
+    }
+    auto& block = line_blocks[(size_t)(n / line_table_step)];
+    if (!block)
+        block.reset(new vorn_textctrl_line[line_table_step]());
+    vorn_textctrl_line* l = &block[n % line_table_step];
+    if (!l->tail) {
+        l->first = nullptr;
+        l->tail = &l->first;
+        l->width = 0;
+        l->hard_end = 0;
+        if (n > highest_used)
+            highest_used = n;
+    }
+    return l;
+}
+
+void vorn_text_model::release_line(vorn_textctrl_line* l) {
+    if (!l)
+        return;
+    for (vorn_textctrl_chunk* c = l->first; c;) {
+        vorn_textctrl_chunk* next = c->next;
+        chunk_release(c);
+        c = next;
+    }
+    l->first = nullptr;
+    l->tail = &l->first;
+    l->width = 0;
+    l->hard_end = 0;
+}
+
+// The pool hands records out last-in first-out. Releasing them in the reverse of the order they
+// were taken (lines from the last, each line from its end, every raw run after the pieces cut
+// from it) makes the next fill take them in the same address order again. Released in any other
+// order, each clear or rewrap shuffles the free list a little more, until every take and every
+// walk along a line misses the cache.
+namespace {
+
+vorn_textctrl_chunk* reversed(vorn_textctrl_chunk* c) {
+    vorn_textctrl_chunk* out = nullptr;
+    while (c) {
+        vorn_textctrl_chunk* next = c->next;
+        c->next = out;
+        out = c;
+        c = next;
+    }
+    return out;
+}
+
+// Line chunks are windows into the text of the raw run they were cut from.
+bool cut_from(const vorn_textctrl_chunk* piece, const vorn_textctrl_chunk* raw) {
+    const uintptr_t at = (uintptr_t)piece->text;
+    const uintptr_t from = (uintptr_t)raw->text;
+    return at >= from && at < from + (uintptr_t)raw->length;
+}
+
+} // namespace
+
+void vorn_text_model::release_chunks(bool raw_too) {
+    vorn_textctrl_chunk* raw = raw_too ? reversed(raw_first) : nullptr;
+    for (int n = highest_used; n >= 0; n--) {
+        auto* l = const_cast<vorn_textctrl_line*>(line(n));
+        if (!l)
+            continue;
+        for (vorn_textctrl_chunk* c = reversed(l->first); c;) {
+            vorn_textctrl_chunk* next = c->next;
+            while (raw && !cut_from(c, raw)) {
+                vorn_textctrl_chunk* earlier = raw->next;
+                chunk_release(raw);
+                raw = earlier;
+            }
+            chunk_release(c);
+            c = next;
+        }
+        l->first = nullptr;
+        l->tail = &l->first;
+        l->width = 0;
+        l->hard_end = 0;
+    }
+    while (raw) {
+        vorn_textctrl_chunk* earlier = raw->next;
+        chunk_release(raw);
+        raw = earlier;
+    }
+    if (raw_too) {
+        raw_first = nullptr;
+        raw_tail = &raw_first;
+    }
+}
+
+int vorn_text_model::line_length(int n) const {
+    const vorn_textctrl_line* l = line(n);
+    int length = 0;
+    if (l)
+        for (const vorn_textctrl_chunk* c = l->first; c; c = c->next)
+            length += c->length;
+    return length;
+}
+
+bool vorn_text_model::line_text(int n, std::string* out) const {
+    const vorn_textctrl_line* l = line(n);
+    if (!l)
+        return false;
+    for (const vorn_textctrl_chunk* c = l->first; c; c = c->next)
+        out->append(c->text, (size_t)c->length);
+    return true;
+}
+
+// ---------------------------------------------------------------- appending
+
+void vorn_text_model::append_text(const char* text) {
+    if (!text)
+        return;
+    const unsigned char* p = (const unsigned char*)text;
+    if (skip_leading_newlines) {
+        while (*p == '\n')
+            p++;
+        skip_leading_newlines = 0;
+    }
+    std::lock_guard<std::recursive_mutex> hold(lock);
+
+    // The run is built straight into the text storage; only what is committed below is kept.
+    char* run = arena_reserve(run_bytes);
+    int length = 0;
+    auto store = [&](char c) {
+        if (length < max_run_chars)
+            run[length++] = c;
+    };
+    for (; *p; p++) {
+        const unsigned char c = *p;
+        if (c >= 0x80) {
+            store((char)high_byte_table[c - 0x80]);
+            tab_column++;
+        } else if (c == '\t') {
+            const int stop = (tab_column / tab_stop) * tab_stop + tab_stop;
+            for (int i = tab_column; i < stop; i++)
+                store(' ');
+            tab_column = stop;
+        } else if (c == '\n' || c == '\r') {
+            store((char)c);
+            tab_column = 0;
+        } else {
+            store((char)c);
+            tab_column++;
+        }
+        if (tab_column >= tab_column_fold)
+            tab_column -= tab_column_fold;
+    }
+    // An empty run would add nothing to the lines; it is not kept.
+    if (length == 0)
+        return;
+    run[length] = '\0';
+    arena_top += length + 1;
+    arena_used_total += length + 1;
+
+    vorn_textctrl_chunk* raw = chunk_take();
+    raw->colour = foreground;
+    raw->text = run;
+    raw->length = length;
+    *raw_tail = raw;
+    raw_tail = &raw->next;
+    add_chunk_to_lines(raw);
+}
+
+void vorn_text_model::next_line() {
+    last_line++;
+    open_line = line_at(last_line);
+    if (!view_held && !top_anchored)
+        view_line = last_line;
+}
+
+void vorn_text_model::add_chunk_to_lines(const vorn_textctrl_chunk* raw) {
+    const char* p = raw->text;
+    const char* end = raw->text + raw->length;
+    while (p < end) {
+        const char* newline = (const char*)memchr(p, '\n', (size_t)(end - p));
+        if (!newline) {
+            append_segment(p, (int)(end - p), raw->colour);
+            return;
+        }
+        append_segment(p, (int)(newline - p), raw->colour);
+        open_line->hard_end = 1;
+        next_line();
+        p = newline + 1;
+    }
+}
+
+void vorn_text_model::append_segment(const char* piece, int length, vorn_color colour) {
+    vorn_textctrl_line* l = open_line;
+    const int used = l->width;
+    int added = 0;
+    // An empty piece (two newlines in a row) gets no chunk: it would draw and select nothing.
+    if (length > 0) {
+        vorn_textctrl_chunk* chunk = chunk_take();
+        chunk->colour = colour;
+        chunk->text = piece;
+        chunk->length = length;
+        chunk->width = text_width(piece, length);
+        *l->tail = chunk;
+        l->tail = &chunk->next;
+        l->width += chunk->width;
+        added = chunk->width;
+    }
+    if (wrap_enabled && used + added >= width_px)
+        calc_break_position(l);
+}
+
+// ---------------------------------------------------------------- wrapping
+
+bool vorn_text_model::find_break_position(const vorn_textctrl_chunk* first, int w,
+                                          break_position* at) const {
+    int sum = 0;
+    break_position fallback = {nullptr, 0, 0};
+    break_position space = {nullptr, 0, 0};
+    for (const vorn_textctrl_chunk* c = first; c; c = c->next) {
+        for (int i = 0; i < c->length; i++) {
+            const unsigned char b = (unsigned char)c->text[i];
+            sum += char_widths[b];
+            if (sum >= w) {
+                if (space.chunk) {
+                    *at = space;
+                    return true;
+                }
+                if (fallback.chunk) {
+                    *at = fallback;
+                    return true;
+                }
+                return false; // the first character alone reaches the width
+            }
+            fallback = {const_cast<vorn_textctrl_chunk*>(c), i + 1, sum};
+            if (b == ' ' || b == '\t')
+                space = fallback;
+        }
+    }
+    if (!fallback.chunk)
+        return false;
+    *at = fallback;
+    return true;
+}
+
+void vorn_text_model::calc_break_position(vorn_textctrl_line* l) {
+    const int w = width_px;
+    break_position at;
+    while (find_break_position(l->first, w, &at)) {
+        int upper_width = 0;
+        vorn_textctrl_chunk* c = l->first;
+        while (c && c != at.chunk) {
+            upper_width += c->width;
+            c = c->next;
+        }
+        if (!c) {
+            vorn_log_if(log_warnings, "Error in vorn_textctrl::calc_break_position(), broken "
+                                      "chunk not in list?\n");
+            return;
+        }
+
+        // Split the chunk: its head stays, the rest moves down with every chunk after it.
+        vorn_textctrl_chunk* moved = c->next;
+        vorn_textctrl_chunk** moved_tail = moved ? l->tail : nullptr;
+        const int rest = c->length - at.offset;
+        if (rest > 0) {
+            vorn_textctrl_chunk* remainder = chunk_take();
+            remainder->colour = c->colour;
+            remainder->text = c->text + at.offset;
+            remainder->length = rest;
+            // The scan already summed the part that stays; the rest of the width moves down.
+            const int kept_width = at.width - upper_width;
+            remainder->width = c->width - kept_width;
+            remainder->next = moved;
+            if (!moved)
+                moved_tail = &remainder->next;
+            moved = remainder;
+            c->length = at.offset;
+            c->width = kept_width;
+        }
+        upper_width = at.width;
+        const int moved_width = l->width - upper_width;
+        c->next = nullptr;
+        l->tail = &c->next;
+        l->width = upper_width;
+
+        next_line();
+        vorn_textctrl_line* below = open_line;
+        if (below->first) {
+            vorn_log_if(log_warnings, "Error in vorn_textctrl::calc_break_position(), next line "
+                                      "has stuff in it?\n");
+            release_line(below);
+        }
+        if (moved) {
+            below->first = moved;
+            below->tail = moved_tail;
+        }
+        below->width = moved_width;
+        if (below->width < w)
+            return;
+        l = below;
+    }
+}
+
+void vorn_text_model::rewrap_all() {
+    clear_selection();
+    std::lock_guard<std::recursive_mutex> hold(lock);
+    last_line = 0;
+    view_line = 0;
+    release_chunks(false);
+    open_line = line_at(0);
+    for (const vorn_textctrl_chunk* raw = raw_first; raw; raw = raw->next)
+        add_chunk_to_lines(raw);
+}
+
+void vorn_text_model::clear_text() {
+    clear_selection();
+    std::lock_guard<std::recursive_mutex> hold(lock);
+    last_line = 0;
+    tab_column = 0;
+    view_line = 0;
+    skip_leading_newlines = 1;
+    release_chunks(true);
+    arena_reset();
+    open_line = line_at(0);
+}
+
+// ---------------------------------------------------------------- scrolling
+
+int vorn_text_model::get_visible_line_count() const {
+    if (height_of_line < 1) {
+        vorn_log_if(log_warnings,
+                    "Error in vorn_textctrl::get_visible_line_count(), font height %d.\n",
+                    height_of_line);
+        return fallback_visible_lines;
+    }
+    const int count = height_px / height_of_line;
+    return count < 1 ? 1 : count;
+}
+
+void vorn_text_model::scroll_to_line(int n) {
+    const int highest = top_anchored ? last_line : last_line + get_visible_line_count();
+    if (n > highest)
+        n = highest;
+    if (n < 0)
+        n = 0;
+    view_line = n;
+    request_repaint();
+}
+
+int vorn_text_model::scroll_to_offset(int n) {
+    if (top_anchored) {
+        scroll_to_line(n);
+        return n;
+    }
+    const int bottom = n + get_visible_line_count();
+    scroll_to_line(bottom);
+    return bottom;
+}
+
+void vorn_text_model::get_scroll_range(int* first, int* last, int* page) const {
+    const int visible = get_visible_line_count();
+    if (top_anchored) {
+        *first = view_line;
+        *last = last_line + visible + 1;
+    } else {
+        *first = view_line - visible;
+        *last = last_line;
+    }
+    *page = visible;
+}
+
+// ---------------------------------------------------------------- selection
+
+void vorn_text_model::clear_selection() {
+    selection = vorn_text_selection();
+    request_repaint();
+}
+
+void vorn_text_model::translate_xy_to_line_and_offset(int x, int y, int* line_index,
+                                                      int* offset) const {
+    const int lh = height_of_line;
+    if (lh < 1) {
+        vorn_log_if(log_warnings,
+                    "Error in vorn_textctrl::translate_xy_to_line_and_offset(), font height %d.\n",
+                    lh);
+        *line_index = 0;
+        *offset = 0;
+        return;
+    }
+    int n;
+    if (top_anchored)
+        n = (view_line < 0 ? 0 : view_line) + floor_div(y, lh);
+    else
+        n = view_line + floor_div(y - (height_px - lh), lh);
+    if (n > last_line)
+        n = last_line;
+    if (n < 0)
+        n = 0;
+    const vorn_textctrl_line* l = line(n);
+    if (!l) {
+        if (n != 0)
+            vorn_log_if(log_warnings,
+                        "Error in vorn_textctrl::translate_xy_to_line_and_offset(), null line %d\n",
+                        n);
+        *line_index = last_line;
+        *offset = 0;
+        return;
+    }
+    const int target = x < 0 ? 0 : x;
+    int sum = 0;
+    int index = 0;
+    for (const vorn_textctrl_chunk* c = l->first; c; c = c->next) {
+        for (int i = 0; i < c->length; i++, index++) {
+            sum += char_widths[(unsigned char)c->text[i]];
+            if (sum >= target) {
+                *line_index = n;
+                *offset = index;
+                return;
+            }
+        }
+    }
+    *line_index = n;
+    *offset = index;
+}
+
+bool vorn_text_model::line_selection_range(int n, int* from, int* to) const {
+    const vorn_text_selection& s = selection;
+    if (!s.selection_active || n < s.sel_start_line || n > s.sel_end_line)
+        return false;
+    *from = n == s.sel_start_line ? s.sel_start_offset : 0;
+    *to = n == s.sel_end_line ? s.sel_end_offset : INT_MAX;
+    return true;
+}
+
+bool vorn_text_model::selection_text(std::string* out) const {
+    const vorn_text_selection& s = selection;
+    std::string text;
+    for (int n = s.sel_start_line; n <= s.sel_end_line; n++) {
+        const vorn_textctrl_line* l = line(n);
+        if (!l) {
+            vorn_log_if(log_warnings, "Error in copy_selection_to_clipboard(), line %d NULL.\n", n);
+            return false;
+        }
+        const int from = n == s.sel_start_line ? s.sel_start_offset : 0;
+        const int to = n == s.sel_end_line ? s.sel_end_offset : INT_MAX;
+        int index = 0;
+        for (const vorn_textctrl_chunk* c = l->first; c; c = c->next) {
+            for (int i = 0; i < c->length; i++, index++)
+                if (index >= from && index <= to)
+                    text += c->text[i];
+        }
+        if (n < s.sel_end_line && l->hard_end)
+            text += '\n';
+    }
+    *out = std::move(text);
+    return true;
+}

@@ -1,0 +1,222 @@
+// vorn_text_model: the scrollback store of a text control: coloured runs, display lines, word
+// wrap to the control width, and the scroll position. No toolkit code; the control paints from it.
+#pragma once
+
+#include "hud/glyph_table.h"
+#include "hud/vorn_color.h"
+#include "text/text_chunk.h"
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+// One display line: its chunks in order. `tail` points at the `next` field of the last chunk, or
+// at `first` when the line is empty, so a run is linked in without walking the line.
+struct vorn_textctrl_line {
+    vorn_textctrl_chunk* first;
+    vorn_textctrl_chunk** tail;
+    // Sum of the chunk widths, kept so that the wrap test of an append costs nothing per chunk
+    // already in the line.
+    int width;
+    // 1 once a newline of the text ended the line; 0 for a wrapped or still open line.
+    int hard_end;
+};
+
+// The normalised selection (end inclusive) and the two ends of a drag. Offsets count bytes from
+// the start of a line.
+struct vorn_text_selection {
+    int selection_active = 0;
+    int sel_start_line = 0;
+    int sel_start_offset = 0;
+    int sel_end_line = 0;
+    int sel_end_offset = 0;
+    int anchor_line = 0;
+    int anchor_offset = 0;
+    int cursor_line = 0;
+    int cursor_offset = 0;
+};
+
+// Bytes 0x80-0xFF are shown as the printable ASCII character at index byte - 0x80.
+extern const unsigned char high_byte_table[128];
+
+class vorn_text_model {
+  public:
+    // Longest run one append stores; what follows in the same call is dropped (its columns still
+    // count for tab stops). Callers hand over at most a few hundred bytes at a time.
+    static constexpr int max_run_chars = 5999;
+    // The line table grows by this many entries and never shrinks.
+    static constexpr int line_table_step = 65536;
+    // Tabs stop every this many columns.
+    static constexpr int tab_stop = 8;
+    // Size of a control before its owner lays it out.
+    static constexpr int initial_width = 20;
+    static constexpr int initial_height = 20;
+    // Visible line count reported when the font has no height (nothing sensible can be drawn).
+    static constexpr int fallback_visible_lines = 20;
+
+    vorn_text_model();
+    ~vorn_text_model();
+    vorn_text_model(const vorn_text_model&) = delete;
+    vorn_text_model& operator=(const vorn_text_model&) = delete;
+
+    // Held by append_text, clear_text and rewrap_all, and by for_each_visible_line; the painter may
+    // also hold it around a whole paint (it is recursive). The scroll operations, the selection
+    // and the colours are used without it: every caller runs on the GUI thread.
+    std::recursive_mutex lock;
+
+    // --- text ---
+    // Appends a NUL-terminated byte string in `foreground`. Newlines end lines, carriage returns
+    // stay (zero width) and reset the tab column, tabs become spaces to the next stop, bytes
+    // 0x80-0xFF go through high_byte_table. A null text is ignored.
+    void append_text(const char* text);
+    // Forgets all text; the next append drops its leading newlines again.
+    void clear_text();
+    // Rebuilds every line from the raw runs for the current width.
+    void rewrap_all();
+
+    // --- measuring ---
+    // char_width from the glyph widths (0 for bytes without a glyph), line_height from the glyph
+    // of "f", one pixel less when the character's compact font setting is on.
+    void compute_char_widths(const glyph_table& glyphs, bool compact_mode);
+    // compute_char_widths, then rewrap_all.
+    void set_font(const glyph_table& glyphs, bool compact_mode);
+    const int* char_width() const { return char_widths; }
+    int line_height() const { return height_of_line; }
+
+    // --- geometry ---
+    // The control's new size: rewraps when the width differs from the width last laid out, and
+    // asks for a repaint in every case.
+    void on_resize(int width, int height);
+    int control_width() const { return width_px; }
+    int control_height() const { return height_px; }
+    int laid_out_width() const { return laid_out; }
+
+    // --- colours ---
+    void set_text_colours(vorn_color new_foreground, vorn_color new_background);
+    vorn_color foreground = color_white; // colour of text appended next
+    vorn_color background = color_black; // what the control is filled with (flashes animate it)
+    vorn_color base_background = color_black; // background to return to after a flash
+
+    // --- flags set by the owner ---
+    int view_held = 0;    // new lines leave bottom_line alone
+    int top_anchored = 0; // bottom_line names the top line of the view and new lines never move it
+    int wrap_enabled = 1;
+
+    // --- lines ---
+    int current_line() const { return last_line; }
+    int bottom_line() const { return view_line; }
+    int line_capacity() const { return capacity; }
+    // Line n, or null outside the table or for a line never used.
+    const vorn_textctrl_line* line(int n) const;
+    // Bytes in line n (0 for a missing line).
+    int line_length(int n) const;
+    // Appends the bytes of line n to out; false (nothing appended) for a missing line.
+    bool line_text(int n, std::string* out) const;
+    // The raw runs as appended (tabs expanded, newlines inside), oldest first.
+    const vorn_textctrl_chunk* raw_head() const { return raw_first; }
+    // Bytes of run text held (raw runs and their terminators), for memory figures.
+    long text_bytes() const { return arena_used_total; }
+
+    // Calls draw(line_index, line_or_null, top_y) for every line that shows, under `lock`:
+    // bottom-up from bottom_line, or top-down from it when top_anchored.
+    template <class Draw> void for_each_visible_line(Draw&& draw);
+
+    // --- scrolling ---
+    // Control height / line height, at least 1; fallback_visible_lines (logged) without a font.
+    int get_visible_line_count() const;
+    void scroll_to_line(int n);
+    // The scroll bar speaks of the top line: returns the line scroll_to_line was given.
+    int scroll_to_offset(int n);
+    void get_scroll_range(int* first, int* last, int* page) const;
+
+    // --- selection ---
+    vorn_text_selection selection;
+    void clear_selection();
+    // The character under a pixel position; (current_line, 0) for a missing line.
+    void translate_xy_to_line_and_offset(int x, int y, int* line_index, int* offset) const;
+    // Selected offsets of line n, `to` inclusive (INT_MAX when the rest of the line is); false
+    // when nothing of it is selected.
+    bool line_selection_range(int n, int* from, int* to) const;
+    // The selected text: wrapped pieces joined directly, a "\n" after each selected line that a
+    // newline ended, none after the last. False (logged, out untouched) if a line is missing.
+    bool selection_text(std::string* out) const;
+
+    // Called wherever the control has to be painted again; may be empty.
+    std::function<void()> repaint_request;
+
+    // --- the wrap steps (exposed for tests and for the control) ---
+    struct break_position {
+        vorn_textctrl_chunk* chunk;
+        int offset; // bytes of chunk that stay on the upper line
+        int width;  // pixels of the line up to the break
+    };
+    // Where a line starting at first must be broken for width w; false when it need not or
+    // cannot be (its first character alone reaches w).
+    bool find_break_position(const vorn_textctrl_chunk* first, int w, break_position* at) const;
+
+  private:
+    vorn_textctrl_line* line_at(int n);
+    void add_chunk_to_lines(const vorn_textctrl_chunk* raw);
+    void append_segment(const char* piece, int length, vorn_color colour);
+    void calc_break_position(vorn_textctrl_line* line);
+    void next_line();
+    int text_width(const char* text, int length) const;
+    void release_line(vorn_textctrl_line* line);
+    // Gives back every line chunk, and with raw_too every raw run; all lines end up empty.
+    void release_chunks(bool raw_too);
+    void request_repaint();
+    char* arena_reserve(int bytes);
+    void arena_reset();
+
+    int char_widths[256] = {};
+    int height_of_line = 0;
+    int width_px = initial_width;
+    int height_px = initial_height;
+    int laid_out = -1;
+
+    int view_line = 0;
+    int last_line = 0;
+    int tab_column = 0;
+    int skip_leading_newlines = 1;
+    // The record of line last_line, so that an append does not look it up for every piece.
+    vorn_textctrl_line* open_line = nullptr;
+
+    // The line table: blocks of line_table_step records that never move once made, so `tail`
+    // pointers into them stay valid as the table grows.
+    std::vector<std::unique_ptr<vorn_textctrl_line[]>> line_blocks;
+    int capacity = 0;
+    int highest_used = -1; // highest line index ever made
+
+    vorn_textctrl_chunk* raw_first = nullptr;
+    vorn_textctrl_chunk** raw_tail = &raw_first;
+
+    // Run texts live in large blocks owned here (an append copies its run once and takes no
+    // allocation of its own); only clear_text gives them back.
+    std::vector<char*> arena_blocks;
+    int arena_top = 0; // bytes used in the last block
+    long arena_used_total = 0;
+};
+
+template <class Draw> void vorn_text_model::for_each_visible_line(Draw&& draw) {
+    std::lock_guard<std::recursive_mutex> hold(lock);
+    const int lh = height_of_line;
+    if (lh < 1)
+        return;
+    if (top_anchored) {
+        if (height_px <= 0)
+            return;
+        int y = 0;
+        for (int n = view_line < 0 ? 0 : view_line; n <= last_line && y < height_px; n++) {
+            draw(n, line(n), y);
+            y += lh;
+        }
+        return;
+    }
+    int y = height_px - lh - 1;
+    for (int n = view_line; n >= 0 && y > -lh; n--) {
+        draw(n, line(n), y);
+        y -= lh;
+    }
+}
