@@ -6,6 +6,7 @@
 #include "config/dconfig.h"
 #include "hud/themes.h"
 #include "hud/vorn_embedded_window.h"
+#include "text/vorn_textctrl.h"
 #include "net/layout_report.h"
 #include "net/outgoing_buffer.h"
 #include "util/browser.h"
@@ -37,6 +38,11 @@ vorn_mw::vorn_mw(const wxString& title, const wxPoint& pos, const wxSize& size)
       connection(new game_connection(*this, KESTREL_GAME_HOST, KESTREL_GAME_PORT)) {
     ping_watch.Start();
     the_main_window = this;
+    vorn_embedded_window::return_focus = [this](wxWindow* w) { return transfer_focus_main(w); };
+    vorn_textctrl::url_opener = [this](const char* url) { open_url(url); };
+    vorn_textctrl::links_enabled = [] {
+        return DConfig::get().get(setting::url_hotlinking) != 0;
+    };
 
     SetBackgroundColour(*wxBLACK);
 
@@ -54,6 +60,9 @@ vorn_mw::~vorn_mw() {
     ping_timer.Stop();
     save_timer.Stop();
     DConfig::get().detach_ui(this);
+    vorn_embedded_window::return_focus = nullptr;
+    vorn_textctrl::url_opener = nullptr;
+    vorn_textctrl::links_enabled = nullptr;
     if (the_main_window == this)
         the_main_window = nullptr;
     constructed = false;

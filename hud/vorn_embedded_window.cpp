@@ -18,6 +18,8 @@ int at_least_one(int side) { return side < 1 ? 1 : side; }
 
 } // namespace
 
+std::function<bool(wxWindow*)> vorn_embedded_window::return_focus;
+
 wxBEGIN_EVENT_TABLE(vorn_embedded_window, wxWindow)
     EVT_PAINT(vorn_embedded_window::on_paint)
     EVT_SIZE(vorn_embedded_window::on_size)

@@ -5,6 +5,7 @@
 #include "hud/vorn_bitmap.h"
 #include "hud/wx_bitmap_blit.h"
 
+#include <functional>
 #include <wx/window.h>
 
 class vorn_embedded_window : public wxWindow {
@@ -12,6 +13,10 @@ class vorn_embedded_window : public wxWindow {
     // A flash blinks for this many steps of flash_default_period_ms.
     static constexpr int flash_start_steps = 16;
     static constexpr int flash_default_period_ms = 200;
+
+    // Hands the keyboard focus back to the main input line (the main window's
+    // transfer_focus_main); false when the focus should stay. Set once by the application.
+    static std::function<bool(wxWindow*)> return_focus;
 
     vorn_embedded_window(wxWindow* parent, wxWindowID id, const wxString& name,
                          const wxPoint& pos = wxDefaultPosition, const wxSize& size = wxSize(20, 20),

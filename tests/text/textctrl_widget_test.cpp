@@ -1,0 +1,256 @@
+// vorn_textctrl under a real toolkit: copy on select into the X primary selection, auto-scroll
+// while dragging above the pane, links through the safe browser launch, colour flashes.
+#include "hud/fonts.h"
+#include "hud/vorn_font.h"
+#include "tests/support/process.h"
+#include "text/vorn_textctrl.h"
+#include "util/browser.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+#include <wx/app.h>
+#include <wx/evtloop.h>
+#include <wx/frame.h>
+
+using namespace test_support;
+
+namespace {
+
+// Stands in for the ANSI display that owns the pane: scrolling moves the model's view.
+class test_owner : public text_owner {
+  public:
+    explicit test_owner(vorn_text_model& m) : model(m) {}
+    void hold_if_following() override { holds++; }
+    void follow_if_held() override { follows++; }
+    void scroll_up(int lines) override {
+        ups++;
+        model.scroll_to_line(model.bottom_line() - lines);
+    }
+    void scroll_down(int lines) override { model.scroll_to_line(model.bottom_line() + lines); }
+    vorn_text_model& model;
+    int holds = 0, follows = 0, ups = 0;
+};
+
+class TextCtrl : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        loop.reset(new wxGUIEventLoop);
+        activator.reset(new wxEventLoopActivator(loop.get()));
+        create_global_fonts();
+        frame = new wxFrame(nullptr, wxID_ANY, "text", wxDefaultPosition, wxSize(400, 300));
+        ctrl = new vorn_textctrl(frame, "pane", text_font);
+        owner.reset(new test_owner(ctrl->model()));
+        ctrl->set_owner(owner.get());
+        frame->Show();
+        ctrl->set_geometry(0, 0, 220, 120);
+        pump(100);
+    }
+    void TearDown() override {
+        frame->Destroy();
+        pump(50);
+        activator.reset();
+        loop.reset();
+    }
+    void pump(int ms) {
+        auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        while (std::chrono::steady_clock::now() < end) {
+            while (loop->Pending())
+                loop->Dispatch();
+            wxTheApp->ProcessIdle();
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    }
+    // The pixel position of a character: inside its cell, on its line's row.
+    wxPoint point_of(int line, int offset) {
+        vorn_text_model& m = ctrl->model();
+        std::string text;
+        m.line_text(line, &text);
+        int x = 0;
+        for (int i = 0; i < offset && i < (int)text.size(); i++)
+            x += m.char_width()[(unsigned char)text[(size_t)i]];
+        const int lh = m.line_height();
+        const int y = m.control_height() - lh - 1 - (m.bottom_line() - line) * lh + lh / 2;
+        return wxPoint(x + 1, y);
+    }
+    void mouse(wxEventType type, wxPoint at, bool left_down) {
+        wxMouseEvent e(type);
+        e.m_x = at.x;
+        e.m_y = at.y;
+        e.m_leftDown = left_down;
+        e.SetEventObject(ctrl);
+        ctrl->mouse_handler(e);
+    }
+    // Reads the primary selection with xclip while this process serves it.
+    std::string primary_selection() {
+        int fds[2];
+        if (pipe(fds) != 0)
+            return "";
+        pid_t pid = spawn({"xclip", "-o", "-selection", "primary"}, environment_with({}), "",
+                          fds[1]);
+        close(fds[1]);
+        std::string out;
+        auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        for (;;) {
+            pump(20);
+            struct pollfd p = {fds[0], POLLIN, 0};
+            if (poll(&p, 1, 0) > 0) {
+                char buf[4096];
+                ssize_t n = read(fds[0], buf, sizeof buf);
+                if (n <= 0)
+                    break;
+                out.append(buf, (size_t)n);
+            }
+            if (std::chrono::steady_clock::now() > end)
+                break;
+        }
+        close(fds[0]);
+        wait_exit(pid, 2000);
+        return out;
+    }
+    int line_holding(const std::string& wanted) {
+        vorn_text_model& m = ctrl->model();
+        for (int n = 0; n <= m.current_line(); n++) {
+            std::string t;
+            if (m.line_text(n, &t) && t == wanted)
+                return n;
+        }
+        return -1;
+    }
+
+    std::unique_ptr<wxGUIEventLoop> loop;
+    std::unique_ptr<wxEventLoopActivator> activator;
+    wxFrame* frame = nullptr;
+    vorn_textctrl* ctrl = nullptr;
+    std::unique_ptr<test_owner> owner;
+};
+
+TEST_F(TextCtrl, DragAcrossAWrappedLineCopiesItJoinedWithOneNewline) {
+    vorn_text_model& m = ctrl->model();
+    m.append_text("alpha beta gamma delta epsilon zeta eta theta iota kappa lambda mu nu\n"
+                  "second line here\n");
+    ASSERT_GE(m.current_line(), 3) << "the first line should wrap";
+    const int second = line_holding("second line here");
+    ASSERT_GT(second, 1);
+    std::string expected, piece;
+    m.line_text(0, &piece);
+    expected = piece.substr(6);
+    for (int n = 1; n < second; n++) {
+        piece.clear(); // line_text appends
+        m.line_text(n, &piece);
+        expected += piece;
+    }
+    expected += "\nsecond ";
+
+    mouse(wxEVT_LEFT_DOWN, point_of(0, 6), true);
+    mouse(wxEVT_MOTION, point_of(second, 6), true);
+    mouse(wxEVT_LEFT_UP, point_of(second, 6), false);
+    EXPECT_FALSE(ctrl->is_dragging());
+    EXPECT_EQ(primary_selection(), expected);
+}
+
+TEST_F(TextCtrl, DraggingAboveThePaneScrollsAndExtendsWhileHeldStill) {
+    vorn_text_model& m = ctrl->model();
+    for (int i = 0; i < 100; i++)
+        m.append_text(("line " + std::to_string(i) + "\n").c_str());
+    const int bottom = m.bottom_line();
+    mouse(wxEVT_LEFT_DOWN, point_of(bottom - 1, 2), true);
+    mouse(wxEVT_MOTION, wxPoint(5, -30), true);
+    ASSERT_LT(ctrl->get_autoscroll_lines(), 0);
+    const int start_before = m.selection.sel_start_line;
+    for (int tick = 0; tick < 16; tick++) // held still: only the timer runs
+        run_animations(20);
+    EXPECT_GE(owner->ups, 3);
+    EXPECT_LT(m.bottom_line(), bottom);
+    EXPECT_LT(m.selection.sel_start_line, start_before);
+    EXPECT_EQ(m.selection.sel_end_line, bottom - 1);
+    mouse(wxEVT_LEFT_UP, wxPoint(5, -30), false);
+    for (int tick = 0; tick < 20; tick++)
+        run_animations(20);
+    EXPECT_FALSE(ctrl->is_animating());
+}
+
+TEST_F(TextCtrl, ClickOnALinkOpensItWithoutAShellAndSelectsIt) {
+    temp_dir dir;
+    const std::string args = dir.path() + "/args.txt";
+    write_file(dir.path() + "/firefox",
+               "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\" >> " + args + "; done\n",
+               0755);
+    const char* old_path = getenv("PATH");
+    const std::string saved = old_path ? old_path : "";
+    setenv("PATH", (dir.path() + ":" + saved).c_str(), 1);
+    vorn_textctrl::links_enabled = [] { return true; };
+    vorn_textctrl::url_opener = [](const char* url) { launch_browser(url); };
+
+    vorn_text_model& m = ctrl->model();
+    m.append_text("visit www.example.com. now\n");
+    const int line = line_holding("visit www.example.com. now");
+    ASSERT_GE(line, 0);
+    mouse(wxEVT_LEFT_DOWN, point_of(line, 10), true);
+    wait_browser_launches(5000);
+    setenv("PATH", saved.c_str(), 1);
+    EXPECT_EQ(read_file(args), "www.example.com\n");
+    EXPECT_EQ(m.selection.sel_start_offset, 6);
+    EXPECT_EQ(m.selection.sel_end_offset, 20);
+    EXPECT_TRUE(ctrl->ignoring_until_button_up());
+    mouse(wxEVT_MOTION, point_of(line, 2), true); // ignored until the release
+    EXPECT_EQ(m.selection.sel_start_offset, 6);
+    mouse(wxEVT_LEFT_UP, point_of(line, 2), false);
+    EXPECT_FALSE(ctrl->ignoring_until_button_up());
+
+    // With links off a click starts a selection instead.
+    vorn_textctrl::links_enabled = [] { return false; };
+    mouse(wxEVT_LEFT_DOWN, point_of(line, 10), true);
+    EXPECT_TRUE(ctrl->is_dragging());
+    mouse(wxEVT_LEFT_UP, point_of(line, 10), false);
+    vorn_textctrl::links_enabled = nullptr;
+    vorn_textctrl::url_opener = nullptr;
+}
+
+TEST_F(TextCtrl, ColourFlashFadesTickByTickAndReturnsToTheBase) {
+    vorn_text_model& m = ctrl->model();
+    m.base_background = m.background = vorn_color{0, 0, 80};
+    ctrl->parse_colorflash("FF0000 000000 10");
+    std::vector<int> reds = {m.background.red};
+    for (int tick = 0; tick < 11; tick++) {
+        run_animations(20);
+        reds.push_back(m.background.red);
+    }
+    EXPECT_EQ(reds, (std::vector<int>{255, 229, 204, 178, 153, 127, 102, 76, 51, 25, 0, 0}));
+    EXPECT_EQ(m.background.blue, 80); // back to the base
+    for (int tick = 0; tick < 5; tick++)
+        run_animations(20);
+    EXPECT_FALSE(ctrl->is_animating());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(TextCtrl, SelectedCharactersArePaintedOnTheSelectionBackground) {
+    vorn_text_model& m = ctrl->model();
+    m.append_text("abcdef\n");
+    const int line = line_holding("abcdef");
+    ASSERT_GE(line, 0);
+    m.selection.selection_active = 1;
+    m.selection.sel_start_line = m.selection.sel_end_line = line;
+    m.selection.sel_start_offset = 1;
+    m.selection.sel_end_offset = 2;
+    vorn_bitmap picture(m.control_width(), m.control_height());
+    ctrl->repaint_internal(&picture);
+    const int lh = m.line_height();
+    const int top = m.control_height() - lh - 1 - (m.bottom_line() - line) * lh;
+    const int* w = m.char_width();
+    const int selected_x = 1 + w['a'];          // left edge of "b"
+    const int after_x = 1 + w['a'] + w['b'] + w['c'] + w['d']; // inside "e"
+    EXPECT_EQ(picture.pixel(selected_x, top)[0], 64);
+    EXPECT_EQ(picture.pixel(selected_x, top)[1], 64);
+    EXPECT_EQ(picture.pixel(after_x, top)[0], m.background.red);
+    EXPECT_EQ(picture.pixel(0, top)[0], m.background.red); // x starts at 1
+}
+
+} // namespace

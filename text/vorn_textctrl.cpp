@@ -1,0 +1,349 @@
+// vorn_textctrl: painting the visible lines, the mouse (selection, auto-scroll, links) and the
+// colour flashes of the scrollback pane.
+#include "text/vorn_textctrl.h"
+
+#include "app/debug_log.h"
+#include "hud/vorn_font.h"
+#include "text/clipboard.h"
+#include "text/url_finder.h"
+
+#include <climits>
+#include <cstring>
+
+std::function<void(const char* url)> vorn_textctrl::url_opener;
+std::function<bool()> vorn_textctrl::links_enabled;
+
+wxBEGIN_EVENT_TABLE(vorn_textctrl, vorn_embedded_window)
+    EVT_MOUSE_EVENTS(vorn_textctrl::mouse_handler)
+    EVT_MOUSE_CAPTURE_LOST(vorn_textctrl::on_capture_lost)
+    EVT_SET_FOCUS(vorn_textctrl::on_set_focus)
+wxEND_EVENT_TABLE()
+
+namespace {
+// A selected piece or an unselected one is copied here so it can be drawn as text; a chunk
+// never holds more than the model's longest run.
+constexpr int piece_buffer_size = vorn_text_model::max_run_chars + 1;
+} // namespace
+
+vorn_textctrl::vorn_textctrl(wxWindow* parent, const wxString& name, vorn_font* text_font)
+    : vorn_embedded_window(parent, wxID_ANY, name), font(text_font) {
+    if (font)
+        text.compute_char_widths(font->glyphs(), false);
+    text.repaint_request = [this] { request_repaint(); };
+}
+
+void vorn_textctrl::set_font(vorn_font* new_font, bool compact_mode) {
+    font = new_font;
+    if (font)
+        text.set_font(font->glyphs(), compact_mode);
+}
+
+void vorn_textctrl::on_resize(bool) {
+    int w, h;
+    GetSize(&w, &h);
+    text.on_resize(w, h);
+}
+
+void vorn_textctrl::repaint_internal(vorn_bitmap* target) {
+    target->Clear(&text.background);
+    const int height = text.line_height();
+    if (height < 1) {
+        vorn_log_if(log_warnings,
+                    "Error in vorn_textctrl::repaint_internal(), font height %d.\n", height);
+        return;
+    }
+    std::lock_guard<std::recursive_mutex> hold(text.lock);
+    text.for_each_visible_line([&](int n, const vorn_textctrl_line* line, int top) {
+        if (line)
+            draw_line(target, n, line, top);
+    });
+}
+
+void vorn_textctrl::draw_piece(vorn_bitmap* target, const char* bytes, int length, int& x, int y,
+                               const vorn_color* colour, bool selected) {
+    if (length <= 0 || !font)
+        return;
+    char piece[piece_buffer_size];
+    if (length > piece_buffer_size - 1)
+        length = piece_buffer_size - 1;
+    memcpy(piece, bytes, (size_t)length);
+    piece[length] = 0;
+    const glyph_table& glyphs = font->glyphs();
+    if (selected)
+        target->DrawText(glyphs, piece, x, y, colour, &selection_background);
+    else
+        target->DrawTextTransparent(glyphs, piece, x, y, colour);
+    int w = 0, h = 0;
+    glyphs.GetTextExtent(piece, &w, &h);
+    x += w;
+}
+
+void vorn_textctrl::draw_line(vorn_bitmap* target, int n, const vorn_textctrl_line* line,
+                              int top) {
+    int from = 0, to = -1;
+    const bool any = text.line_selection_range(n, &from, &to);
+    int x = 1;
+    int offset = 0; // of the chunk's first byte within the line
+    for (const vorn_textctrl_chunk* c = line->first; c; c = c->next) {
+        const int end = offset + c->length; // one past the chunk's last byte
+        if (!any || to < offset || from >= end) {
+            draw_piece(target, c->text, c->length, x, top, &c->colour, false);
+        } else {
+            // Up to three pieces: before, inside and after the selected range.
+            const int in_from = from > offset ? from - offset : 0;
+            const long long last = to == INT_MAX ? (long long)end - 1 : to;
+            const int in_to = last < end - 1 ? (int)(last - offset) : c->length - 1;
+            draw_piece(target, c->text, in_from, x, top, &c->colour, false);
+            draw_piece(target, c->text + in_from, in_to - in_from + 1, x, top, &c->colour, true);
+            draw_piece(target, c->text + in_to + 1, c->length - in_to - 1, x, top, &c->colour,
+                       false);
+        }
+        offset = end;
+    }
+}
+
+void vorn_textctrl::mouse_handler(wxMouseEvent& event) {
+    autoscroll_lines = 0;
+    const bool left_release = event.LeftUp();
+    const bool buttons = event.LeftIsDown() || event.MiddleIsDown() || event.RightIsDown();
+    const int rotation = event.GetWheelRotation();
+    if (!buttons && rotation == 0 && !left_release)
+        return;
+    if (ignore_until_button_up) {
+        if (left_release)
+            ignore_until_button_up = 0;
+        return;
+    }
+    if (rotation != 0) {
+        if (owner_display) {
+            owner_display->hold_if_following();
+            if (rotation > 0)
+                owner_display->scroll_up(3);
+            else
+                owner_display->scroll_down(3);
+        }
+        return;
+    }
+    if (!event.LeftIsDown() && !left_release) { // the right or the middle button is down
+        if (owner_display)
+            owner_display->follow_if_held();
+        return;
+    }
+
+    int x = event.GetX(), y = event.GetY();
+    int w, h;
+    GetSize(&w, &h);
+    if (x < 0) {
+        // Past the left edge means the end of the line above.
+        x = w;
+        y -= text.line_height();
+    }
+    int line = 0, offset = 0;
+    text.translate_xy_to_line_and_offset(x, y, &line, &offset);
+    vorn_text_selection& s = text.selection;
+
+    if (event.LeftDown()) {
+        if (url_clicked_on(line, offset) == 1)
+            return;
+        dragging = 1;
+        s.selection_active = 0;
+        s.anchor_line = s.cursor_line = line;
+        s.anchor_offset = s.cursor_offset = offset;
+        request_repaint();
+        if (!HasCapture())
+            CaptureMouse();
+    } else if (event.Dragging() || (event.Moving() && event.LeftIsDown())) {
+        s.cursor_line = line;
+        s.cursor_offset = offset;
+        const int py = event.GetY();
+        if (py < 0) {
+            autoscroll_lines = (int)((2LL * py * text.line_height()) / (h > 0 ? h : 1));
+            start_autoscroll();
+            text.translate_xy_to_line_and_offset(0, 0, &s.cursor_line, &s.cursor_offset);
+        } else if (py > h) {
+            autoscroll_lines = (int)((2LL * (py - h) * text.line_height()) / (h > 0 ? h : 1));
+            start_autoscroll();
+            text.translate_xy_to_line_and_offset(0, 2 * h, &s.cursor_line, &s.cursor_offset);
+        } else if ((s.cursor_line != s.anchor_line || s.cursor_offset != s.anchor_offset) &&
+                   owner_display) {
+            owner_display->hold_if_following();
+        }
+    }
+    if (left_release && dragging == 1) {
+        dragging = 0;
+        s.cursor_line = line;
+        s.cursor_offset = offset;
+        if (HasCapture())
+            ReleaseMouse();
+    }
+    if (s.cursor_line != s.anchor_line || s.cursor_offset != s.anchor_offset) {
+        s.selection_active = 1;
+        normalise_selection();
+    } else if (s.selection_active) {
+        normalise_selection();
+    }
+}
+
+void vorn_textctrl::on_capture_lost(wxMouseCaptureLostEvent&) {
+    vorn_log_if(log_warnings, "vorn_textctrl::mouse_event_handler()\n");
+    if (text.selection.selection_active)
+        normalise_selection();
+    text.selection.selection_active = 0;
+    dragging = 0;
+}
+
+// Panels never keep the keyboard focus: it goes back to the input line.
+void vorn_textctrl::on_set_focus(wxFocusEvent& event) {
+    if (!return_focus || !return_focus(this))
+        event.Skip();
+}
+
+void vorn_textctrl::normalise_selection() {
+    vorn_text_selection& s = text.selection;
+    if (s.anchor_line < s.cursor_line) {
+        s.sel_start_line = s.anchor_line;
+        s.sel_start_offset = s.anchor_offset;
+        s.sel_end_line = s.cursor_line;
+        s.sel_end_offset = s.cursor_offset;
+    } else if (s.anchor_line == s.cursor_line) {
+        s.sel_start_line = s.sel_end_line = s.anchor_line;
+        s.sel_start_offset = std::min(s.anchor_offset, s.cursor_offset);
+        s.sel_end_offset = std::max(s.anchor_offset, s.cursor_offset);
+    } else {
+        s.sel_start_line = s.cursor_line;
+        s.sel_start_offset = s.cursor_offset;
+        s.sel_end_line = s.anchor_line;
+        s.sel_end_offset = s.anchor_offset;
+    }
+    copy_selection_to_clipboard();
+    request_repaint();
+}
+
+void vorn_textctrl::copy_selection_to_clipboard() {
+    std::string selected;
+    if (text.selection_text(&selected))
+        set_clipboard_data(selected);
+}
+
+int vorn_textctrl::url_clicked_on(int line, int offset) {
+    if (links_enabled && !links_enabled())
+        return 0;
+    if (line < 0 || line >= text.line_capacity() || !text.line(line)) {
+        if (line != 0)
+            vorn_log_if(log_warnings, "Error in url_clicked_on(), null line %d.\n", line);
+        return 0;
+    }
+    std::string joined;
+    for (const vorn_textctrl_chunk* c = text.line(line)->first; c; c = c->next) {
+        if (c->text)
+            joined.append(c->text, (size_t)c->length);
+        else
+            joined.append("(null)");
+        if ((int)joined.size() >= max_url_line_chars) {
+            joined.resize(max_url_line_chars);
+            break;
+        }
+    }
+    clicked_url found;
+    if (!url_at_click(joined.data(), (int)joined.size(), offset, &found))
+        return 0;
+    if (url_opener)
+        url_opener(found.url.c_str());
+    vorn_text_selection& s = text.selection;
+    s.selection_active = 1;
+    s.sel_start_line = s.sel_end_line = line;
+    s.sel_start_offset = found.range.first;
+    s.sel_end_offset = found.range.last;
+    s.anchor_line = s.cursor_line = line;
+    s.anchor_offset = found.range.first;
+    s.cursor_offset = found.range.last;
+    copy_selection_to_clipboard();
+    request_repaint();
+    ignore_until_button_up = 1;
+    return 1;
+}
+
+void vorn_textctrl::start_autoscroll() {
+    if (steps == 0) {
+        last_step = 0;
+        steps = autoscroll_steps;
+        step_elapsed = 0;
+        step_period = step_period_ms;
+        start_animation(this);
+    } else if (steps < autoscroll_steps) {
+        last_step = 0;
+        steps = autoscroll_steps;
+        step_elapsed = 0;
+        step_period = step_period_ms;
+    }
+}
+
+void vorn_textctrl::parse_colorflash(const char* arguments) {
+    int total = 0;
+    if (!flashes.parse_colorflash(arguments, &total))
+        return;
+    // Every segment takes at least its own tick, also one with a negative duration: otherwise
+    // the steps could end before the flash does and leave the background on a flash colour.
+    const int segments = flashes.flashes().empty() ? 1 : (int)flashes.flashes().front().segments.size();
+    if (total < segments + 1)
+        total = segments + 1;
+    text.background = flashes.current_flash_colour(text.base_background);
+    if (steps == 0) {
+        last_step = 0;
+        step_elapsed = 0;
+        step_period = step_period_ms;
+        steps = total;
+        start_animation(this);
+    } else if (steps < total) {
+        last_step = 0;
+        step_elapsed = 0;
+        step_period = step_period_ms;
+        steps = total;
+    }
+    if (steps != last_step) {
+        last_step = steps;
+        request_repaint();
+    }
+}
+
+bool vorn_textctrl::animation_callback(int elapsed_ms) {
+    step_elapsed += elapsed_ms;
+    if (step_elapsed >= step_period) {
+        step_elapsed = elapsed_ms < step_period ? step_elapsed - step_period : 0;
+        steps -= 1;
+    }
+    const bool flashing = !flashes.empty();
+    if (flashing)
+        text.background = flashes.current_flash_colour(text.base_background);
+
+    bool scrolled = false;
+    if (autoscroll_lines != 0 && steps % 4 == 1) {
+        if (steps <= 3) {
+            last_step = 0;
+            steps = 4;
+            step_elapsed = 0;
+            step_period = step_period_ms;
+        }
+        vorn_text_selection& s = text.selection;
+        if (owner_display) {
+            owner_display->hold_if_following();
+            if (autoscroll_lines < 0)
+                owner_display->scroll_up(-autoscroll_lines);
+            else
+                owner_display->scroll_down(autoscroll_lines);
+        }
+        int w, h;
+        GetSize(&w, &h);
+        if (autoscroll_lines < 0)
+            text.translate_xy_to_line_and_offset(0, 0, &s.cursor_line, &s.cursor_offset);
+        else
+            text.translate_xy_to_line_and_offset(0, 4 * h, &s.cursor_line, &s.cursor_offset);
+        normalise_selection();
+        scrolled = true;
+    }
+    if ((scrolled || flashing) && steps != last_step) {
+        last_step = steps;
+        request_repaint();
+    }
+    return steps > 0;
+}

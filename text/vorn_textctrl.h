@@ -1,0 +1,70 @@
+// vorn_textctrl: the scrollback pane on screen: painting, selection with copy on select, links
+// and colour flashes. The text itself lives in its vorn_text_model.
+#pragma once
+
+#include "hud/vorn_embedded_window.h"
+#include "text/color_flash.h"
+#include "text/text_lines.h"
+#include "text/text_owner.h"
+
+#include <functional>
+
+class vorn_font;
+
+class vorn_textctrl : public vorn_embedded_window {
+  public:
+    // Where a clicked link goes (the main window's open_url); set once by the application.
+    static std::function<void(const char* url)> url_opener;
+    // Whether links are followed (the "url_hotlinking" preference); set once by the application.
+    static std::function<bool()> links_enabled;
+
+    static constexpr vorn_color selection_background = {64, 64, 64};
+    // Auto-scroll and colour flashes step every tick: the period is below the 20 ms timer.
+    static constexpr int step_period_ms = 15;
+    static constexpr int autoscroll_steps = 15;
+
+    vorn_textctrl(wxWindow* parent, const wxString& name, vorn_font* font);
+
+    vorn_text_model& model() { return text; }
+    void set_owner(text_owner* display) { owner_display = display; }
+    // A new font (or compact setting): widths measured again and the text rewrapped.
+    void set_font(vorn_font* new_font, bool compact_mode);
+
+    void on_resize(bool buffer_recreated) override;
+    void render(vorn_bitmap* target) override { repaint_internal(target); }
+    bool animation_callback(int elapsed_ms) override;
+
+    void repaint_internal(vorn_bitmap* target);
+    int url_clicked_on(int line, int offset);
+    void copy_selection_to_clipboard();
+    void normalise_selection();
+    void parse_colorflash(const char* arguments);
+    // Every mouse event of the control; public so tests can drive it with synthetic events.
+    void mouse_handler(wxMouseEvent& event);
+
+    int get_autoscroll_lines() const { return autoscroll_lines; }
+    bool is_dragging() const { return dragging != 0; }
+    bool ignoring_until_button_up() const { return ignore_until_button_up != 0; }
+    const colour_flash_list& flash_list() const { return flashes; }
+
+  private:
+    void draw_line(vorn_bitmap* target, int n, const vorn_textctrl_line* line, int top);
+    void draw_piece(vorn_bitmap* target, const char* text, int length, int& x, int y,
+                    const vorn_color* colour, bool selected);
+    void start_autoscroll();
+    void on_capture_lost(wxMouseCaptureLostEvent& event);
+    void on_set_focus(wxFocusEvent& event);
+
+    vorn_text_model text;
+    vorn_font* font;
+    text_owner* owner_display = nullptr;
+    colour_flash_list flashes;
+    int autoscroll_lines = 0;
+    int ignore_until_button_up = 0;
+    int dragging = 0;
+    // Flash and auto-scroll step counters (the flash machine of the panel base does not fit the
+    // control's own period rules, so the control keeps its own).
+    int steps = 0, last_step = 0, step_elapsed = 0, step_period = step_period_ms;
+
+    wxDECLARE_EVENT_TABLE();
+};
