@@ -2,6 +2,7 @@
 // of the same text; appending late in a huge scrollback against early; rewrap; bytes per line.
 #include "hud/glyph_table.h"
 #include "text/text_lines.h"
+#include "text/text_painter.h"
 
 #include <algorithm>
 #include <benchmark/benchmark.h>
@@ -244,6 +245,37 @@ void BM_rewrap_all(benchmark::State& state) {
     state.counters["display_lines"] = display_lines;
 }
 BENCHMARK(BM_rewrap_all)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// Painting one screen must not depend on how much scrollback is held: the same screen painted
+// with 100 lines and with 1 000 000 lines held, medians of 5.
+double paint_screen_seconds(int held_lines) {
+    const game_text t = make_game_text(100);
+    vorn_text_model m;
+    lay_out(m, columns);
+    for (int l = 0; l < held_lines; l += t.lines)
+        append_runs(m, t, 0, t.run_starts.size());
+    vorn_bitmap screen(columns * glyph_px, control_height);
+    std::vector<double> times;
+    for (int rep = 0; rep < repeats; rep++) {
+        const auto start = std::chrono::steady_clock::now();
+        paint_text_model(m, fixed_pitch(), &screen);
+        times.push_back(seconds_since(start));
+    }
+    return median(times);
+}
+
+void BM_paint_flat_in_scrollback(benchmark::State& state) {
+    double small = 0, large = 0;
+    for (auto _ : state) {
+        small = paint_screen_seconds(100);
+        large = paint_screen_seconds(scaled(1000000, 20000));
+        state.SetIterationTime(large);
+    }
+    state.counters["ms_100_lines"] = small * 1e3;
+    state.counters["ms_many_lines"] = large * 1e3;
+    state.counters["ratio"] = small > 0 ? large / small : 0;
+}
+BENCHMARK(BM_paint_flat_in_scrollback)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

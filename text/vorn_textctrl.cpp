@@ -5,6 +5,7 @@
 #include "app/debug_log.h"
 #include "hud/vorn_font.h"
 #include "text/clipboard.h"
+#include "text/text_painter.h"
 #include "text/url_finder.h"
 
 #include <climits>
@@ -18,12 +19,6 @@ wxBEGIN_EVENT_TABLE(vorn_textctrl, vorn_embedded_window)
     EVT_MOUSE_CAPTURE_LOST(vorn_textctrl::on_capture_lost)
     EVT_SET_FOCUS(vorn_textctrl::on_set_focus)
 wxEND_EVENT_TABLE()
-
-namespace {
-// A selected piece or an unselected one is copied here so it can be drawn as text; a chunk
-// never holds more than the model's longest run.
-constexpr int piece_buffer_size = vorn_text_model::max_run_chars + 1;
-} // namespace
 
 vorn_textctrl::vorn_textctrl(wxWindow* parent, const wxString& name, vorn_font* text_font)
     : vorn_embedded_window(parent, wxID_ANY, name), font(text_font) {
@@ -45,61 +40,8 @@ void vorn_textctrl::on_resize(bool) {
 }
 
 void vorn_textctrl::repaint_internal(vorn_bitmap* target) {
-    target->Clear(&text.background);
-    const int height = text.line_height();
-    if (height < 1) {
-        vorn_log_if(log_warnings,
-                    "Error in vorn_textctrl::repaint_internal(), font height %d.\n", height);
-        return;
-    }
-    std::lock_guard<std::recursive_mutex> hold(text.lock);
-    text.for_each_visible_line([&](int n, const vorn_textctrl_line* line, int top) {
-        if (line)
-            draw_line(target, n, line, top);
-    });
-}
-
-void vorn_textctrl::draw_piece(vorn_bitmap* target, const char* bytes, int length, int& x, int y,
-                               const vorn_color* colour, bool selected) {
-    if (length <= 0 || !font)
-        return;
-    char piece[piece_buffer_size];
-    if (length > piece_buffer_size - 1)
-        length = piece_buffer_size - 1;
-    memcpy(piece, bytes, (size_t)length);
-    piece[length] = 0;
-    const glyph_table& glyphs = font->glyphs();
-    if (selected)
-        target->DrawText(glyphs, piece, x, y, colour, &selection_background);
-    else
-        target->DrawTextTransparent(glyphs, piece, x, y, colour);
-    int w = 0, h = 0;
-    glyphs.GetTextExtent(piece, &w, &h);
-    x += w;
-}
-
-void vorn_textctrl::draw_line(vorn_bitmap* target, int n, const vorn_textctrl_line* line,
-                              int top) {
-    int from = 0, to = -1;
-    const bool any = text.line_selection_range(n, &from, &to);
-    int x = 1;
-    int offset = 0; // of the chunk's first byte within the line
-    for (const vorn_textctrl_chunk* c = line->first; c; c = c->next) {
-        const int end = offset + c->length; // one past the chunk's last byte
-        if (!any || to < offset || from >= end) {
-            draw_piece(target, c->text, c->length, x, top, &c->colour, false);
-        } else {
-            // Up to three pieces: before, inside and after the selected range.
-            const int in_from = from > offset ? from - offset : 0;
-            const long long last = to == INT_MAX ? (long long)end - 1 : to;
-            const int in_to = last < end - 1 ? (int)(last - offset) : c->length - 1;
-            draw_piece(target, c->text, in_from, x, top, &c->colour, false);
-            draw_piece(target, c->text + in_from, in_to - in_from + 1, x, top, &c->colour, true);
-            draw_piece(target, c->text + in_to + 1, c->length - in_to - 1, x, top, &c->colour,
-                       false);
-        }
-        offset = end;
-    }
+    static const glyph_table no_glyphs;
+    paint_text_model(text, font ? font->glyphs() : no_glyphs, target);
 }
 
 void vorn_textctrl::mouse_handler(wxMouseEvent& event) {

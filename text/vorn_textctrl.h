@@ -18,7 +18,6 @@ class vorn_textctrl : public vorn_embedded_window {
     // Whether links are followed (the "url_hotlinking" preference); set once by the application.
     static std::function<bool()> links_enabled;
 
-    static constexpr vorn_color selection_background = {64, 64, 64};
     // Auto-scroll and colour flashes step every tick: the period is below the 20 ms timer.
     static constexpr int step_period_ms = 15;
     static constexpr int autoscroll_steps = 15;
@@ -48,9 +47,6 @@ class vorn_textctrl : public vorn_embedded_window {
     const colour_flash_list& flash_list() const { return flashes; }
 
   private:
-    void draw_line(vorn_bitmap* target, int n, const vorn_textctrl_line* line, int top);
-    void draw_piece(vorn_bitmap* target, const char* text, int length, int& x, int y,
-                    const vorn_color* colour, bool selected);
     void start_autoscroll();
     void on_capture_lost(wxMouseCaptureLostEvent& event);
     void on_set_focus(wxFocusEvent& event);

@@ -1,0 +1,73 @@
+// Painting a text model: bottom-up (or top-anchored) over the visible lines, each chunk in at
+// most three pieces around the selection.
+#include "text/text_painter.h"
+
+#include "app/debug_log.h"
+
+#include <climits>
+#include <cstring>
+#include <mutex>
+
+namespace {
+
+// A piece is copied here to be drawn as text; a chunk never holds more than the longest run.
+constexpr int piece_buffer_size = vorn_text_model::max_run_chars + 1;
+
+void draw_piece(vorn_bitmap* target, const glyph_table& glyphs, const char* bytes, int length,
+                int& x, int y, const vorn_color* colour, bool selected) {
+    if (length <= 0)
+        return;
+    char piece[piece_buffer_size];
+    if (length > piece_buffer_size - 1)
+        length = piece_buffer_size - 1;
+    memcpy(piece, bytes, (size_t)length);
+    piece[length] = 0;
+    if (selected)
+        target->DrawText(glyphs, piece, x, y, colour, &selection_background);
+    else
+        target->DrawTextTransparent(glyphs, piece, x, y, colour);
+    int w = 0, h = 0;
+    glyphs.GetTextExtent(piece, &w, &h);
+    x += w;
+}
+
+void draw_line(const vorn_text_model& model, const glyph_table& glyphs, vorn_bitmap* target,
+               int n, const vorn_textctrl_line* line, int top) {
+    int from = 0, to = -1;
+    const bool any = model.line_selection_range(n, &from, &to);
+    int x = 1;
+    int offset = 0; // of the chunk's first byte within the line
+    for (const vorn_textctrl_chunk* c = line->first; c; c = c->next) {
+        const int end = offset + c->length; // one past the chunk's last byte
+        if (!any || to < offset || from >= end) {
+            draw_piece(target, glyphs, c->text, c->length, x, top, &c->colour, false);
+        } else {
+            const int in_from = from > offset ? from - offset : 0;
+            const long long last = to == INT_MAX ? (long long)end - 1 : to;
+            const int in_to = last < end - 1 ? (int)(last - offset) : c->length - 1;
+            draw_piece(target, glyphs, c->text, in_from, x, top, &c->colour, false);
+            draw_piece(target, glyphs, c->text + in_from, in_to - in_from + 1, x, top, &c->colour,
+                       true);
+            draw_piece(target, glyphs, c->text + in_to + 1, c->length - in_to - 1, x, top,
+                       &c->colour, false);
+        }
+        offset = end;
+    }
+}
+
+} // namespace
+
+void paint_text_model(vorn_text_model& model, const glyph_table& glyphs, vorn_bitmap* target) {
+    target->Clear(&model.background);
+    const int height = model.line_height();
+    if (height < 1) {
+        vorn_log_if(log_warnings,
+                    "Error in vorn_textctrl::repaint_internal(), font height %d.\n", height);
+        return;
+    }
+    std::lock_guard<std::recursive_mutex> hold(model.lock);
+    model.for_each_visible_line([&](int n, const vorn_textctrl_line* line, int top) {
+        if (line)
+            draw_line(model, glyphs, target, n, line, top);
+    });
+}
