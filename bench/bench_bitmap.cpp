@@ -1,5 +1,6 @@
 // Benchmark: the software bitmap's block primitives and text painting, each beside a memset or
 // memcpy of the same pixel bytes in the same run.
+#include "bench/bench_main.h"
 #include "hud/glyph_table.h"
 #include "hud/vorn_bitmap.h"
 
@@ -10,8 +11,6 @@
 #include <vector>
 
 namespace {
-
-bool smoke = false;
 
 // A back buffer of a large panel, and a text pane of 50 lines of 160 columns in a 6 x 13 font.
 struct sizes {
@@ -160,18 +159,4 @@ BENCHMARK(pane_memcpy_baseline)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 
-int main(int argc, char** argv) {
-    // --smoke: small pictures, for the check that the benchmark still runs.
-    std::vector<char*> args;
-    for (int i = 0; i < argc; i++) {
-        if (strcmp(argv[i], "--smoke") == 0)
-            smoke = true;
-        else
-            args.push_back(argv[i]);
-    }
-    int count = (int)args.size();
-    benchmark::Initialize(&count, args.data());
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return run_benchmarks(argc, argv); }

@@ -1,5 +1,6 @@
 // Benchmarks of the socket layer: the data queue beside a memcpy ring buffer, and receiving a TLS
 // stream through vorn_tcp_socket beside a bare SSL_read loop on the same kind of connection.
+#include "bench/bench_main.h"
 #include "net/ssl_context.h"
 #include "net/vorn_socket_data_queue.h"
 #include "net/vorn_tcp_socket.h"
@@ -24,8 +25,6 @@
 namespace {
 
 // Full sizes, and the much smaller ones of the smoke run that only checks the benchmarks work.
-bool smoke = false;
-
 constexpr size_t queue_bytes = 16u << 20;
 constexpr size_t queue_smoke_bytes = 1u << 20;
 constexpr int queue_piece = 1024;
@@ -219,24 +218,10 @@ BENCHMARK(BM_tls_receive)->Iterations(1)->Unit(benchmark::kMillisecond);
 } // namespace
 
 int main(int argc, char** argv) {
-    // --smoke: tiny sizes, for the check that the benchmarks still run.
-    std::vector<char*> args;
-    for (int i = 0; i < argc; i++) {
-        if (strcmp(argv[i], "--smoke") == 0)
-            smoke = true;
-        else
-            args.push_back(argv[i]);
-    }
-    int count = (int)args.size();
     signal(SIGPIPE, SIG_IGN);
     if (!init_ssl()) {
         fprintf(stderr, "bench_net: TLS start-up failed\n");
         return 1;
     }
-    benchmark::Initialize(&count, args.data());
-    if (benchmark::ReportUnrecognizedArguments(count, args.data()))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return run_benchmarks(argc, argv);
 }

@@ -1,5 +1,6 @@
 // Benchmark: decoding a game stream (text with ANSI colour and tagged messages) into a null text
 // sink and a null dispatcher, beside a memcpy of the same buffer, with allocations counted.
+#include "bench/bench_main.h"
 #include "net/stream_decoder.h"
 #include "net/tag_dispatcher.h"
 
@@ -32,7 +33,6 @@ void operator delete(void* p, size_t) noexcept { free(p); }
 
 namespace {
 
-bool smoke = false;
 constexpr size_t stream_bytes = 64u << 20;
 constexpr size_t stream_smoke_bytes = 1u << 20;
 // The socket hands the decoder chunks of this size.
@@ -162,18 +162,4 @@ BENCHMARK(memcpy_baseline)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-int main(int argc, char** argv) {
-    // --smoke: a small stream, for the check that the benchmark still runs.
-    std::vector<char*> args;
-    for (int i = 0; i < argc; i++) {
-        if (strcmp(argv[i], "--smoke") == 0)
-            smoke = true;
-        else
-            args.push_back(argv[i]);
-    }
-    int count = (int)args.size();
-    benchmark::Initialize(&count, args.data());
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return run_benchmarks(argc, argv); }

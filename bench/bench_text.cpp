@@ -1,5 +1,6 @@
 // Benchmark: the scrollback store appending coloured game text with word wrap, beside a memcpy
 // of the same text; appending late in a huge scrollback against early; rewrap; bytes per line.
+#include "bench/bench_main.h"
 #include "hud/glyph_table.h"
 #include "text/text_lines.h"
 #include "text/text_painter.h"
@@ -15,8 +16,6 @@
 #include <vector>
 
 namespace {
-
-bool smoke = false;
 
 // Glyphs 10 pixels wide, so a control of 1600 pixels holds 160 columns.
 constexpr int glyph_px = 10;
@@ -279,18 +278,4 @@ BENCHMARK(BM_paint_flat_in_scrollback)->UseManualTime()->Iterations(1)->Unit(ben
 
 } // namespace
 
-int main(int argc, char** argv) {
-    // --smoke: tiny texts, for the check that the benchmark still runs.
-    std::vector<char*> args;
-    for (int i = 0; i < argc; i++) {
-        if (strcmp(argv[i], "--smoke") == 0)
-            smoke = true;
-        else
-            args.push_back(argv[i]);
-    }
-    int count = (int)args.size();
-    benchmark::Initialize(&count, args.data());
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return run_benchmarks(argc, argv); }

@@ -28,6 +28,20 @@ struct text_run {
 
 } // namespace
 
+// One more byte of a tag name; a name that reaches 64 bytes aborts the tag.
+void stream_decoder::store_name_byte(char* name, unsigned char c, const char* marker) {
+    name[tag_position++] = (char)c;
+    name[tag_position] = 0;
+    if (tag_position > max_tag_name) {
+        vorn_log_if(log_warnings,
+                    "Warning in vorn_mw::process_socket_data(), %s tag '%s' too long?\n", marker,
+                    name);
+        name[0] = 0;
+        tag_position = 0;
+        current = text_state;
+    }
+}
+
 void stream_decoder::reset() {
     current = text_state;
     start_name[0] = 0;
@@ -117,17 +131,7 @@ void stream_decoder::process(const char* bytes, int length, decoder_sink& sink) 
                 tag_position = 0;
                 current = tag_data_state;
             } else {
-                start_name[tag_position++] = (char)c;
-                start_name[tag_position] = 0;
-                if (tag_position > max_tag_name) {
-                    vorn_log_if(log_warnings,
-                                "Warning in vorn_mw::process_socket_data(), kxs tag '%s' too "
-                                "long?\n",
-                                start_name);
-                    start_name[0] = 0;
-                    tag_position = 0;
-                    current = text_state;
-                }
+                store_name_byte(start_name, c, "kxs");
             }
             break;
 
@@ -161,17 +165,7 @@ void stream_decoder::process(const char* bytes, int length, decoder_sink& sink) 
                 start_name[0] = 0;
                 end_name[0] = 0;
             } else {
-                end_name[tag_position++] = (char)c;
-                end_name[tag_position] = 0;
-                if (tag_position > max_tag_name) {
-                    vorn_log_if(log_warnings,
-                                "Warning in vorn_mw::process_socket_data(), kxe tag '%s' too "
-                                "long?\n",
-                                end_name);
-                    end_name[0] = 0;
-                    tag_position = 0;
-                    current = text_state;
-                }
+                store_name_byte(end_name, c, "kxe");
             }
             break;
 
@@ -182,17 +176,7 @@ void stream_decoder::process(const char* bytes, int length, decoder_sink& sink) 
                 tag_position = 0;
                 current = text_state;
             } else {
-                start_name[tag_position++] = (char)c;
-                start_name[tag_position] = 0;
-                if (tag_position > max_tag_name) {
-                    vorn_log_if(log_warnings,
-                                "Warning in vorn_mw::process_socket_data(), kxt tag '%s' too "
-                                "long?\n",
-                                start_name);
-                    start_name[0] = 0;
-                    tag_position = 0;
-                    current = text_state;
-                }
+                store_name_byte(start_name, c, "kxt");
             }
             break;
 

@@ -53,6 +53,8 @@ class stream_decoder {
     const char* open_tag() const { return start_name; }
 
   private:
+    void store_name_byte(char* name, unsigned char c, const char* marker);
+
     int current;
     unsigned char telnet_command;
     char start_name[tag_name_size];

@@ -2,12 +2,12 @@
 #include "app/debug_log.h"
 #include "app/vorn_mw.h"
 #include "tests/support/process.h"
+#include "tests/support/wx_event_pump.h"
 
 #include <chrono>
 #include <gtest/gtest.h>
 #include <thread>
 #include <wx/app.h>
-#include <wx/evtloop.h>
 #include <wx/panel.h>
 
 namespace {
@@ -18,8 +18,7 @@ class MainWindow : public ::testing::Test {
         log_path = dir.path() + "/log.txt";
         vorn_client_set_debug_logfile_name(log_path.c_str());
         debug_level = 2;
-        loop.reset(new wxGUIEventLoop);
-        activator.reset(new wxEventLoopActivator(loop.get()));
+        events.reset(new wx_event_pump);
         mw = new vorn_mw("Mire Vale", wxDefaultPosition, wxSize(984, 728));
         mw->Show(true);
         run_for(200);
@@ -28,27 +27,16 @@ class MainWindow : public ::testing::Test {
         if (vorn_mw::instance())
             vorn_mw::instance()->Destroy();
         run_for(50);
-        activator.reset();
-        loop.reset();
+        events.reset();
         vorn_client_debug_logfile_close();
         debug_level = 1;
     }
-    // Dispatches toolkit events (timers, idle deletion) for about ms milliseconds.
-    void run_for(int ms) {
-        auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-        while (std::chrono::steady_clock::now() < end) {
-            while (loop->Pending())
-                loop->Dispatch();
-            wxTheApp->ProcessIdle();
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-    }
+    void run_for(int ms) { events->run_for(ms); }
     std::string log() { return test_support::read_file(log_path); }
 
     test_support::temp_dir dir;
     std::string log_path;
-    std::unique_ptr<wxGUIEventLoop> loop;
-    std::unique_ptr<wxEventLoopActivator> activator;
+    std::unique_ptr<wx_event_pump> events;
     vorn_mw* mw = nullptr;
 };
 

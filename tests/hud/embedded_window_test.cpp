@@ -2,12 +2,12 @@
 // animation list and the flash.
 #include "hud/vorn_embedded_window.h"
 #include "tests/support/log_capture.h"
+#include "tests/support/wx_event_pump.h"
 
 #include <chrono>
 #include <gtest/gtest.h>
 #include <thread>
 #include <wx/app.h>
-#include <wx/evtloop.h>
 #include <wx/frame.h>
 
 namespace {
@@ -44,8 +44,7 @@ class plain_window : public vorn_embedded_window {
 class EmbeddedWindow : public ::testing::Test {
   protected:
     void SetUp() override {
-        loop.reset(new wxGUIEventLoop);
-        activator.reset(new wxEventLoopActivator(loop.get()));
+        events.reset(new wx_event_pump);
         frame = new wxFrame(nullptr, wxID_ANY, "test", wxDefaultPosition, wxSize(400, 300));
         frame->Show();
         pump(100);
@@ -53,20 +52,10 @@ class EmbeddedWindow : public ::testing::Test {
     void TearDown() override {
         frame->Destroy();
         pump(50);
-        activator.reset();
-        loop.reset();
+        events.reset();
     }
-    void pump(int ms) {
-        auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-        while (std::chrono::steady_clock::now() < end) {
-            while (loop->Pending())
-                loop->Dispatch();
-            wxTheApp->ProcessIdle();
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-    }
-    std::unique_ptr<wxGUIEventLoop> loop;
-    std::unique_ptr<wxEventLoopActivator> activator;
+    void pump(int ms) { events->run_for(ms); }
+    std::unique_ptr<wx_event_pump> events;
     wxFrame* frame = nullptr;
 };
 

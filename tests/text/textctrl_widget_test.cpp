@@ -3,6 +3,7 @@
 #include "hud/fonts.h"
 #include "hud/vorn_font.h"
 #include "tests/support/process.h"
+#include "tests/support/wx_event_pump.h"
 #include "text/vorn_textctrl.h"
 #include "util/browser.h"
 
@@ -14,7 +15,6 @@
 #include <thread>
 #include <unistd.h>
 #include <wx/app.h>
-#include <wx/evtloop.h>
 #include <wx/frame.h>
 
 using namespace test_support;
@@ -39,8 +39,7 @@ class test_owner : public text_owner {
 class TextCtrl : public ::testing::Test {
   protected:
     void SetUp() override {
-        loop.reset(new wxGUIEventLoop);
-        activator.reset(new wxEventLoopActivator(loop.get()));
+        events.reset(new wx_event_pump);
         create_global_fonts();
         frame = new wxFrame(nullptr, wxID_ANY, "text", wxDefaultPosition, wxSize(400, 300));
         ctrl = new vorn_textctrl(frame, "pane", text_font);
@@ -53,18 +52,9 @@ class TextCtrl : public ::testing::Test {
     void TearDown() override {
         frame->Destroy();
         pump(50);
-        activator.reset();
-        loop.reset();
+        events.reset();
     }
-    void pump(int ms) {
-        auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-        while (std::chrono::steady_clock::now() < end) {
-            while (loop->Pending())
-                loop->Dispatch();
-            wxTheApp->ProcessIdle();
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-    }
+    void pump(int ms) { events->run_for(ms); }
     // The pixel position of a character: inside its cell, on its line's row.
     wxPoint point_of(int line, int offset) {
         vorn_text_model& m = ctrl->model();
@@ -122,8 +112,7 @@ class TextCtrl : public ::testing::Test {
         return -1;
     }
 
-    std::unique_ptr<wxGUIEventLoop> loop;
-    std::unique_ptr<wxEventLoopActivator> activator;
+    std::unique_ptr<wx_event_pump> events;
     wxFrame* frame = nullptr;
     vorn_textctrl* ctrl = nullptr;
     std::unique_ptr<test_owner> owner;
