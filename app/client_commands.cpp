@@ -1,0 +1,282 @@
+// Client control commands: the command table, the local echo and the texts the commands show.
+#include "app/client_commands.h"
+
+#include "util/args.h"
+
+#include <cstdio>
+
+namespace {
+
+// How a row compares the first word of the line.
+enum class match_rule { prefix_min, whole_word };
+
+struct table_row {
+    const char* word;
+    match_rule rule;
+    int min_len; // for prefix_min
+    client_command command;
+};
+
+// Rows 1-16, tested in this order; ping (row 10) is only tried while logged in and is handled
+// separately, but keeps its place in the order.
+constexpr table_row slash_rows_before_ping[] = {
+    {"//commands", match_rule::prefix_min, 3, client_command::command_list},
+    {"//help", match_rule::prefix_min, 3, client_command::keyboard_help},
+    {"//version", match_rule::prefix_min, 3, client_command::version},
+    {"//break", match_rule::prefix_min, 3, client_command::break_line},
+    {"//history", match_rule::prefix_min, 3, client_command::history},
+    {"//quit", match_rule::prefix_min, 6, client_command::quit},
+    {"//exit", match_rule::prefix_min, 6, client_command::quit},
+    {"//disconnect", match_rule::prefix_min, 6, client_command::disconnect},
+    {"//clear", match_rule::prefix_min, 4, client_command::clear},
+    {"//chanclear", match_rule::prefix_min, 4, client_command::channel_clear},
+    {"//cclear", match_rule::prefix_min, 4, client_command::channel_clear},
+};
+
+constexpr table_row slash_rows_after_ping[] = {
+    {"//echo", match_rule::prefix_min, 3, client_command::echo},
+    {"//debuglevel", match_rule::prefix_min, 5, client_command::debug_level},
+    {"//debugfilename", match_rule::prefix_min, 8, client_command::debug_filename},
+    {"//debugfill", match_rule::whole_word, 0, client_command::debug_fill},
+    {"//icons", match_rule::whole_word, 0, client_command::icons},
+    {"//soundtest", match_rule::whole_word, 0, client_command::sound_test},
+};
+
+// Words that work while disconnected; a min_len of 1 accepts any non-empty prefix.
+constexpr table_row offline_rows[] = {
+    {"connect", match_rule::prefix_min, 1, client_command::offline_connect},
+    {"restart", match_rule::prefix_min, 2, client_command::offline_connect},
+    {"start", match_rule::prefix_min, 2, client_command::offline_connect},
+    {"login", match_rule::prefix_min, 4, client_command::offline_connect},
+    {"quit", match_rule::prefix_min, 3, client_command::offline_quit},
+    {"exit", match_rule::prefix_min, 2, client_command::offline_quit},
+};
+
+bool row_matches(const char* line, const table_row& row) {
+    if (row.rule == match_rule::whole_word)
+        return arg_equal(line, row.word) != 0;
+    return arg_prefix_min(line, row.word, row.min_len) != 0;
+}
+
+template <size_t N>
+bool find_row(const char* line, const table_row (&rows)[N], client_command* out) {
+    for (const table_row& row : rows) {
+        if (row_matches(line, row)) {
+            *out = row.command;
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+client_command_match recognise_client_command(const char* line, int login_phase, bool connected) {
+    client_command_match m;
+    if (!line)
+        line = "";
+    m.argument = next_arg(line);
+    if (find_row(line, slash_rows_before_ping, &m.command))
+        return m;
+    if (login_phase == login_phase_playing &&
+        (arg_equal(line, "kxping") || arg_prefix_min(line, "//ping", 3))) {
+        m.command = client_command::ping;
+        return m;
+    }
+    if (find_row(line, slash_rows_after_ping, &m.command))
+        return m;
+    if (connected) {
+        m.command = client_command::send_line;
+        return m;
+    }
+    if (find_row(line, offline_rows, &m.command))
+        return m;
+    m.command = client_command::ignored;
+    return m;
+}
+
+int offline_connect_port(const char* argument) {
+    int port = 0;
+    if (!arg_to_int(argument, &port))
+        return 0;
+    return port;
+}
+
+bool local_echo_wanted(bool echo, bool local_echo_on, bool input_visible) {
+    return echo && local_echo_on && input_visible;
+}
+
+std::vector<styled_text> local_echo_text(const char* line, bool separator_on) {
+    if (!line)
+        line = "";
+    const bool framed = separator_on && *line;
+    std::vector<styled_text> out;
+    out.push_back({message_style::normal, framed ? "\n\n" : "\n"});
+    out.push_back({message_style::bright_yellow, ">"});
+    out.push_back({message_style::normal, line});
+    out.push_back({message_style::bright_yellow, "<"});
+    if (framed)
+        out.push_back({message_style::bright_white, echo_dash_line});
+    return out;
+}
+
+const char* const command_list_lines[] = {
+    "\n",
+    "\nKestrel Control Commands -------------------------------",
+    "\n//commands               - this help screen",
+    "\n//help                   - show keyboard shortcuts",
+    "\n//version                - show client/server versions",
+    "\n//break                  - send TTY *break*",
+    "\n//history                - show recent client history",
+    "\n//ping                   - check/update ping time",
+    "\n//debug                  - display/change debug level",
+    "\n//debugfile              - change name of debug file",
+    "\n//cclear                 - quick clear of channel windows",
+    "\n//clear                  - quick clear of all backscroll",
+    "\n//quit                   - quick program exit",
+    "\n//disconnect             - quick disconnect",
+    "\n",
+    "\nCommands Used While Disconnected -----------------------",
+    "\nconnect <port>           - connect on a specified port",
+    "\nquit                     - quick program exit",
+    "\n",
+};
+const int command_list_line_count = (int)(sizeof command_list_lines / sizeof command_list_lines[0]);
+
+namespace {
+
+constexpr const char* keyboard_lines[] = {
+    "\nPgUp/PgDn         - lock and scroll the screen (any other key to unlock)",
+    "\nEscape            - erase current line",
+    "\nControl C         - (break) erase current line and stop all aliases",
+    "\nControl \\         - (abort) erase current line and stop all aliases",
+    "\nControl K         - erase/kill current line",
+    "\nControl M         - toggle automap window",
+    "\nControl P         - toggle hitpoint display bar",
+    "\nControl S         - freeze screen scrolling",
+    "\nControl Z         - freeze screen scrolling",
+    "\nControl Q         - unfreeze screen scrolling",
+    "\nControl -         - decrease font size",
+    "\nControl +         - increase font size",
+    "\nControl [         - decrease automap size",
+    "\nControl ]         - increase automap size",
+    "\nControl {         - decrease input window size",
+    "\nControl }         - increase input window size",
+    "\nControl 1-9       - quick open/close of popup windows",
+    "\nControl-Shift 1-9 - quick enable/disable of various features",
+};
+
+void add(std::vector<styled_text>& out, const char* text) {
+    out.push_back({message_style::normal, text});
+}
+void add_separator(std::vector<styled_text>& out) {
+    out.push_back({message_style::bright_yellow, screen_separator});
+}
+
+} // namespace
+
+std::vector<styled_text> keyboard_help_text(int login_phase) {
+    std::vector<styled_text> out;
+    add(out, "\n");
+    add_separator(out);
+    add(out, "\nKeyboard controls you can use with this client:");
+    add(out, "\n");
+    for (const char* line : keyboard_lines)
+        add(out, line);
+    if (login_phase == login_phase_playing)
+        add(out, "\nF1-F12            - trigger aliases 'f01' through 'f12'");
+    add(out, "\nUp/Down           - look through previous commands");
+    add_separator(out);
+    add(out, "\n");
+    return out;
+}
+
+std::vector<styled_text> version_screen_text(const char* client_version, const char* launcher_version,
+                                             const char* config_directory,
+                                             bool server_version_available) {
+    std::vector<styled_text> out;
+    add(out, "\n");
+    add_separator(out);
+    add(out, "\nMire Vale Client Version: ");
+    add(out, client_version ? client_version : "");
+    if (launcher_version && *launcher_version) {
+        add(out, "\nLauncher Version:          ");
+        add(out, launcher_version);
+    }
+    add(out, "\nClient config directory:   ");
+    add(out, config_directory ? config_directory : "");
+    add(out, "\n");
+    add_separator(out);
+    add(out, "\n");
+    if (!server_version_available)
+        add(out, version_unavailable_text);
+    return out;
+}
+
+bool version_asks_server(bool connected, int login_phase) {
+    return connected && login_phase == login_phase_playing;
+}
+
+std::string debug_status_text(bool failed, int level, const char* path) {
+    std::string out = "\n";
+    if (!path)
+        path = "";
+    if (failed) {
+        out += "\nDebug logging is currently DISABLED - unable to open debug file.\n";
+        out += "The failed filename is:  ";
+        out += path;
+        out += "\n\n";
+        return out;
+    }
+    out += "The current debug level is:     " + std::to_string(level) + "\n";
+    out += "The current debug filename is:  ";
+    out += path;
+    out += "\n";
+    return out;
+}
+
+std::string debug_level_changed_text(int old_level, int new_level) {
+    return "Debug level changed from " + std::to_string(old_level) + " to " +
+           std::to_string(new_level) + ".\n";
+}
+
+const char* debug_file_outcome_text(debug_file_outcome outcome) {
+    switch (outcome) {
+    case debug_file_outcome::changed:
+        return "Debug logfile changed.\n";
+    case debug_file_outcome::kept_old:
+        return "Unable to open new logfile, old logfile not changed.\n";
+    case debug_file_outcome::lost_both:
+        return "Unable to open new logfile, and could not re-open old logfile.  No logfile "
+               "currently set.\n";
+    case debug_file_outcome::failed_no_old:
+        return "Unable to open logfile.  Please try again with a different name/path.\n";
+    }
+    return "";
+}
+
+std::string echo_command_text(const char* argument) {
+    std::string out = "\n";
+    if (argument)
+        out += argument;
+    return out;
+}
+
+std::string fill_word(int len) {
+    std::string out;
+    for (int c = len; c >= 1; c--)
+        out += (char)('a' + c);
+    out += ' ';
+    return out;
+}
+
+std::string fill_summary_text(int characters) {
+    return std::to_string(characters) + " characters written (" + std::to_string(characters / 1000) +
+           " kb).\n";
+}
+
+std::string fill_render_list_text(int entries) {
+    char buf[64];
+    snprintf(buf, sizeof buf, "entries in render list   %8d\n", entries);
+    return buf;
+}

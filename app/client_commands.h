@@ -1,0 +1,123 @@
+// Client control commands: which command a typed or generated line is, and the texts they show.
+#pragma once
+
+#include <string>
+#include <vector>
+
+// The rows of the command table, in the order they are tested; the first match decides.
+enum class client_command {
+    command_list,   // "//commands"
+    keyboard_help,  // "//help"
+    version,        // "//version"
+    break_line,     // "//break": the single byte 3 goes to the server
+    history,        // "//history"
+    quit,           // "//quit" or "//exit"
+    disconnect,     // "//disconnect"
+    clear,          // "//clear"
+    channel_clear,  // "//chanclear" or "//cclear"
+    ping,           // "kxping" or "//ping", only while logged in
+    echo,           // "//echo"
+    debug_level,    // "//debuglevel"
+    debug_filename, // "//debugfilename"
+    debug_fill,     // "//debugfill"
+    icons,          // "//icons"
+    sound_test,     // "//soundtest"
+    send_line,      // anything else while connected: the line goes to the server unchanged
+    offline_connect, // "connect", "restart", "start" or "login" while disconnected
+    offline_quit,   // "quit" or "exit" while disconnected
+    ignored,        // anything else while disconnected
+};
+
+// The login phase in which the player is in the game.
+constexpr int login_phase_playing = 2;
+
+// What a line is: its command and the text after its first word and the blanks that follow
+// (null when there is none; it points into the line).
+struct client_command_match {
+    client_command command = client_command::ignored;
+    const char* argument = nullptr;
+};
+
+// Recognises one line (null counts as empty) against the command table.
+client_command_match recognise_client_command(const char* line, int login_phase, bool connected);
+
+// The port of "connect <port>": the argument as a decimal integer, 0 when there is none.
+int offline_connect_port(const char* argument);
+
+// ---- Local echo ----
+
+// The colours the client's own messages use.
+enum class message_style { normal, bright_yellow, bright_white };
+
+// A run of text in one colour.
+struct styled_text {
+    message_style style = message_style::normal;
+    std::string text;
+    bool operator==(const styled_text& o) const { return style == o.style && text == o.text; }
+};
+
+// Whether a line is echoed: only lines the user typed or clicked, with local echo on, and never
+// while the input line hides what is typed.
+bool local_echo_wanted(bool echo, bool local_echo_on, bool input_visible);
+
+// What the echo of line shows; with the command separator on, a non-empty line gets a blank line
+// before it and a line of dashes after it.
+std::vector<styled_text> local_echo_text(const char* line, bool separator_on);
+
+constexpr const char* echo_dash_line =
+    "\n-------------------------------------------------------------------------";
+
+// ---- Texts of the commands ----
+
+// The line around the help and version screens, shown in bright yellow.
+constexpr const char* screen_separator = "\n=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=";
+
+// "//commands": the lines of the command list, in order.
+extern const char* const command_list_lines[];
+extern const int command_list_line_count;
+
+// "//help": the keyboard help, without its opening begin-message; the F-key line is only there
+// while the player is in the game.
+std::vector<styled_text> keyboard_help_text(int login_phase);
+
+// "//version": the version screen, without its opening begin-message. An empty launcher version
+// leaves its line out. When server_version_available is false the closing "unable" line is added;
+// otherwise the caller asks the server with "version".
+std::vector<styled_text> version_screen_text(const char* client_version, const char* launcher_version,
+                                             const char* config_directory,
+                                             bool server_version_available);
+bool version_asks_server(bool connected, int login_phase);
+constexpr const char* version_unavailable_text = "\nUnable to retrieve server version.";
+
+// "//debuglevel" and "//debugfilename": the debug status. failed says the log could not be opened
+// at path (which may be null).
+std::string debug_status_text(bool failed, int level, const char* path);
+std::string debug_level_changed_text(int old_level, int new_level);
+constexpr const char* debug_level_hint_text =
+    "To change the debug level, you must give a number between 0 and 3.\n";
+constexpr const char* debug_filename_hint_text = "You must give a filename to change the debug file.\n";
+
+// The longest debug file path remembered while the file is changed.
+constexpr int max_remembered_debug_path = 5999;
+
+// The outcomes of changing the debug file.
+enum class debug_file_outcome { changed, kept_old, lost_both, failed_no_old };
+const char* debug_file_outcome_text(debug_file_outcome outcome);
+
+// "//debugfill": one word of length len (letters 'a'+len down to 'a'+1, then a blank), and the
+// closing summary.
+constexpr int fill_line_count = 100000;
+constexpr int fill_max_words = 50;  // random_below bound for the words of a line
+constexpr int fill_max_length = 10; // random_below bound for a word's length, less one
+constexpr int fill_colour_bound = 255;
+std::string fill_word(int len);
+std::string fill_summary_text(int characters);
+std::string fill_render_list_text(int entries);
+
+// "//echo": a newline and the argument (nothing more when there is none).
+std::string echo_command_text(const char* argument);
+
+// The text that "//break" sends.
+constexpr const char* break_text = "\x03";
+// The message of "//disconnect".
+constexpr const char* disconnect_message = "Disconnecting.";
