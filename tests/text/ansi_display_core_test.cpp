@@ -1,0 +1,481 @@
+// Tests of the ANSI pane core: runs, rerender, clear, suspend, following, scrolling, lines.
+#include "text/ansi_display_core.h"
+#include "text/color_schemes.h"
+
+#include "tests/support/log_capture.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+// Glyphs 10 pixels wide and 12 high; a control 1000 x 120 shows 100 columns and 10 lines.
+constexpr int glyph_px = 10;
+constexpr int glyph_height = 12;
+constexpr int pane_width = 1000;
+constexpr int pane_height = 120;
+constexpr int pane_lines = pane_height / glyph_height;
+
+glyph_table& fixed_pitch() {
+    static glyph_table table = [] {
+        glyph_table t;
+        t.fill_uniform(glyph_px, glyph_height, 255);
+        return t;
+    }();
+    return table;
+}
+
+struct model_at : vorn_text_model {
+    model_at() {
+        compute_char_widths(fixed_pitch(), false);
+        on_resize(pane_width, pane_height);
+    }
+};
+
+// A model and the core over it, with the hooks recorded.
+struct pane {
+    explicit pane(size_t limit = ansi_display_core::default_render_byte_limit)
+        : core(model, limit) {
+        core.line_completed = [this](const std::string& line) { lines.push_back(line); };
+        core.scrollbar_needs_update = [this] { scrollbar_updated = true; };
+        core.status_repaint = [this] { status_repainted = true; };
+    }
+    void feed(const std::string& bytes) { core.add_ansi_text(bytes.data(), bytes.size()); }
+    void add_lines(int n) {
+        for (int i = 0; i < n; i++)
+            core.add_text(("line " + std::to_string(i) + "\n").c_str());
+    }
+    std::string model_line(int n) const {
+        std::string s;
+        model.line_text(n, &s);
+        return s;
+    }
+    // Runs of the render list plus the pending run, as "text@RRGGBB/code/flags".
+    std::vector<std::string> runs() {
+        if (!core.pending_text().empty())
+            core.rerender_flush();
+        std::vector<std::string> out;
+        for (const vorn_render_list& e : core.render_list()) {
+            char buffer[48];
+            snprintf(buffer, sizeof buffer, "@%02X%02X%02X/%02X/%d", e.red, e.green, e.blue, e.code,
+                     e.flags);
+            out.push_back(e.text + buffer);
+        }
+        return out;
+    }
+    model_at model;
+    ansi_display_core core;
+    std::vector<std::string> lines;
+    bool scrollbar_updated = false;
+    bool status_repainted = false;
+};
+
+// Every raw run of the model as "text@RRGGBB".
+std::vector<std::string> model_runs(const vorn_text_model& m) {
+    std::vector<std::string> out;
+    for (const vorn_textctrl_chunk* c = m.raw_head(); c; c = c->next) {
+        char buffer[16];
+        snprintf(buffer, sizeof buffer, "@%06X", packed_from_color(c->colour));
+        out.push_back(std::string(c->text, (size_t)c->length) + buffer);
+    }
+    return out;
+}
+
+class AnsiDisplayCore : public ::testing::Test {
+  protected:
+    void TearDown() override { select_colour_scheme(colour_scheme_default); }
+};
+
+TEST_F(AnsiDisplayCore, ServerTextBecomesColourRuns) {
+    struct {
+        const char* input;
+        std::vector<std::string> runs;
+    } cases[] = {
+        {"\x1b[1m\x1b[31mred", {"red@FF5555/31/4"}},
+        {"a\x1b[31mb", {"a@A0A0A0/37/0", "b@AA0000/31/0"}},
+        {"a\x1b[37mb\x1b[37mc", {"abc@A0A0A0/37/0"}},
+        {"\x1b[1;31mred", {"31mred@A0A0A0/37/0"}},
+        {"x\x1b[7my", {"x@A0A0A0/37/0", "y@A0A0A0/37/16"}},
+        {"\x1b[1m\x1b[32mg\x1b[22mh", {"g@55FF55/32/4", "h@00AA00/32/0"}},
+        {"one\ntwo\r\n", {"one\ntwo\n@A0A0A0/37/0"}},
+    };
+    for (const auto& c : cases) {
+        pane p;
+        p.feed(c.input);
+        EXPECT_EQ(p.runs(), c.runs) << c.input;
+        EXPECT_EQ(p.core.received_text, 1);
+    }
+}
+
+TEST_F(AnsiDisplayCore, ControlGetsTextAndColours) {
+    pane p;
+    p.feed("\x1b[31mred\x1b[0m plain\n\x1b[7mrev");
+    EXPECT_EQ(p.model_line(0), "red plain");
+    EXPECT_EQ(p.model_line(1), "rev");
+    EXPECT_EQ(model_runs(p.model),
+              (std::vector<std::string>{"red@AA0000", " plain\n@A0A0A0", "rev@A0A0A0"}));
+    EXPECT_EQ(packed_from_color(p.model.background), 0x404040);
+    p.feed("\x1b[0m");
+    EXPECT_EQ(packed_from_color(p.model.background), 0x000000);
+}
+
+TEST_F(AnsiDisplayCore, SplitSequenceTakesEffect) {
+    pane p;
+    p.feed("\x1b[3");
+    p.feed("1mred");
+    EXPECT_EQ(p.runs(), std::vector<std::string>{"red@AA0000/31/0"});
+}
+
+TEST_F(AnsiDisplayCore, ResetSequencePushesOldTextOut) {
+    pane p;
+    p.feed("\x1b[31mold\n");
+    const int before = p.model.current_line();
+    p.feed("\033c");
+    EXPECT_EQ(p.model.current_line(), before + 2 * pane_lines + 1);
+    EXPECT_EQ(p.core.current_colour(), 0xA0A0A0);
+    EXPECT_EQ(p.model.bottom_line(), p.model.current_line());
+}
+
+TEST_F(AnsiDisplayCore, RerenderKeepsStoredColoursAfterSchemeChange) {
+    pane p;
+    p.feed("\x1b[31mred\n\x1b[32mgreen\n");
+    ASSERT_EQ(select_colour_scheme(colour_scheme_bright), 1);
+    p.core.rerender();
+    EXPECT_EQ(model_runs(p.model), (std::vector<std::string>{"red\n@AA0000", "green\n@00AA00"}));
+    EXPECT_TRUE(p.core.pending_text().empty());
+    EXPECT_EQ(p.model.bottom_line(), p.model.current_line());
+    // New text after a rerender takes the current colour, not that of the last run.
+    p.feed("\x1b[33m");
+    p.core.rerender();
+    p.core.add_text("y");
+    EXPECT_EQ(model_runs(p.model).back(), "y@CCCC00");
+}
+
+TEST_F(AnsiDisplayCore, RerenderSplitsRunsLongerThanOneAppend) {
+    pane p;
+    const std::string long_run(vorn_text_model::max_run_chars * 2 + 7, 'x');
+    p.core.add_text(long_run.c_str());
+    p.core.rerender();
+    std::string shown;
+    for (int n = 0; n <= p.model.current_line(); n++)
+        shown += p.model_line(n);
+    EXPECT_EQ(shown, long_run);
+}
+
+TEST_F(AnsiDisplayCore, SuspendedTextReachesControlOnResume) {
+    pane p;
+    p.feed("before\n");
+    p.core.suspend_updates();
+    p.feed("\x1b[31mduring\n");
+    EXPECT_EQ(model_runs(p.model), std::vector<std::string>{"before\n@A0A0A0"});
+    EXPECT_EQ(packed_from_color(p.model.foreground), 0xA0A0A0);
+    p.core.resume_updates();
+    EXPECT_FALSE(p.core.suspended());
+    EXPECT_EQ(model_runs(p.model),
+              (std::vector<std::string>{"before\n@A0A0A0", "during\n@AA0000"}));
+    EXPECT_EQ(p.model.bottom_line(), p.model.current_line());
+}
+
+TEST_F(AnsiDisplayCore, ResumeWithoutSuspendLogsAndDoesNothing) {
+    log_capture log(3);
+    pane p;
+    p.feed("text");
+    p.core.resume_updates();
+    EXPECT_NE(log.text().find("updates were not suspended?"), std::string::npos);
+    EXPECT_EQ(p.core.pending_text(), "text");
+}
+
+TEST_F(AnsiDisplayCore, FlushOfEmptyRunLogs) {
+    log_capture log(3);
+    pane p;
+    p.core.rerender_flush();
+    EXPECT_NE(log.text().find("temp space was empty"), std::string::npos);
+    EXPECT_TRUE(p.core.render_list().empty());
+}
+
+TEST_F(AnsiDisplayCore, ClearDisplayEmptiesAndResetsColours) {
+    struct {
+        bool suspended;
+        bool model_kept;
+    } cases[] = {{false, false}, {true, true}};
+    for (const auto& c : cases) {
+        pane p;
+        p.feed("\x1b[1m\x1b[31mred\n");
+        if (c.suspended)
+            p.core.suspend_updates();
+        p.core.clear_display();
+        EXPECT_TRUE(p.core.render_list().empty());
+        EXPECT_TRUE(p.core.pending_text().empty());
+        EXPECT_EQ(p.model.raw_head() != nullptr, c.model_kept);
+        p.core.add_text("w");
+        EXPECT_EQ(p.runs(), std::vector<std::string>{"w@A0A0A0/37/0"});
+    }
+}
+
+TEST_F(AnsiDisplayCore, RunsAndRenderListStayBounded) {
+    // One endless line: the pending run is closed at its bound.
+    pane p;
+    const std::string piece(ansi_text_chunk, 'a');
+    const size_t total = ansi_display_core::max_pending_chars * 2 + ansi_text_chunk;
+    for (size_t sent = 0; sent < total; sent += piece.size())
+        p.feed(piece);
+    EXPECT_LE(p.core.pending_text().size(), ansi_display_core::max_pending_chars);
+    size_t stored = p.core.pending_text().size();
+    for (const vorn_render_list& e : p.core.render_list()) {
+        EXPECT_LE(e.text.size(), ansi_display_core::max_pending_chars);
+        stored += e.text.size();
+    }
+    EXPECT_EQ(stored, total);
+
+    // A small byte limit drops the oldest runs first.
+    constexpr size_t limit = 20;
+    pane q(limit);
+    for (int i = 0; i < 10; i++)
+        q.feed(i % 2 ? "\x1b[31m12345" : "\x1b[32m67890");
+    q.core.rerender_flush();
+    size_t kept = 0;
+    for (const vorn_render_list& e : q.core.render_list())
+        kept += e.text.size();
+    EXPECT_LE(kept, limit);
+    EXPECT_EQ(q.core.render_list().back().text, "12345");
+}
+
+TEST_F(AnsiDisplayCore, LineCollectorPassesCompletedLines) {
+    struct {
+        std::vector<std::string> pieces;
+        std::vector<std::string> lines;
+        std::string partial;
+    } cases[] = {
+        {{"one\ntwo\n"}, {"one", "two"}, ""},
+        {{"sp", "lit\nprompt> "}, {"split"}, "prompt> "},
+        {{"\n\n"}, {"", ""}, ""},
+        {{"\x1b[31mco\x1b[0mlour\n"}, {"colour"}, ""},
+    };
+    for (const auto& c : cases) {
+        pane p;
+        for (const std::string& piece : c.pieces)
+            p.feed(piece);
+        EXPECT_EQ(p.lines, c.lines);
+        EXPECT_EQ(p.core.collected_line(), c.partial);
+    }
+}
+
+TEST_F(AnsiDisplayCore, LineCollectorDropsTheRestOfLongLines) {
+    pane p;
+    const std::string piece(ansi_text_chunk, 'z');
+    for (int i = 0; i < 30; i++)
+        p.core.add_text(piece.c_str());
+    EXPECT_EQ((int)p.core.collected_line().size(), ansi_display_core::line_collect_size - 1);
+    p.core.add_text("\n");
+    ASSERT_EQ(p.lines.size(), 1u);
+    EXPECT_EQ(p.lines[0], std::string(ansi_display_core::line_collect_size - 1, 'z'));
+}
+
+TEST_F(AnsiDisplayCore, PartialLinePassedAfterThreeQuietTicks) {
+    struct {
+        int ticks_before_text;
+        int ticks_after_text;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {0, ansi_display_core::partial_line_ticks - 1, {}},
+        {0, ansi_display_core::partial_line_ticks, {"prompt> more"}},
+        {ansi_display_core::partial_line_ticks - 1, 1, {}},
+    };
+    for (const auto& c : cases) {
+        pane p;
+        p.core.add_text("prompt> ");
+        for (int i = 0; i < c.ticks_before_text; i++)
+            p.core.partial_line_tick();
+        p.core.add_text("more");
+        for (int i = 0; i < c.ticks_after_text; i++)
+            p.core.partial_line_tick();
+        EXPECT_EQ(p.lines, c.lines);
+        EXPECT_EQ(p.core.collected_line().empty(), !c.lines.empty());
+    }
+    pane empty;
+    for (int i = 0; i < ansi_display_core::partial_line_ticks; i++)
+        empty.core.partial_line_tick();
+    EXPECT_TRUE(empty.lines.empty());
+}
+
+TEST_F(AnsiDisplayCore, TextWrittenByTheHookIsNotCollected) {
+    pane p;
+    p.core.line_completed = [&p](const std::string& line) {
+        p.lines.push_back(line);
+        p.core.add_text("echo\n");
+    };
+    p.feed("hello\n");
+    EXPECT_EQ(p.lines, std::vector<std::string>{"hello"});
+    EXPECT_EQ(p.model_line(1), "echo");
+    p.feed("again\n");
+    EXPECT_EQ(p.lines, (std::vector<std::string>{"hello", "again"}));
+}
+
+TEST_F(AnsiDisplayCore, ArrivingTextMovesOnlyAFollowingView) {
+    pane p;
+    p.add_lines(30);
+    EXPECT_EQ(p.model.bottom_line(), p.model.current_line());
+    p.core.hold_if_following();
+    EXPECT_FALSE(p.core.is_following());
+    EXPECT_EQ(p.model.view_held, 1);
+    EXPECT_TRUE(p.status_repainted);
+    const int held_at = p.model.bottom_line();
+    p.add_lines(5);
+    EXPECT_EQ(p.model.bottom_line(), held_at);
+    p.core.follow_if_held();
+    EXPECT_TRUE(p.core.is_following());
+    EXPECT_EQ(p.model.view_held, 0);
+    EXPECT_EQ(p.model.bottom_line(), p.model.current_line());
+    p.add_lines(2);
+    EXPECT_EQ(p.model.bottom_line(), p.model.current_line());
+}
+
+enum class op { up, down, lines, half_up, half_down, wheel };
+
+struct scroll_step {
+    op what;
+    int amount;
+    int from_end; // expected scroll position, counted back from the last line
+    bool following;
+};
+
+void run(pane& p, const scroll_step& s) {
+    switch (s.what) {
+    case op::up:
+        p.core.scroll_up(s.amount);
+        break;
+    case op::down:
+        p.core.scroll_down(s.amount);
+        break;
+    case op::lines:
+        p.core.scroll_lines(s.amount);
+        break;
+    case op::half_up:
+        p.core.half_page_up();
+        break;
+    case op::half_down:
+        p.core.half_page_down();
+        break;
+    case op::wheel:
+        p.core.mouse_wheel(s.amount);
+        break;
+    }
+}
+
+TEST_F(AnsiDisplayCore, ScrollOperationsMoveAndHoldTheView) {
+    constexpr int half = pane_lines / 2;
+    const std::vector<std::vector<scroll_step>> sequences = {
+        {{op::up, 3, 3, false}, {op::down, 2, 1, false}, {op::down, 1, 0, true}},
+        {{op::up, 100, half, false}, {op::up, 0, half + 1, false}, {op::down, -4, half, false}},
+        {{op::half_up, 0, half, false}, {op::half_down, 0, 0, true}},
+        {{op::wheel, 1, 3, false},
+         {op::wheel, 1, 6, false},
+         {op::wheel, -1, 3, false},
+         {op::wheel, -1, 0, true}},
+        {{op::lines, 1000, 0, true}},
+    };
+    for (const auto& steps : sequences) {
+        pane p;
+        p.add_lines(40);
+        const int last = p.model.current_line();
+        for (const scroll_step& s : steps) {
+            if (s.what != op::wheel)
+                p.core.hold_if_following();
+            run(p, s);
+            EXPECT_EQ(p.core.get_scroll_position(), last - s.from_end) << (int)s.what;
+            EXPECT_EQ(p.model.bottom_line(), last - s.from_end) << (int)s.what;
+            EXPECT_EQ(p.core.is_following() != 0, s.following) << (int)s.what;
+            EXPECT_EQ(p.model.view_held, s.following ? 0 : 1) << (int)s.what;
+        }
+    }
+}
+
+TEST_F(AnsiDisplayCore, ScrollingBackStopsWithTheFirstLineAtTheTop) {
+    pane p;
+    p.add_lines(40);
+    p.core.hold_if_following();
+    p.core.scroll_lines(-1000);
+    EXPECT_EQ(p.core.get_scroll_position(), pane_lines - 1);
+    EXPECT_EQ(p.core.get_scroll_top(), -1);
+    p.core.scroll_lines(-1);
+    EXPECT_EQ(p.model.bottom_line(), pane_lines - 1);
+}
+
+TEST_F(AnsiDisplayCore, NeverHoldMovesTheViewButKeepsFollowing) {
+    pane p;
+    p.core.never_hold = 1;
+    p.add_lines(40);
+    const int last = p.model.current_line();
+    p.core.hold_if_following();
+    p.core.scroll_up(3);
+    EXPECT_EQ(p.model.bottom_line(), last - 3);
+    EXPECT_TRUE(p.core.is_following());
+    EXPECT_EQ(p.model.view_held, 0);
+    p.add_lines(1);
+    EXPECT_EQ(p.model.bottom_line(), p.model.current_line());
+}
+
+TEST_F(AnsiDisplayCore, ScrollBarDragHoldsOrFollows) {
+    struct {
+        int lines;
+        int from_bottom; // thumb this many lines above the bottom position
+        int never_hold;
+        bool following;
+    } cases[] = {
+        {40, 0, 0, true}, {40, 1, 0, false}, {40, 10, 0, false}, {40, 1, 1, true}, {3, 1, 0, true},
+    };
+    for (const auto& c : cases) {
+        pane p;
+        p.core.never_hold = c.never_hold;
+        p.add_lines(c.lines);
+        p.core.hold_if_following();
+        const int last = p.model.current_line();
+        const int pos = last - pane_lines - c.from_bottom;
+        p.core.scroll_bar_moved(pos);
+        EXPECT_EQ(p.core.is_following() != 0, c.following) << c.lines << "/" << c.from_bottom;
+        // A pane shorter than a page cannot be scrolled back: it returns to following the end.
+        const int expected = pane_lines < last ? last - c.from_bottom : last;
+        EXPECT_EQ(p.model.bottom_line(), expected);
+        EXPECT_EQ(p.core.get_scroll_position(), expected);
+    }
+}
+
+TEST_F(AnsiDisplayCore, ScrollBarStateFollowsTheModel) {
+    pane p;
+    p.add_lines(40);
+    p.scrollbar_updated = false;
+    p.core.set_scroll_top(5);
+    EXPECT_TRUE(p.scrollbar_updated);
+    EXPECT_EQ(p.model.bottom_line(), 5 + pane_lines);
+    EXPECT_EQ(p.core.get_scroll_position(), 5 + pane_lines);
+    const ansi_scroll_bar_state state = p.core.scroll_bar_state();
+    EXPECT_EQ(state.first, 5);
+    EXPECT_EQ(state.last, p.model.current_line());
+    EXPECT_EQ(state.page, pane_lines);
+    EXPECT_EQ(p.core.get_scroll_top(), 5);
+    p.scrollbar_updated = false;
+    p.core.scroll_to_end();
+    EXPECT_TRUE(p.scrollbar_updated);
+    EXPECT_EQ(p.core.get_scroll_top(), p.model.current_line() - pane_lines);
+}
+
+TEST_F(AnsiDisplayCore, TextControlDrivesScrollingThroughItsOwner) {
+    pane p;
+    p.add_lines(40);
+    const int last = p.model.current_line();
+    text_owner& owner = p.core;
+    owner.hold_if_following();
+    owner.scroll_up(4);
+    EXPECT_EQ(p.model.bottom_line(), last - 4);
+    owner.scroll_down(4);
+    EXPECT_TRUE(p.core.is_following());
+    owner.hold_if_following();
+    owner.scroll_up(2);
+    owner.follow_if_held();
+    EXPECT_EQ(p.model.bottom_line(), last);
+    EXPECT_TRUE(p.core.is_following());
+}
+
+} // namespace

@@ -1,0 +1,319 @@
+// ansi_display_core: render list, suspend/resume, following and scrolling, and the line collector.
+#include "text/ansi_display_core.h"
+
+#include "app/debug_log.h"
+#include "text/color_schemes.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+// One collection at a time across every pane: a line_completed hook that writes text must not
+// feed a collector again.
+bool line_collection_active = false;
+
+} // namespace
+
+ansi_display_core::ansi_display_core(vorn_text_model& text_model, size_t byte_limit)
+    : text(text_model), parser(this), render_byte_limit(byte_limit) {
+    line_collect.reserve(line_collect_size);
+    parser.reset_colours();
+}
+
+// ---------------------------------------------------------------- text in
+
+void ansi_display_core::add_ansi_text(const char* bytes, size_t length) {
+    received_text = 1;
+    if (bytes)
+        parser.add_ansi_text(bytes, length);
+}
+
+void ansi_display_core::add_text(const char* piece) {
+    if (!piece || !*piece)
+        return;
+    if (!pending.empty() && (pending_attr != current_attr || pending_rgb != current_rgb))
+        rerender_flush();
+    if (pending.size() >= max_pending_chars)
+        rerender_flush();
+    const size_t length = strlen(piece);
+    pending.append(piece, length);
+    if (!updates_suspended)
+        append_to_control(piece, length);
+    collect_line(piece);
+}
+
+void ansi_display_core::set_ansi_codes(int code1, int code2) {
+    parser.set_ansi_codes(code1, code2);
+}
+
+void ansi_display_core::reset_colours() {
+    parser.reset_colours();
+}
+
+void ansi_display_core::reapply_colour() {
+    parser.reapply_colour();
+}
+
+void ansi_display_core::ansi_text(const char* piece) {
+    add_text(piece);
+}
+
+void ansi_display_core::ansi_colour(int rgb, int code, int flags) {
+    set_current_colour(rgb, code, flags);
+}
+
+int ansi_display_core::ansi_visible_lines() {
+    return text.get_visible_line_count();
+}
+
+void ansi_display_core::set_current_colour(int rgb, int code, int flags) {
+    current_rgb = rgb;
+    current_colour_code = code;
+    current_attr = flags;
+    if (pending.empty()) {
+        pending_rgb = rgb;
+        pending_colour_code = code;
+        pending_attr = flags;
+    }
+    if (!updates_suspended)
+        text.set_text_colours(ansi_foreground(rgb), ansi_background(flags));
+}
+
+// The model keeps at most max_run_chars of one append, so longer text goes over in pieces.
+void ansi_display_core::append_to_control(const char* piece, size_t length) {
+    char buffer[vorn_text_model::max_run_chars + 1];
+    while (length > 0) {
+        const size_t n = std::min(length, (size_t)vorn_text_model::max_run_chars);
+        memcpy(buffer, piece, n);
+        buffer[n] = '\0';
+        text.append_text(buffer);
+        piece += n;
+        length -= n;
+    }
+}
+
+// ---------------------------------------------------------------- render list
+
+void ansi_display_core::rerender_flush() {
+    if (pending.empty()) {
+        vorn_log_if(log_warnings,
+                    "vorn_ansi_display - rerender_flush() - temp space was empty, WTF?\n");
+        return;
+    }
+    vorn_render_list entry;
+    entry.red = (pending_rgb >> 16) & 0xFF;
+    entry.green = (pending_rgb >> 8) & 0xFF;
+    entry.blue = pending_rgb & 0xFF;
+    entry.code = pending_colour_code;
+    entry.flags = pending_attr;
+    entry.text.swap(pending);
+    render_bytes += entry.text.size();
+    entries.push_back(std::move(entry));
+    while (render_bytes > render_byte_limit && entries.size() > 1) {
+        render_bytes -= entries.front().text.size();
+        entries.pop_front();
+    }
+    pending.clear();
+    pending_rgb = current_rgb;
+    pending_attr = current_attr;
+    pending_colour_code = current_colour_code;
+}
+
+void ansi_display_core::rerender() {
+    if (!pending.empty())
+        rerender_flush();
+    text.clear_text();
+    for (const vorn_render_list& entry : entries) {
+        const int rgb = (entry.red << 16) | (entry.green << 8) | entry.blue;
+        text.set_text_colours(ansi_foreground(rgb), ansi_background(entry.flags));
+        append_to_control(entry.text.data(), entry.text.size());
+    }
+    // Text that follows takes the current colour, not the colour of the last run.
+    text.set_text_colours(ansi_foreground(current_rgb), ansi_background(current_attr));
+    scroll_to_end();
+}
+
+void ansi_display_core::clear_display() {
+    if (!pending.empty())
+        rerender_flush();
+    entries.clear();
+    render_bytes = 0;
+    if (!updates_suspended)
+        text.clear_text();
+    pending_attr = pending_colour_code = pending_rgb = 0;
+    current_attr = current_colour_code = current_rgb = 0;
+    parser.reset_colours();
+}
+
+void ansi_display_core::resume_updates() {
+    if (!updates_suspended) {
+        vorn_log_if(log_warnings,
+                    "Error in vorn_ansi_display::resume_updates(), updates were not suspended?\n");
+        return;
+    }
+    updates_suspended = 0;
+    rerender();
+    repaint();
+}
+
+// ---------------------------------------------------------------- following and scrolling
+
+void ansi_display_core::update_scrollbar() {
+    if (scrollbar_needs_update)
+        scrollbar_needs_update();
+}
+
+void ansi_display_core::repaint() {
+    if (repaint_request)
+        repaint_request();
+}
+
+ansi_scroll_bar_state ansi_display_core::scroll_bar_state() const {
+    ansi_scroll_bar_state state;
+    text.get_scroll_range(&state.first, &state.last, &state.page);
+    return state;
+}
+
+void ansi_display_core::scroll_to_end() {
+    scroll_position = text.current_line();
+    text.scroll_to_line(scroll_position);
+    update_scrollbar();
+}
+
+void ansi_display_core::follow() {
+    following = 1;
+    text.view_held = 0;
+    scroll_to_end();
+    repaint();
+    if (status_repaint)
+        status_repaint();
+}
+
+void ansi_display_core::follow_if_held() {
+    if (!following)
+        follow();
+}
+
+void ansi_display_core::hold_view() {
+    if (never_hold)
+        return;
+    following = 0;
+    text.view_held = 1;
+}
+
+void ansi_display_core::hold_if_following() {
+    if (!following)
+        return;
+    hold_view();
+    scroll_to_end();
+    repaint();
+    if (status_repaint)
+        status_repaint();
+}
+
+void ansi_display_core::scroll_lines(int delta) {
+    const int page = text.get_visible_line_count();
+    const int last = text.current_line();
+    long long target = (long long)scroll_position + delta;
+    if (target < page - 1)
+        target = page - 1;
+    if (target >= last) {
+        scroll_position = last;
+        follow_if_held();
+        text.scroll_to_line(last);
+        update_scrollbar();
+        return;
+    }
+    scroll_position = (int)target;
+    text.scroll_to_line(scroll_position);
+    update_scrollbar();
+}
+
+void ansi_display_core::scroll_up(int n) {
+    const int half = text.get_visible_line_count() / 2;
+    n = std::min(n, half);
+    scroll_lines(n <= 0 ? -1 : -n);
+}
+
+void ansi_display_core::scroll_down(int n) {
+    const int half = text.get_visible_line_count() / 2;
+    n = std::min(n, half);
+    scroll_lines(n <= 0 ? 1 : n);
+}
+
+void ansi_display_core::half_page_up() {
+    scroll_lines(-std::max(1, text.get_visible_line_count() / 2));
+}
+
+void ansi_display_core::half_page_down() {
+    scroll_lines(std::max(1, text.get_visible_line_count() / 2));
+}
+
+void ansi_display_core::mouse_wheel(int rotation) {
+    hold_if_following();
+    if (rotation > 0)
+        scroll_up(wheel_lines);
+    else if (rotation < 0)
+        scroll_down(wheel_lines);
+}
+
+void ansi_display_core::scroll_bar_moved(int pos) {
+    const int page = text.get_visible_line_count();
+    const int last = text.current_line();
+    if (page < last) {
+        scroll_position = text.scroll_to_offset(pos);
+        if (scroll_position < last) {
+            hold_view();
+            repaint();
+        } else {
+            follow_if_held();
+        }
+        return;
+    }
+    scroll_position = pos;
+    follow_if_held();
+}
+
+void ansi_display_core::set_scroll_top(int line) {
+    repaint();
+    scroll_position = text.scroll_to_offset(line);
+    update_scrollbar();
+}
+
+// ---------------------------------------------------------------- line collector
+
+void ansi_display_core::collect_line(const char* piece) {
+    if (line_collection_active)
+        return;
+    line_collection_active = true;
+    for (const char* p = piece; *p; p++) {
+        if (*p == '\n') {
+            pass_line();
+            continue;
+        }
+        if ((int)line_collect.size() < line_collect_size - 1)
+            line_collect.push_back(*p);
+        partial_ticks = 0;
+    }
+    line_collection_active = false;
+}
+
+// Hands the collected line to the hook and empties the collector; the caller holds the guard.
+void ansi_display_core::pass_line() {
+    const std::string line = line_collect;
+    line_collect.clear();
+    partial_ticks = 0;
+    if (line_completed)
+        line_completed(line);
+}
+
+void ansi_display_core::partial_line_tick() {
+    if (line_collect.empty() || line_collection_active)
+        return;
+    if (++partial_ticks < partial_line_ticks)
+        return;
+    line_collection_active = true;
+    pass_line();
+    line_collection_active = false;
+}

@@ -1,0 +1,164 @@
+// ansi_display_core: the ANSI pane without a toolkit: runs, following, scrolling, lines.
+#pragma once
+
+#include "text/ansi_parser.h"
+#include "text/text_lines.h"
+#include "text/text_owner.h"
+
+#include <cstddef>
+#include <deque>
+#include <functional>
+#include <string>
+
+// One closed colour run of the render list: its text and the colour it was shown in (kept as RGB,
+// so a later scheme change does not recolour it).
+struct vorn_render_list {
+    std::string text;
+    int red = 0;
+    int green = 0;
+    int blue = 0;
+    int code = 0;
+    int flags = 0;
+};
+
+// What the scroll bar must show: the widget calls SetScrollbar(first - 1, page, last, page) and
+// then SetScrollbar(first, page, last, page), so the toolkit always sees a change.
+struct ansi_scroll_bar_state {
+    int first = 0;
+    int last = 0;
+    int page = 0;
+};
+
+class ansi_display_core final : public ansi_sink, public text_owner {
+  public:
+    // The line collector stores at most this many characters less one; the rest of a longer line
+    // is dropped.
+    static constexpr int line_collect_size = 6000;
+    // A partial line (a prompt) is passed on after this many main-window ticks without new text.
+    static constexpr int partial_line_ticks = 3;
+    // The pending run is closed into the render list once it holds this many characters, so one
+    // endless line cannot grow a single string without bound.
+    static constexpr size_t max_pending_chars = 65536;
+    // The render list keeps about this many bytes of text; the oldest runs go first.
+    static constexpr size_t default_render_byte_limit = size_t(16) * 1024 * 1024;
+    // Lines moved by one step of the mouse wheel.
+    static constexpr int wheel_lines = 3;
+
+    // The model must outlive the core. Colours are reset at once (white, attribute normal).
+    explicit ansi_display_core(vorn_text_model& text,
+                               size_t render_byte_limit = default_render_byte_limit);
+    ~ansi_display_core() override = default;
+    ansi_display_core(const ansi_display_core&) = delete;
+    ansi_display_core& operator=(const ansi_display_core&) = delete;
+
+    // --- text in ---
+    // Server text: sets received_text and runs the escape-sequence parser; never repaints.
+    void add_ansi_text(const char* bytes, size_t length);
+    // Plain text in the current colour: render list, the text control unless suspended, and the
+    // line collector. Null or empty text is ignored.
+    void add_text(const char* text);
+    void set_ansi_codes(int code1, int code2);
+    void reset_colours();
+    // Sends the current colour to the control again (after a font change).
+    void reapply_colour();
+
+    // --- render list ---
+    // Closes the pending run into the render list (logs when there is nothing to close).
+    void rerender_flush();
+    // Rebuilds the text control from the render list and scrolls to the end.
+    void rerender();
+    // Empties the render list and, unless suspended, the text control; resets the colours.
+    void clear_display();
+    const std::deque<vorn_render_list>& render_list() const { return entries; }
+    const std::string& pending_text() const { return pending; }
+    int pending_colour() const { return pending_rgb; }
+    int current_colour() const { return current_rgb; }
+    int current_flags() const { return current_attr; }
+    int current_code() const { return current_colour_code; }
+
+    // --- suspend and resume ---
+    void suspend_updates() { updates_suspended = 1; }
+    // Clears the flag, rerenders and repaints; logs and does nothing when not suspended.
+    void resume_updates();
+    int suspended() const { return updates_suspended; }
+
+    // --- following and scrolling ---
+    void scroll_to_end();
+    void follow();
+    void follow_if_held() override;
+    void hold_if_following() override;
+    void scroll_lines(int delta);
+    // n is limited to half a page; one line when the limited n is 0 or less.
+    void scroll_up(int n) override;
+    void scroll_down(int n) override;
+    void half_page_up();
+    void half_page_down();
+    // Mouse wheel over the pane: hold, then wheel_lines up for a positive rotation, down for a
+    // negative one.
+    void mouse_wheel(int rotation);
+    // Any scroll-bar event, with the thumb position. Handing the focus back is the widget's part.
+    void scroll_bar_moved(int pos);
+    // Puts line at the top of the view (restores a popup's position after resume_updates).
+    void set_scroll_top(int line);
+    // The thumb position the scroll bar is set to.
+    int get_scroll_top() const { return scroll_bar_state().first; }
+    ansi_scroll_bar_state scroll_bar_state() const;
+
+    int is_following() const { return following; }
+    int get_scroll_position() const { return scroll_position; }
+    // Pop-up panes set this: user scrolls move the view but never hold it.
+    int never_hold = 0;
+    // Set whenever server text is added; the stream decoder clears it after its repaint.
+    int received_text = 0;
+
+    // --- line collector ---
+    // Called by the main window's tick: a partial line that has sat in the collector for
+    // partial_line_ticks ticks is passed to line_completed.
+    void partial_line_tick();
+    const std::string& collected_line() const { return line_collect; }
+
+    // --- hooks the widget fills in (each may be empty) ---
+    // Each completed line, without its newline.
+    std::function<void(const std::string&)> line_completed;
+    // The scroll bar must be set again from scroll_bar_state().
+    std::function<void()> scrollbar_needs_update;
+    // The pane and its text control must be repainted.
+    std::function<void()> repaint_request;
+    // The main window's status bar must be repainted (following or holding changed).
+    std::function<void()> status_repaint;
+
+    // --- ansi_sink ---
+    void ansi_text(const char* text) override;
+    void ansi_colour(int rgb, int code, int flags) override;
+    int ansi_visible_lines() override;
+
+  private:
+    void set_current_colour(int rgb, int code, int flags);
+    void append_to_control(const char* text, size_t length);
+    void collect_line(const char* text);
+    void pass_line();
+    void update_scrollbar();
+    void repaint();
+    void hold_view();
+
+    vorn_text_model& text;
+    ansi_parser parser;
+    size_t render_byte_limit;
+
+    std::deque<vorn_render_list> entries;
+    size_t render_bytes = 0;
+    std::string pending;
+    int pending_attr = 0;
+    int pending_colour_code = 0;
+    int pending_rgb = 0;
+    int current_attr = 0;
+    int current_colour_code = 0;
+    int current_rgb = 0;
+
+    int updates_suspended = 0;
+    int following = 1;
+    int scroll_position = 0;
+
+    std::string line_collect;
+    int partial_ticks = 0;
+};
