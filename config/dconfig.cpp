@@ -3,6 +3,7 @@
 
 #include "app/debug_log.h"
 #include "config/menu_ids.h"
+#include "hud/themes.h"
 #include "util/random.h"
 #include "util/string_utils.h"
 
@@ -315,12 +316,16 @@ void DConfig::set(setting s, int value) {
 }
 
 void DConfig::set_theme_radio(int first_id, int value) {
-    const int* values = first_id == menu_id::background_styles_first ? style_menu_values
-                                                                      : theme_menu_values;
-    int count = first_id == menu_id::background_styles_first ? 6 : 9;
-    for (int i = 0; i < count; i++)
-        if (values[i] == value)
-            (ui ? *ui : no_ui).set_menu_check(first_id + i, true);
+    config_ui& u = ui ? *ui : no_ui;
+    if (first_id == menu_id::background_styles_first) {
+        for (int i = 0; i < 6; i++)
+            if (style_menu_values[i] == value)
+                u.set_menu_check(first_id + i, true);
+        return;
+    }
+    for (int i = 0; i < theme_count; i++)
+        if (theme_names[i].number == value)
+            u.set_menu_check(first_id + i, true);
 }
 
 void DConfig::apply_setting_effects(setting s, int old_value, int value) {

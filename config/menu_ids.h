@@ -10,15 +10,12 @@ constexpr int channel_window = 23, channel_dupe = 24, color_flash = 25;
 constexpr int cmd_pushthrough = 26, cmd_separator = 27, local_echo = 28, keypad_walking = 29;
 constexpr int main_scrollbar = 30, locking_scrollback = 31, url_linking = 32, compact_font = 33;
 constexpr int enable_sounds = 34;
-constexpr int background_colors_first = 36; // 36-44, in the order of theme_menu_values
+constexpr int background_colors_first = 36; // 36-44, in the order of theme_names (hud/themes.h)
 constexpr int button_colors_first = 45;     // 45-53, the same order
 constexpr int background_styles_first = 54; // 54-59, in the order of style_menu_values
 constexpr int automap = 69, docked_map = 70;
 } // namespace menu_id
 
-// Theme numbers in the order of their radio items: Red, Brown, Yellow, YGreen, Green, Cyan, Blue,
-// Purple, Grey.
-constexpr int theme_menu_values[9] = {2, 40, 0, 50, 60, 70, 1, 80, 90};
 // Background style numbers in the order of their radio items: None, Solid, Maze1, Maze2, Maze3,
 // Bubbles.
 constexpr int style_menu_values[6] = {0, 1, 2, 3, 5, 4};

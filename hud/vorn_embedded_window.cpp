@@ -74,27 +74,22 @@ void vorn_embedded_window::on_paint(wxPaintEvent&) {
 }
 
 void vorn_embedded_window::start_flash() {
-    flash_last_step = 0;
-    flash_steps = flash_start_steps;
-    flash_elapsed = 0;
-    flash_period = flash_default_period_ms;
+    set_steps(flash_start_steps, flash_default_period_ms);
     start_animation(this);
-    if (flash_steps != flash_last_step) {
-        flash_last_step = flash_steps;
-        request_repaint();
-    }
+    repaint_if_step_changed();
 }
 
-bool vorn_embedded_window::flash_tick(int elapsed_ms) {
+void vorn_embedded_window::advance_steps(int elapsed_ms) {
     flash_elapsed += elapsed_ms;
     if (flash_elapsed >= flash_period) {
         flash_elapsed = elapsed_ms < flash_period ? flash_elapsed - flash_period : 0;
         flash_steps -= 1;
     }
-    if (flash_steps != flash_last_step) {
-        flash_last_step = flash_steps;
-        request_repaint();
-    }
+}
+
+bool vorn_embedded_window::flash_tick(int elapsed_ms) {
+    advance_steps(elapsed_ms);
+    repaint_if_step_changed();
     return flash_steps > 0;
 }
 

@@ -47,6 +47,26 @@ class vorn_embedded_window : public wxWindow {
     int get_flash_steps() const { return flash_steps; }
     bool is_animating() const;
 
+  protected:
+    // The step machine behind flashes (and the text control's auto-scroll and colour flashes):
+    // steps count down by one every period; the renderer reads them.
+    void set_steps(int steps, int period_ms) {
+        flash_last_step = 0;
+        flash_steps = steps;
+        flash_elapsed = 0;
+        flash_period = period_ms;
+    }
+    void advance_steps(int elapsed_ms);
+    // Repaints when the step count changed since it was last drawn.
+    void repaint_if_step_changed() {
+        if (flash_steps != flash_last_step) {
+            flash_last_step = flash_steps;
+            request_repaint();
+        }
+    }
+    int flash_last_step = 0;
+    int flash_steps = 0;
+
   private:
     friend void start_animation(vorn_embedded_window* window);
     friend void stop_animation(vorn_embedded_window* window);
@@ -63,8 +83,6 @@ class vorn_embedded_window : public wxWindow {
     bitmap_blitter blitter;
     vorn_embedded_window* next_animating = nullptr;
     bool in_animation_list = false;
-    int flash_last_step = 0;
-    int flash_steps = 0;
     int flash_elapsed = 0;
     int flash_period = flash_default_period_ms;
 

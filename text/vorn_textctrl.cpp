@@ -206,17 +206,11 @@ int vorn_textctrl::url_clicked_on(int line, int offset) {
 }
 
 void vorn_textctrl::start_autoscroll() {
-    if (steps == 0) {
-        last_step = 0;
-        steps = autoscroll_steps;
-        step_elapsed = 0;
-        step_period = step_period_ms;
+    if (flash_steps == 0) {
+        set_steps(autoscroll_steps, step_period_ms);
         start_animation(this);
-    } else if (steps < autoscroll_steps) {
-        last_step = 0;
-        steps = autoscroll_steps;
-        step_elapsed = 0;
-        step_period = step_period_ms;
+    } else if (flash_steps < autoscroll_steps) {
+        set_steps(autoscroll_steps, step_period_ms);
     }
 }
 
@@ -230,42 +224,25 @@ void vorn_textctrl::parse_colorflash(const char* arguments) {
     if (total < segments + 1)
         total = segments + 1;
     text.background = flashes.current_flash_colour(text.base_background);
-    if (steps == 0) {
-        last_step = 0;
-        step_elapsed = 0;
-        step_period = step_period_ms;
-        steps = total;
+    if (flash_steps == 0) {
+        set_steps(total, step_period_ms);
         start_animation(this);
-    } else if (steps < total) {
-        last_step = 0;
-        step_elapsed = 0;
-        step_period = step_period_ms;
-        steps = total;
+    } else if (flash_steps < total) {
+        set_steps(total, step_period_ms);
     }
-    if (steps != last_step) {
-        last_step = steps;
-        request_repaint();
-    }
+    repaint_if_step_changed();
 }
 
 bool vorn_textctrl::animation_callback(int elapsed_ms) {
-    step_elapsed += elapsed_ms;
-    if (step_elapsed >= step_period) {
-        step_elapsed = elapsed_ms < step_period ? step_elapsed - step_period : 0;
-        steps -= 1;
-    }
+    advance_steps(elapsed_ms);
     const bool flashing = !flashes.empty();
     if (flashing)
         text.background = flashes.current_flash_colour(text.base_background);
 
     bool scrolled = false;
-    if (autoscroll_lines != 0 && steps % 4 == 1) {
-        if (steps <= 3) {
-            last_step = 0;
-            steps = 4;
-            step_elapsed = 0;
-            step_period = step_period_ms;
-        }
+    if (autoscroll_lines != 0 && flash_steps % 4 == 1) {
+        if (flash_steps <= 3)
+            set_steps(4, step_period_ms);
         vorn_text_selection& s = text.selection;
         if (owner_display) {
             owner_display->hold_if_following();
@@ -283,9 +260,7 @@ bool vorn_textctrl::animation_callback(int elapsed_ms) {
         normalise_selection();
         scrolled = true;
     }
-    if ((scrolled || flashing) && steps != last_step) {
-        last_step = steps;
-        request_repaint();
-    }
-    return steps > 0;
+    if (scrolled || flashing)
+        repaint_if_step_changed();
+    return flash_steps > 0;
 }

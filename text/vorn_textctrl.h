@@ -58,9 +58,6 @@ class vorn_textctrl : public vorn_embedded_window {
     int autoscroll_lines = 0;
     int ignore_until_button_up = 0;
     int dragging = 0;
-    // Flash and auto-scroll step counters (the flash machine of the panel base does not fit the
-    // control's own period rules, so the control keeps its own).
-    int steps = 0, last_step = 0, step_elapsed = 0, step_period = step_period_ms;
 
     wxDECLARE_EVENT_TABLE();
 };

@@ -54,6 +54,18 @@ void set_io_timeout(int descriptor, int ms) {
 
 } // namespace
 
+int unused_port() {
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address = {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    bind(fd, (sockaddr*)&address, sizeof address);
+    getsockname(fd, (sockaddr*)&address, &length);
+    close(fd);
+    return ntohs(address.sin_port);
+}
+
 SSL_CTX* new_test_server_context(int max_version, const char* cipher_list) {
     static std::once_flag init;
     std::call_once(init, [] { OPENSSL_init_ssl(0, nullptr); });

@@ -3,10 +3,21 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <openssl/ssl.h>
 #include <string>
 #include <thread>
+
+// A port on 127.0.0.1 where nothing listens: bound for a moment, then released.
+int unused_port();
+
+// Milliseconds since a point of the steady clock.
+inline long long elapsed_ms(std::chrono::steady_clock::time_point since) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
+                                                                 since)
+        .count();
+}
 
 // A new server context with a throw-away self-signed RSA certificate (made once per process).
 // max_version 0 allows every version; cipher_list null keeps the library's default.
