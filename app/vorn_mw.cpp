@@ -6,6 +6,10 @@
 #include "config/dconfig.h"
 #include "hud/themes.h"
 #include "hud/vorn_embedded_window.h"
+#include "hud/fonts.h"
+#include "text/color_schemes.h"
+#include "text/vorn_input_window.h"
+#include "text/vorn_main_window.h"
 #include "text/vorn_textctrl.h"
 #include "net/layout_report.h"
 #include "net/outgoing_buffer.h"
@@ -45,6 +49,22 @@ vorn_mw::vorn_mw(const wxString& title, const wxPoint& pos, const wxSize& size)
     };
 
     SetBackgroundColour(*wxBLACK);
+
+    main_text_window = new vorn_main_window(this, wxID_ANY, "main text window");
+    main_text_window->scrollbar_setting = [] {
+        return DConfig::get().get(setting::mw_scrollbar_enable) != 0;
+    };
+    main_text_window->logged_in = [this] { return login_phase == 2; };
+    main_text_window->automap_display_setting = [] {
+        return DConfig::get().get(setting::automap_display) != 0;
+    };
+    main_text_window->group_display_setting = [] {
+        return DConfig::get().get(setting::group_status_display);
+    };
+    // Text from now on takes the character's colour scheme; a value naming none keeps the default.
+    select_colour_scheme(DConfig::get().get(setting::font_colors_setting));
+    input_window = new vorn_input_window(this, wxID_ANY, "main", this);
+    input_line = &input_window->line_edit();
 
     layout();
     Refresh();
@@ -96,6 +116,8 @@ void vorn_mw::main_tick() {
 
     socket_handler();
     run_animations(main_tick_ms);
+    if (main_text_window)
+        main_text_window->partial_line_tick();
 
     if (login_phase == 2 && status_report_due)
         send_layout_report();
@@ -156,7 +178,7 @@ void vorn_mw::shut_down_now() {
 void vorn_mw::send_ping() {
     if (login_phase != 2)
         return;
-    send_to_server("kxping");
+    ::send_to_server("kxping");
     ping_watch.Start();
 }
 
@@ -167,9 +189,11 @@ void vorn_mw::send_layout_report() {
     process_command(line.c_str(), false);
 }
 
-// The client's own "//" commands are recognised here once they exist; every other line goes to
-// the server as it is.
-void vorn_mw::process_command(const char* line, bool /*echo*/) { send_to_server(line); }
+void vorn_mw::process_command(const char* line, bool echo) {
+    process_client_command(*this, line, echo);
+}
+
+void vorn_mw::send_to_server(const char* line) { ::send_to_server(line); }
 
 const char* vorn_mw::identity() const { return DConfig::get().get_uuid(); }
 
@@ -177,13 +201,21 @@ void vorn_mw::process_socket_data(const char* data, int length) {
     decoder.process(data, length, *this);
 }
 
-// The main text window shows the client's own text once it exists; until then it is kept in the
-// debug log so that nothing the client says is lost.
+// Before the main text window exists (during construction) the client's text goes to the debug
+// log, so that nothing it says is lost.
 void vorn_mw::write_main_text(const char* text) {
-    vorn_log_if(log_warnings, "vorn_mw - client text: %s", text);
+    if (!main_text_window) {
+        vorn_log_if(log_warnings, "vorn_mw - client text: %s", text);
+        return;
+    }
+    main_text_window->add_text(text);
+    main_text_window->refresh_text();
 }
 
-void vorn_mw::set_ansi_codes(int, int) {}
+void vorn_mw::set_ansi_codes(int attribute, int colour_code) {
+    if (main_text_window)
+        main_text_window->set_ansi_codes(attribute, colour_code);
+}
 
 void vorn_mw::connecting() {
     write_main_text("\n");
@@ -192,6 +224,8 @@ void vorn_mw::connecting() {
 
 void vorn_mw::connected() {
     decoder.reset();
+    if (vorn_line_edit* edit = line_edit())
+        edit->select_history_set(history_set_connected);
     Refresh();
 }
 
@@ -205,6 +239,12 @@ void vorn_mw::closed(const char* message) {
     decoder.reset();
     login_phase = 0;
     SetTitle("Mire Vale");
+    // A connection that ends during password entry never sends the echo back on: the line must
+    // not stay invisible.
+    if (vorn_line_edit* edit = line_edit()) {
+        edit->set_normal_mode();
+        edit->select_history_set(history_set_disconnected);
+    }
 
     set_ansi_codes(normal_attribute, colour_white);
     write_main_text("\n\n");
@@ -292,7 +332,30 @@ layout_input vorn_mw::gather_layout_input() const {
     return in;
 }
 
-void vorn_mw::layout() { current_layout = compute_layout(gather_layout_input()); }
+void vorn_mw::layout() {
+    current_layout = compute_layout(gather_layout_input());
+    place_panels();
+}
+
+namespace {
+
+void place(vorn_embedded_window* panel, const layout_place& p) {
+    if (!panel || !p.placed)
+        return;
+    panel->set_geometry(p.rect.x, p.rect.y, p.rect.w, p.rect.h);
+    panel->Show(p.shown);
+}
+
+} // namespace
+
+void vorn_mw::place_panels() {
+    place(main_text_window, current_layout.main_text);
+    place(input_window, current_layout.input_line);
+}
+
+vorn_line_edit* vorn_mw::line_edit() const {
+    return input_window ? &input_window->line_edit() : nullptr;
+}
 
 void vorn_mw::apply_themes(bool /*rebuild*/) {
     const DConfig& cfg = DConfig::get();
@@ -301,7 +364,14 @@ void vorn_mw::apply_themes(bool /*rebuild*/) {
     Refresh();
 }
 
-void vorn_mw::apply_fonts() {}
+void vorn_mw::apply_fonts() {
+    if (main_text_window)
+        main_text_window->set_display_font(text_font);
+    if (vorn_line_edit* edit = line_edit())
+        edit->refresh_font();
+    layout();
+    Refresh();
+}
 
 void vorn_mw::apply_panel_settings() {}
 
@@ -313,7 +383,10 @@ void vorn_mw::show_status_bar_part(status_bar_part, bool) {}
 void vorn_mw::show_status_bar(bool) {}
 void vorn_mw::set_status_display_switch(status_bar_switch, bool) {}
 void vorn_mw::show_status_display(bool) {}
-void vorn_mw::show_main_scrollbar(bool) {}
+void vorn_mw::show_main_scrollbar(bool) {
+    if (main_text_window)
+        main_text_window->on_resize(false);
+}
 void vorn_mw::hide_group_display() {}
 void vorn_mw::enable_channel_window(bool) {}
 void vorn_mw::set_automap_size(int) {}

@@ -1,6 +1,7 @@
 // vorn_mw: the one main window. Owns the panels, the timers and the game connection.
 #pragma once
 
+#include "app/command_processor.h"
 #include "app/exit_countdown.h"
 #include "app/layout.h"
 #include "config/config_ui.h"
@@ -8,17 +9,24 @@
 #include "net/game_connection.h"
 #include "net/stream_decoder.h"
 #include "net/tag_dispatcher.h"
+#include "text/input_line_host.h"
 #include "util/fixed_string.h"
 
 #include <memory>
 #include <wx/stopwatch.h>
 #include <wx/timer.h>
 
+class vorn_main_window;
+class vorn_input_window;
+class vorn_line_edit;
+
 class vorn_mw : public vorn_frame,
                 public config_ui,
                 private game_connection::listener,
                 private decoder_sink,
-                private tag_receivers {
+                private tag_receivers,
+                private command_host,
+                private input_line_host {
   public:
     static constexpr int main_tick_id = 112;
     static constexpr int ping_timer_id = 113;
@@ -51,23 +59,25 @@ class vorn_mw : public vorn_frame,
     void apply_panel_settings() override;
 
     // Sends "kxping" while playing.
-    void send_ping();
+    void send_ping() override;
     // Every line that leaves the client as a command passes here.
-    void process_command(const char* line, bool echo);
-    void socket_connect(int port) { connection->connect(port, identity()); }
+    void process_command(const char* line, bool echo) override;
+    void socket_connect(int port) override { connection->connect(port, identity()); }
     void socket_handler() { connection->poll(identity()); }
-    void close_connection(const char* message) { connection->close(message); }
+    void close_connection(const char* message) override { connection->close(message); }
+    // A line for the server (the game connection's outgoing buffer).
+    void send_to_server(const char* line) override;
     // Received bytes: the stream decoder's entry point.
     void process_socket_data(const char* data, int length);
     // Every tagged message, by name.
-    void process_tagged_data(const char* name, const char* data, int length) {
+    void process_tagged_data(const char* name, const char* data, int length) override {
         ::process_tagged_data(name, data, length, *this);
     }
     // The prologue of every message the client writes into the main text window.
-    void begin_client_message();
+    void begin_client_message() override;
     bool channel_divert_on() const { return channel_divert; }
     // Text the client itself shows in the main text window, and its colours.
-    void write_main_text(const char* text);
+    void write_main_text(const char* text) override;
     void set_ansi_codes(int attribute, int colour_code);
     game_connection& get_connection() { return *connection; }
     // Stores pop-up geometry and saves every configuration.
@@ -94,6 +104,9 @@ class vorn_mw : public vorn_frame,
     int start_audio() override;
     void stop_audio() override;
     const exit_countdown& get_exit_countdown() const { return exit; }
+    // The panels (null before construction finished).
+    vorn_main_window* get_main_text_window() const { return main_text_window; }
+    vorn_input_window* get_input_window() const { return input_window; }
     bool refocus_requested() const { return refocus_request; }
 
   private:
@@ -166,6 +179,55 @@ class vorn_mw : public vorn_frame,
     // Ends the process at once; the exit countdown's last resort.
     [[noreturn]] static void exit_process_now(int code);
     void focus_input_line();
+    void place_panels();
+    vorn_line_edit* line_edit() const;
+
+    // command_host (in vorn_mw_commands.cpp)
+    int current_login_phase() override { return login_phase; }
+    bool is_connected() override;
+    bool input_visible() override;
+    bool local_echo_on() override;
+    bool separator_on() override;
+    const char* launcher_version() override;
+    const char* config_directory() override;
+    void main_add_text(const char* text) override;
+    void main_set_ansi_codes(int code1, int code2) override { set_ansi_codes(code1, code2); }
+    void main_reset_colours() override;
+    void main_refresh() override;
+    void main_follow_if_held() override;
+    void main_clear() override;
+    void main_fill_text(const char* text, int foreground_rgb, int background_rgb) override;
+    void main_fill_done() override;
+    int main_render_list_entries() override;
+    void show_history() override;
+    void shutdown() override { system_shutdown_handler(); }
+    void clear_channels() override;
+    void print_stdout(const char* text) override;
+    std::string record_sizes_text() override;
+    int debug_level() override;
+    void set_debug_level(int level) override;
+    bool debug_failed() override;
+    const char* debug_path() override;
+    bool debug_is_open() override;
+    void debug_close() override;
+    void debug_set_file(const char* path) override;
+
+    // input_line_host (in vorn_mw_commands.cpp)
+    ansi_display_core* main_display() override;
+    bool main_has_selection() override;
+    void main_drop_selection() override;
+    bool channel_held() override;
+    void channel_follow() override;
+    void channel_drop_selection() override;
+    bool logged_in() override { return login_phase == 2; }
+    void change_text_font_size(int delta) override;
+    void change_channel_height(int delta) override;
+    void change_input_height(int delta) override;
+    void change_automap_size(int delta) override;
+    void toggle_automap() override;
+    void toggle_hp_bar() override;
+    void toggle_preference(setting which) override;
+    void popup_quick_toggle(int n) override;
 
     static vorn_mw* the_main_window;
     static bool constructed;
@@ -191,7 +253,10 @@ class vorn_mw : public vorn_frame,
     stream_decoder decoder;
     wxStopWatch ping_watch;
 
-    // Set once the panels exist; the input line takes the focus whenever a panel gives it back.
+    // The main text window and the input line; the input line takes the focus whenever a panel
+    // gives it back.
+    vorn_main_window* main_text_window = nullptr;
+    vorn_input_window* input_window = nullptr;
     wxWindow* input_line = nullptr;
 
     wxDECLARE_EVENT_TABLE();

@@ -2,6 +2,10 @@
 #include "app/debug_log.h"
 #include "app/vorn_mw.h"
 #include "config/dconfig.h"
+#include "text/color_schemes.h"
+#include "text/command_history.h"
+#include "text/vorn_input_window.h"
+#include "text/vorn_main_window.h"
 
 #include <wx/utils.h>
 
@@ -9,11 +13,25 @@
 // button groups, sound pack) receive these calls once they exist; until then their payloads are
 // dropped here, and only the main window's own state changes.
 
-void vorn_mw::begin_client_message() { decoder.reset(); }
+void vorn_mw::begin_client_message() {
+    if (main_text_window) {
+        main_text_window->follow_if_held();
+        main_text_window->reset_colours();
+        main_text_window->add_text("\n");
+    }
+    decoder.reset();
+}
 
-void vorn_mw::begin_chunk() {}
+// A chunk costs at most one repaint of the main text window.
+void vorn_mw::begin_chunk() {
+    if (main_text_window)
+        main_text_window->core().received_text = 0;
+}
 
-void vorn_mw::end_chunk() {}
+void vorn_mw::end_chunk() {
+    if (main_text_window && main_text_window->core().received_text)
+        main_text_window->refresh_text();
+}
 
 void vorn_mw::text_run(const char* bytes, int length) {
     const DConfig& cfg = DConfig::get();
@@ -26,17 +44,25 @@ void vorn_mw::text_run(const char* bytes, int length) {
         write_target_text(bytes, length);
 }
 
-void vorn_mw::write_target_text(const char* /*bytes*/, int length) {
-    vorn_log_if(log_verbose, "vorn_mw - %d bytes of game text.\n", length);
+// The current text target is the main text window until pop-up windows can take the text.
+void vorn_mw::write_target_text(const char* bytes, int length) {
+    if (main_text_window && length > 0)
+        main_text_window->add_ansi_text(bytes, (size_t)length);
 }
 
 void vorn_mw::write_channel_text(const char* /*bytes*/, int length) {
     vorn_log_if(log_verbose, "vorn_mw - %d bytes of channel text.\n", length);
 }
 
-void vorn_mw::set_hidden_mode() {}
+void vorn_mw::set_hidden_mode() {
+    if (vorn_line_edit* edit = line_edit())
+        edit->set_hidden_mode();
+}
 
-void vorn_mw::set_normal_mode() {}
+void vorn_mw::set_normal_mode() {
+    if (vorn_line_edit* edit = line_edit())
+        edit->set_normal_mode();
+}
 
 void vorn_mw::beep() { wxBell(); }
 
@@ -44,8 +70,13 @@ void vorn_mw::login(const char* name) {
     if (name && *name) {
         SetTitle(wxString("Mire Vale - Player ") + wxString::FromUTF8(name));
         DConfig::get().login(name);
+        select_colour_scheme(DConfig::get().get(setting::font_colors_setting));
     }
     login_phase = 2;
+    if (vorn_line_edit* edit = line_edit()) {
+        edit->set_normal_mode();
+        edit->select_history_set(history_set_logged_in);
+    }
     layout();
     Refresh();
     status_report_due = true;

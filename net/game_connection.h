@@ -1,12 +1,13 @@
 // game_connection: the one connection to the game server, polled on every tick.
 #pragma once
 
+#include "util/version.h"
+
 #include <memory>
 
 class vorn_tcp_socket;
 
-// The client's version, sent in the greeting.
-constexpr const char* client_version = "1.095-gtk-rc4";
+// The port used when none is given.
 constexpr int default_game_port = 3102;
 // The TCP connect waits this long; the TLS handshake after it has its own bound.
 constexpr int game_connect_timeout_ms = 5000;

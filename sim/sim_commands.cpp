@@ -79,8 +79,8 @@ void game_session::combat_round() {
     round++;
     enemy_hp -= hit;
     self.hp = std::max(1, self.hp - bite);
-    out_text("\x1b[1;32mYour slash wounds a plague rat.\x1b[0m\n");
-    out_text(bite ? "\x1b[1;31mA plague rat bites you!\x1b[0m\n"
+    out_text("\x1b[1m\x1b[32mYour slash wounds a plague rat.\x1b[0m\n");
+    out_text(bite ? "\x1b[1m\x1b[31mA plague rat bites you!\x1b[0m\n"
                   : "A plague rat snaps at you and misses.\n");
     out_tag("sound", sound_payload("combat/hit1"));
     send_vitals();
@@ -88,7 +88,7 @@ void game_session::combat_round() {
         out_tag("enemyhp", enemyhp_payload(enemy_hp * 100 / rat_max_hp, rat_name));
         next_round = clock_type::now() + std::chrono::milliseconds(combat_round_ms);
     } else {
-        out_text("\x1b[1;31mA plague rat is DEAD!!\x1b[0m\nYou gain " +
+        out_text("\x1b[1m\x1b[31mA plague rat is DEAD!!\x1b[0m\nYou gain " +
                  std::to_string(rat_experience) + " experience points.\n");
         stop_combat();
         out_tag("sound", sound_payload("combat/death"));
@@ -96,7 +96,7 @@ void game_session::combat_round() {
         experience[0] += rat_experience;
         if (experience[0] >= level_per_mille) {
             experience[0] -= level_per_mille;
-            out_text("\x1b[1;33mYou raise a level!\x1b[0m\n");
+            out_text("\x1b[1m\x1b[33mYou raise a level!\x1b[0m\n");
             out_tag("event", colorflash_payload(0x000000, {{0x806010, 6}, {0x000000, 30}}));
         }
         out_tag("xpp", xpp_payload(experience));
@@ -113,7 +113,7 @@ void game_session::cmd_look(const std::string&) {
 }
 
 void game_session::cmd_who(const std::string&) {
-    std::string list = "\x1b[1;37mAdventurers in Mire Vale\x1b[0m\n------------------------\n";
+    std::string list = "\x1b[1m\x1b[37mAdventurers in Mire Vale\x1b[0m\n------------------------\n";
     list += "[12 Ranger ] " + name + " the Wanderer\n";
     list += "[31 Cleric ] Brannoc of the Quiet Lady\n";
     list += "[ 7 Thief  ] Sable\n";
@@ -123,7 +123,7 @@ void game_session::cmd_who(const std::string&) {
 }
 
 void game_session::cmd_score(const std::string&) {
-    show_in_window("score", "\x1b[1;37m" + name + " the Wanderer\x1b[0m, level 12 ranger\n" +
+    show_in_window("score", "\x1b[1m\x1b[37m" + name + " the Wanderer\x1b[0m, level 12 ranger\n" +
                                 "Hit points " + std::to_string(self.hp) + "/" +
                                 std::to_string(self.hp_max) + "   Mana " +
                                 std::to_string(self.mana) + "/" + std::to_string(self.mana_max) +
@@ -141,7 +141,7 @@ void game_session::cmd_inventory(const std::string&) {
 }
 
 void game_session::cmd_journal(const std::string&) {
-    std::string text = "\x1b[1;37mAdventure journal\x1b[0m\n";
+    std::string text = "\x1b[1m\x1b[37mAdventure journal\x1b[0m\n";
     if (journal.empty())
         text += "Nothing noteworthy has happened yet.\n";
     for (const std::string& entry : journal)
@@ -151,7 +151,7 @@ void game_session::cmd_journal(const std::string&) {
 }
 
 void game_session::cmd_legend(const std::string&) {
-    show_in_window("legend", "\x1b[1;37mMap legend\x1b[0m\nGrey: cobbled road\n"
+    show_in_window("legend", "\x1b[1m\x1b[37mMap legend\x1b[0m\nGrey: cobbled road\n"
                              "Green: meadow and wood\nBlue: deep water\n"
                              "Star: the village square\nGreen bar: a door\n");
     send_prompt();
@@ -231,7 +231,7 @@ void game_session::cmd_say(const std::string& text) {
     if (text.empty())
         out_text("Say what?\n");
     else
-        out_text("\x1b[0;36mYou say '" + text + "'\x1b[0m\n");
+        out_text("\x1b[0m\x1b[36mYou say '" + text + "'\x1b[0m\n");
     send_prompt();
 }
 
@@ -239,7 +239,7 @@ void game_session::cmd_chat(const std::string& text) {
     if (text.empty())
         out_text("Chat what?\n");
     else
-        out_raw(channel_text("chat", "\x1b[1;35m[chat] " + name + ": " + text + "\x1b[0m\n"));
+        out_raw(channel_text("chat", "\x1b[1m\x1b[35m[chat] " + name + ": " + text + "\x1b[0m\n"));
     send_prompt();
 }
 
@@ -260,10 +260,10 @@ void game_session::cmd_ring(const std::string&) {
     if (here->id != 12) {
         out_text("There is nothing here to ring.\n");
     } else {
-        out_text("\x1b[1;33mBONG! BONG! BONG!\x1b[0m The whole tower shakes.\n");
+        out_text("\x1b[1m\x1b[33mBONG! BONG! BONG!\x1b[0m The whole tower shakes.\n");
         out_tag("sound", sound_payload("ambient/bell"));
         out_raw(channel_text("gossip",
-                             "\x1b[0;32m[gossip] Brannoc: Who is ringing that bell?\x1b[0m\n"));
+                             "\x1b[0m\x1b[32m[gossip] Brannoc: Who is ringing that bell?\x1b[0m\n"));
     }
     send_prompt();
 }
@@ -272,7 +272,7 @@ void game_session::cmd_read(const std::string&) {
     if (here->id != 1)
         out_text("There is nothing here to read.\n");
     else
-        out_text("The notice reads:\n  \x1b[1;37mREWARD\x1b[0m for ridding the Whisperwood of "
+        out_text("The notice reads:\n  \x1b[1m\x1b[37mREWARD\x1b[0m for ridding the Whisperwood of "
                  "its plague rats.\n  Apply to the temple; no questions asked.\n");
     send_prompt();
 }
@@ -333,7 +333,7 @@ void game_session::cmd_time(const std::string&) {
 }
 
 void game_session::cmd_help(const std::string&) {
-    out_text("\x1b[1;37mCommands\x1b[0m\n"
+    out_text("\x1b[1m\x1b[37mCommands\x1b[0m\n"
              "  north east south west up down (n e s w u d), ne nw se sw, out\n"
              "  look  who  score  inventory  journal  legend  time\n"
              "  rest  stand  kill <target>  flee  pray  recall  ring  read  list  listen\n"

@@ -60,7 +60,7 @@ void flood_text::add_line(std::string* out) {
             int bold = below(2);
             int colour = 1 + below(7);
             char esc[16];
-            snprintf(esc, sizeof esc, "\x1b[%d;3%dm", bold, colour);
+            snprintf(esc, sizeof esc, "\x1b[%dm\x1b[3%dm", bold, colour);
             line += esc;
             next_colour = visible + colour_run_min + below(colour_run_spread);
         }

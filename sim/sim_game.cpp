@@ -55,15 +55,15 @@ struct chatter {
     const char* line;
 };
 constexpr chatter chatter_lines[] = {
-    {"chat", "\x1b[1;35m[chat] Brannoc: Anyone heading into the Whisperwood tonight?\x1b[0m\n"},
-    {"ooc", "\x1b[0;36m[ooc] Sable: brb, kettle\x1b[0m\n"},
-    {"auction", "\x1b[1;33m[auction] Harl: Fine steel longsword, 90 gold. Smithy, east of the "
+    {"chat", "\x1b[1m\x1b[35m[chat] Brannoc: Anyone heading into the Whisperwood tonight?\x1b[0m\n"},
+    {"ooc", "\x1b[0m\x1b[36m[ooc] Sable: brb, kettle\x1b[0m\n"},
+    {"auction", "\x1b[1m\x1b[33m[auction] Harl: Fine steel longsword, 90 gold. Smithy, east of the "
                 "square.\x1b[0m\n"},
 };
 constexpr int chatter_count = (int)(sizeof chatter_lines / sizeof chatter_lines[0]);
 
-const char* const banner = "\n\x1b[1;32m            M  I  R  E     V  A  L  E\x1b[0m\n"
-                           "\x1b[0;32m        where the old roads go under the water\x1b[0m\n\n";
+const char* const banner = "\n\x1b[1m\x1b[32m            M  I  R  E     V  A  L  E\x1b[0m\n"
+                           "\x1b[0m\x1b[32m        where the old roads go under the water\x1b[0m\n\n";
 
 std::string trim(const std::string& s) {
     size_t a = s.find_first_not_of(" \t\r");
@@ -202,8 +202,8 @@ void game_session::enter_game(const std::string& who, bool new_character) {
     out_tag("login", name);
     if (identity.compare(0, strlen(default_identity_prefix), default_identity_prefix) == 0)
         out_tag("uuid", assigned_uuid);
-    out_text("\n\x1b[1;33mWelcome to Mire Vale, " + name + "!\x1b[0m\n" +
-             "Type \x1b[1;37mhelp\x1b[0m for the commands this little world knows.\n");
+    out_text("\n\x1b[1m\x1b[33mWelcome to Mire Vale, " + name + "!\x1b[0m\n" +
+             "Type \x1b[1m\x1b[37mhelp\x1b[0m for the commands this little world knows.\n");
     for (int i = 0; i < fkey_count; i++)
         out_tag("bf" + std::to_string(i + 1), fkey_payload(fkeys[i].caption));
     out_tag("window_create", window_create_payload("who", "Who is online", 40, 12, "who", ""));
@@ -226,7 +226,7 @@ void game_session::enter_game(const std::string& who, bool new_character) {
 }
 
 void game_session::tag_tour() {
-    out_text("\n\x1b[1;37m-- every tagged message the client understands --\x1b[0m\n");
+    out_text("\n\x1b[1m\x1b[37m-- every tagged message the client understands --\x1b[0m\n");
     out_tag("uuid", assigned_uuid);
     out_tag("config", config_payload("hint_buttons", "flash"));
     out_tag("map", map_payload(view_around(*here), move_none, transition_shrink));
@@ -260,11 +260,11 @@ void game_session::tag_tour() {
     out_tag("window_create",
             window_create_payload("legend", "Map legend", 36, 9, "legend", "noscroll"));
     out_raw(popup_append("journal", "* Took the grand tour of the tags.\n"));
-    out_raw(popup_divert("legend", "\x1b[1;37mMap legend\x1b[0m\nGrey: cobbled road\n"
+    out_raw(popup_divert("legend", "\x1b[1m\x1b[37mMap legend\x1b[0m\nGrey: cobbled road\n"
                                    "Green: meadow and wood\nBlue: deep water\n"));
-    out_raw(channel_text("ooc", "\x1b[0;36m[ooc] Sable: the tour guide is a simulator; be "
+    out_raw(channel_text("ooc", "\x1b[0m\x1b[36m[ooc] Sable: the tour guide is a simulator; be "
                                 "nice to it\x1b[0m\n"));
-    out_text("\x1b[1;37m-- end of the tour --\x1b[0m\n");
+    out_text("\x1b[1m\x1b[37m-- end of the tour --\x1b[0m\n");
     send_prompt();
 }
 
@@ -382,7 +382,7 @@ void game_session::handle_line(const std::string& raw, bool nested) {
 // ---- what the player sees -----------------------------------------------------------------------
 
 void game_session::send_prompt() {
-    out_text("\n\x1b[0;32m<" + std::to_string(self.hp) + "hp " + std::to_string(self.mana) + "m " +
+    out_text("\n\x1b[0m\x1b[32m<" + std::to_string(self.hp) + "hp " + std::to_string(self.mana) + "m " +
              std::to_string(self.move) + "mv>\x1b[0m ");
 }
 
@@ -413,10 +413,10 @@ void game_session::show_room(char movement, char transition) {
     const room& r = *here;
     out_bare("bclear");
     send_hints(r.hints);
-    std::string text = "\x1b[1;36m" + std::string(r.name) + "\x1b[0m\n\x1b[0;37m" + r.description +
-                       "\x1b[0m\n\x1b[0;32m[Exits: " + exit_names(r.exits) + "]\x1b[0m\n";
+    std::string text = "\x1b[1m\x1b[36m" + std::string(r.name) + "\x1b[0m\n\x1b[0m\x1b[37m" + r.description +
+                       "\x1b[0m\n\x1b[0m\x1b[32m[Exits: " + exit_names(r.exits) + "]\x1b[0m\n";
     if (r.mob && clock_type::now() >= rat_back)
-        text += std::string("\x1b[1;33m") + r.mob + "\x1b[0m\n";
+        text += std::string("\x1b[1m\x1b[33m") + r.mob + "\x1b[0m\n";
     out_text(text);
     out_tag("map", map_payload(view_around(r), movement, transition));
     out_tag("areaname", r.area);

@@ -1,0 +1,300 @@
+// The command path: what each command does through its host, the local echo's colours, the debug
+// commands' outcomes and the fill test.
+#include "app/command_processor.h"
+
+#include "app/client_commands.h"
+
+#include <gtest/gtest.h>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Records every request as one line of text; paths starting with "good" open as debug files.
+class recording_host : public command_host {
+  public:
+    int phase = 2;
+    bool connected_now = true;
+    bool visible = true;
+    bool echo_on = false;
+    bool separator = false;
+    std::vector<std::string> events;
+    std::string shown; // the main window's text
+    int level = 1;
+    std::string path;
+    bool open = false;
+    bool failed = false;
+    std::set<std::string> unopenable;
+    long fill_calls = 0;
+    std::string fill_sample;
+
+    int current_login_phase() override { return phase; }
+    bool is_connected() override { return connected_now; }
+    bool input_visible() override { return visible; }
+    bool local_echo_on() override { return echo_on; }
+    bool separator_on() override { return separator; }
+    const char* launcher_version() override { return "L7"; }
+    const char* config_directory() override { return "/home/p/.MireVale"; }
+
+    void main_add_text(const char* text) override {
+        events.push_back(std::string("text:") + text);
+        shown += text;
+    }
+    void main_set_ansi_codes(int a, int b) override {
+        events.push_back("codes:" + std::to_string(a) + "," + std::to_string(b));
+    }
+    void main_reset_colours() override { events.push_back("reset"); }
+    void main_refresh() override { events.push_back("refresh"); }
+    void main_follow_if_held() override { events.push_back("follow"); }
+    void main_clear() override { events.push_back("clear"); }
+    void begin_client_message() override {
+        events.push_back("begin");
+        shown += "\n";
+    }
+    void main_fill_text(const char* text, int, int) override {
+        fill_calls++;
+        if (fill_sample.size() < 4000)
+            fill_sample += text;
+    }
+    void main_fill_done() override { events.push_back("fill_done"); }
+    int main_render_list_entries() override { return 12; }
+
+    void send_to_server(const char* line) override { events.push_back(std::string("send:") + line); }
+    void show_history() override { events.push_back("history"); }
+    void shutdown() override { events.push_back("shutdown"); }
+    void close_connection(const char* m) override { events.push_back(std::string("close:") + m); }
+    void clear_channels() override { events.push_back("clear_channels"); }
+    void send_ping() override { events.push_back("ping"); }
+    void process_tagged_data(const char* name, const char* data, int length) override {
+        events.push_back(std::string("tag:") + name + ":" + std::string(data, length));
+    }
+    void socket_connect(int port) override { events.push_back("connect:" + std::to_string(port)); }
+    void print_stdout(const char* text) override { events.push_back(std::string("stdout:") + text); }
+    std::string record_sizes_text() override { return "sizes\n"; }
+
+    int debug_level() override { return level; }
+    void set_debug_level(int l) override { level = l; }
+    bool debug_failed() override { return failed; }
+    const char* debug_path() override { return path.empty() ? nullptr : path.c_str(); }
+    bool debug_is_open() override { return open; }
+    void debug_close() override { open = false; }
+    void debug_set_file(const char* p) override {
+        path = p;
+        open = unopenable.count(path) == 0;
+        events.push_back("debugfile:" + path);
+    }
+
+    bool has(const std::string& e) const {
+        for (const std::string& x : events)
+            if (x == e)
+                return true;
+        return false;
+    }
+    // Events that are not text, colours or repaints: what the command did.
+    std::vector<std::string> actions() const {
+        std::vector<std::string> out;
+        for (const std::string& e : events)
+            if (e.rfind("text:", 0) != 0 && e.rfind("codes:", 0) != 0 && e != "reset" &&
+                e != "refresh" && e != "begin")
+                out.push_back(e);
+        return out;
+    }
+};
+
+struct action_case {
+    const char* line;
+    int phase;
+    bool connected;
+    std::vector<std::string> actions;
+};
+
+TEST(CommandProcessor, EachCommandActsThroughItsHost) {
+    const action_case cases[] = {
+        {"//qui", 2, true, {"send://qui"}},
+        {"//quit", 2, true, {"shutdown"}},
+        {"//exit now", 0, false, {"shutdown"}},
+        {"//p", 2, true, {"ping"}},
+        {"kxping", 2, true, {"ping"}},
+        {"//p", 1, true, {"send://p"}},
+        {"//p", 0, false, {}},
+        {"c 4000", 0, false, {"connect:4000"}},
+        {"c 4000", 1, true, {"send:c 4000"}},
+        {"connect", 0, false, {"connect:0"}},
+        {"LOGIN 99999999999", 0, false, {"connect:2147483647"}},
+        {"quit", 0, false, {"shutdown"}},
+        {"qu", 0, false, {}},
+        {"look", 0, false, {}},
+        {"look", 2, true, {"send:look"}},
+        {"", 2, true, {"send:"}},
+        {"//break", 2, true, {"send:\x03", "follow"}},
+        {"//history", 2, true, {"history"}},
+        {"//disconnect", 2, true, {"close:Disconnecting."}},
+        {"//disc", 2, true, {"close:Disconnecting."}},
+        {"//dis", 2, true, {"send://dis"}},
+        {"//cl", 2, true, {"clear"}},
+        {"//cclear", 0, false, {"clear_channels"}},
+        {"//icons a b", 2, true, {"tag:icons:a b"}},
+        {"//soundtest", 2, true, {"tag:sound:"}},
+        {"//version", 2, true, {"send:version"}},
+        {"//version", 1, true, {}},
+        {"//unknown", 0, false, {}},
+        {"//unknown", 2, true, {"send://unknown"}},
+    };
+    for (const action_case& c : cases) {
+        recording_host host;
+        host.phase = c.phase;
+        host.connected_now = c.connected;
+        process_client_command(host, c.line, true);
+        EXPECT_EQ(host.actions(), c.actions) << "line '" << c.line << "'";
+    }
+}
+
+TEST(CommandProcessor, LocalEchoColoursAndSeparator) {
+    recording_host host;
+    host.echo_on = true;
+    host.separator = true;
+    process_client_command(host, "look", true);
+    const std::vector<std::string> framed = {
+        "reset",      "text:\n\n", "codes:1,51", "text:>",
+        "reset",      "text:look", "codes:1,51", "text:<",
+        "codes:1,55", std::string("text:") + echo_dash_line, "reset", "refresh",
+        "send:look"};
+    EXPECT_EQ(host.events, framed);
+    EXPECT_EQ(std::string(echo_dash_line).size(), 74u); // "\n" and 73 dashes
+
+    // An empty line: the brackets alone, no blank line and no dashes.
+    recording_host empty;
+    empty.echo_on = true;
+    empty.separator = true;
+    process_client_command(empty, "", true);
+    EXPECT_EQ(empty.shown, "\n><");
+
+    // Not echoed: generated lines, echo off, and anything typed while entry is hidden.
+    for (int variant = 0; variant < 3; variant++) {
+        recording_host quiet;
+        quiet.echo_on = variant != 1;
+        quiet.visible = variant != 2;
+        process_client_command(quiet, "secret", variant != 0);
+        EXPECT_EQ(quiet.shown, "") << variant;
+        EXPECT_TRUE(quiet.has("send:secret"));
+    }
+}
+
+TEST(CommandProcessor, ScreensAndEcho) {
+    recording_host host;
+    host.phase = 1;
+    host.connected_now = false;
+    process_client_command(host, "//version", false);
+    EXPECT_EQ(host.events.front(), "begin");
+    EXPECT_NE(host.shown.find("\nMire Vale Client Version: 1.095-gtk-rc4"), std::string::npos);
+    EXPECT_NE(host.shown.find("\nLauncher Version:          L7"), std::string::npos);
+    EXPECT_NE(host.shown.find("\nClient config directory:   /home/p/.MireVale\n"),
+              std::string::npos);
+    EXPECT_NE(host.shown.find("\nUnable to retrieve server version."), std::string::npos);
+
+    recording_host echo;
+    process_client_command(echo, "//echo", false);
+    EXPECT_EQ(echo.shown, "\n");
+    process_client_command(echo, "//echo   two words", false);
+    EXPECT_EQ(echo.shown, "\n\ntwo words");
+
+    recording_host list;
+    process_client_command(list, "//c", false);
+    EXPECT_EQ(list.events.front(), "reset");
+    EXPECT_EQ(list.events.back(), "refresh");
+    EXPECT_NE(list.shown.find("\nconnect <port>           - connect on a specified port"),
+              std::string::npos);
+}
+
+TEST(CommandProcessor, DebugLevel) {
+    recording_host host;
+    host.level = 1;
+    process_client_command(host, "//debuglevel 7", false);
+    EXPECT_EQ(host.level, 7);
+    EXPECT_EQ(host.shown, "\nDebug level changed from 1 to 7.\n\n");
+
+    recording_host word;
+    process_client_command(word, "//debug high", false);
+    EXPECT_EQ(word.level, 0);
+
+    recording_host status;
+    status.level = 2;
+    status.path = "/tmp/dbg.txt";
+    process_client_command(status, "//debug", false);
+    EXPECT_EQ(status.shown, "\nThe current debug level is:     2\nThe current debug filename is:  "
+                            "/tmp/dbg.txt\n\nTo change the debug level, you must give a number "
+                            "between 0 and 3.\n\n");
+
+    recording_host failed;
+    failed.failed = true;
+    failed.path = "/nope/x";
+    process_client_command(failed, "//debugfilename", false);
+    EXPECT_EQ(failed.shown, "\n\nDebug logging is currently DISABLED - unable to open debug "
+                            "file.\nThe failed filename is:  /nope/x\n\n\nYou must give a filename "
+                            "to change the debug file.\n\n");
+}
+
+TEST(CommandProcessor, DebugFileOutcomes) {
+    struct file_case {
+        const char* old_path; // "" for none
+        bool old_reopens;
+        const char* expected;
+        const char* path_after;
+    };
+    const file_case cases[] = {
+        {"/tmp/old", true, "Debug logfile changed.\n", "/tmp/new"},
+        {"", true, "Debug logfile changed.\n", "/tmp/new"},
+        {"/tmp/old", true, "Unable to open new logfile, old logfile not changed.\n", "/tmp/old"},
+        {"/tmp/old", false,
+         "Unable to open new logfile, and could not re-open old logfile.  No logfile currently "
+         "set.\n",
+         "/tmp/old"},
+        {"", false, "Unable to open logfile.  Please try again with a different name/path.\n",
+         "/tmp/new"},
+    };
+    for (size_t i = 0; i < sizeof cases / sizeof cases[0]; i++) {
+        const file_case& c = cases[i];
+        recording_host host;
+        host.path = c.old_path;
+        host.open = !host.path.empty();
+        // Cases 2 onwards cannot open the new file.
+        if (i >= 2)
+            host.unopenable.insert("/tmp/new");
+        if (!c.old_reopens)
+            host.unopenable.insert("/tmp/old");
+        process_client_command(host, "//debugfilename /tmp/new", false);
+        EXPECT_EQ(host.shown, std::string("\n") + c.expected + "\n") << i;
+        EXPECT_EQ(host.path, c.path_after) << i;
+    }
+}
+
+TEST(CommandProcessor, FillWritesCountdownWordsAndReports) {
+    recording_host host;
+    process_client_command(host, "//debugfill", false);
+    // At least one line per fill line, plus the words.
+    EXPECT_GE(host.fill_calls, fill_line_count);
+    // Every word counts down from 'a' + length to 'b' and ends in a blank.
+    size_t pos = 0;
+    while (pos < host.fill_sample.size()) {
+        if (host.fill_sample[pos] == '\n') {
+            pos++;
+            continue;
+        }
+        const size_t blank = host.fill_sample.find(' ', pos);
+        ASSERT_NE(blank, std::string::npos);
+        const std::string word = host.fill_sample.substr(pos, blank - pos);
+        EXPECT_EQ(word + " ", fill_word((int)word.size())) << word;
+        pos = blank + 1;
+    }
+    ASSERT_TRUE(host.has("fill_done"));
+    // The summary comes after the fill, then the statistics on standard output.
+    const size_t written = host.shown.find(" characters written (");
+    ASSERT_NE(written, std::string::npos);
+    const int characters = std::stoi(host.shown);
+    EXPECT_EQ(host.shown, fill_summary_text(characters));
+    EXPECT_TRUE(host.has("stdout:sizes\n"));
+    EXPECT_TRUE(host.has("stdout:entries in render list         12\n"));
+}
+
+} // namespace
