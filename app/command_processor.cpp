@@ -119,8 +119,8 @@ void debug_filename_command(command_host& host, const char* argument) {
         outcome = debug_file_outcome::changed;
     } else if (had_old) {
         host.debug_set_file(old_path.c_str());
-        outcome = host.debug_is_open() ? debug_file_outcome::kept_old
-                                       : debug_file_outcome::lost_both;
+        outcome =
+            host.debug_is_open() ? debug_file_outcome::kept_old : debug_file_outcome::lost_both;
     } else {
         outcome = debug_file_outcome::failed_no_old;
     }
@@ -129,7 +129,9 @@ void debug_filename_command(command_host& host, const char* argument) {
     host.main_add_text("\n");
 }
 
-int random_component() { return random_below(global_random, fill_colour_bound); }
+int random_component() {
+    return random_below(global_random, fill_colour_bound);
+}
 
 void debug_fill(command_host& host) {
     int characters = 0;
@@ -138,10 +140,10 @@ void debug_fill(command_host& host) {
         const int words = random_below(global_random, fill_max_words);
         for (int w = 0; w < words; w++) {
             const int len = random_below(global_random, fill_max_length) + 1;
-            const int fg = (random_component() << 16) | (random_component() << 8) |
-                           random_component();
-            const int bg = (random_component() << 16) | (random_component() << 8) |
-                           random_component();
+            const int fg =
+                (random_component() << 16) | (random_component() << 8) | random_component();
+            const int bg =
+                (random_component() << 16) | (random_component() << 8) | random_component();
             host.main_fill_text(fill_word(len).c_str(), fg, bg);
             characters += len + 1;
         }

@@ -20,20 +20,30 @@
 
 // ---------------------------------------------------------------- command_host
 
-bool vorn_mw::is_connected() { return connection->is_connected(); }
+bool vorn_mw::is_connected() {
+    return connection->is_connected();
+}
 
 bool vorn_mw::input_visible() {
     vorn_line_edit* edit = line_edit();
     return !edit || edit->is_visible_mode();
 }
 
-bool vorn_mw::local_echo_on() { return DConfig::get().get(setting::local_echo) != 0; }
+bool vorn_mw::local_echo_on() {
+    return DConfig::get().get(setting::local_echo) != 0;
+}
 
-bool vorn_mw::separator_on() { return DConfig::get().get(setting::cmd_separator) != 0; }
+bool vorn_mw::separator_on() {
+    return DConfig::get().get(setting::cmd_separator) != 0;
+}
 
-const char* vorn_mw::launcher_version() { return launcher_version_text(); }
+const char* vorn_mw::launcher_version() {
+    return launcher_version_text();
+}
 
-const char* vorn_mw::config_directory() { return vorn_client_config_directory(); }
+const char* vorn_mw::config_directory() {
+    return vorn_client_config_directory();
+}
 
 void vorn_mw::main_add_text(const char* text) {
     if (main_text_window)
@@ -105,17 +115,29 @@ std::string vorn_mw::record_sizes_text() {
     return buf;
 }
 
-int vorn_mw::debug_level() { return ::debug_level; }
+int vorn_mw::debug_level() {
+    return ::debug_level;
+}
 
-void vorn_mw::set_debug_level(int level) { ::debug_level = level; }
+void vorn_mw::set_debug_level(int level) {
+    ::debug_level = level;
+}
 
-bool vorn_mw::debug_failed() { return debug_logfile_failed(); }
+bool vorn_mw::debug_failed() {
+    return debug_logfile_failed();
+}
 
-const char* vorn_mw::debug_path() { return debug_logfile_path(); }
+const char* vorn_mw::debug_path() {
+    return debug_logfile_path();
+}
 
-bool vorn_mw::debug_is_open() { return debug_logfile_is_open(); }
+bool vorn_mw::debug_is_open() {
+    return debug_logfile_is_open();
+}
 
-void vorn_mw::debug_close() { vorn_client_debug_logfile_close(); }
+void vorn_mw::debug_close() {
+    vorn_client_debug_logfile_close();
+}
 
 void vorn_mw::debug_set_file(const char* path) {
     vorn_client_set_debug_logfile_name(path);
@@ -141,7 +163,9 @@ void vorn_mw::main_drop_selection() {
 }
 
 // The channel window answers these once it exists.
-bool vorn_mw::channel_held() { return false; }
+bool vorn_mw::channel_held() {
+    return false;
+}
 void vorn_mw::channel_follow() {}
 void vorn_mw::channel_drop_selection() {}
 
@@ -168,15 +192,17 @@ void vorn_mw::change_text_font_size(int delta) {
 
 void vorn_mw::change_channel_height(int delta) {
     DConfig& cfg = DConfig::get();
-    const int h = std::min(max_channel_height,
-                           std::max(min_channel_height, cfg.get(setting::channel_window_height) + delta));
+    const int h =
+        std::min(max_channel_height,
+                 std::max(min_channel_height, cfg.get(setting::channel_window_height) + delta));
     cfg.set(setting::channel_window_height, h);
     layout();
 }
 
 void vorn_mw::change_input_height(int delta) {
     DConfig& cfg = DConfig::get();
-    cfg.set(setting::input_height, std::max(min_input_height, cfg.get(setting::input_height) + delta));
+    cfg.set(setting::input_height,
+            std::max(min_input_height, cfg.get(setting::input_height) + delta));
     layout();
     Refresh();
 }
@@ -184,9 +210,13 @@ void vorn_mw::change_input_height(int delta) {
 // The automap changes its own cell size once it exists.
 void vorn_mw::change_automap_size(int) {}
 
-void vorn_mw::toggle_automap() { toggle_preference(setting::automap_display); }
+void vorn_mw::toggle_automap() {
+    toggle_preference(setting::automap_display);
+}
 
-void vorn_mw::toggle_hp_bar() { toggle_preference(setting::hpbar_enable); }
+void vorn_mw::toggle_hp_bar() {
+    toggle_preference(setting::hpbar_enable);
+}
 
 void vorn_mw::toggle_preference(setting which) {
     DConfig& cfg = DConfig::get();

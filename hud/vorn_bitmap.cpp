@@ -369,6 +369,24 @@ void vorn_bitmap::Clear(const vorn_color* c) {
         store(p + 4 * i, word);
 }
 
+void vorn_bitmap::ClearRows(int y0, int y1, const vorn_color* c) {
+    if (!c)
+        return;
+    if (pixels.empty()) {
+        access_failed("ClearRows");
+        return;
+    }
+    y0 = std::max(y0, 0);
+    y1 = std::min(y1, h - 1);
+    if (y0 > y1)
+        return;
+    const uint32_t word = pack(c->red, c->green, c->blue, 255);
+    uint8_t* p = pixels.data() + (size_t)y0 * (size_t)w * 4;
+    const size_t count = (size_t)w * (size_t)(y1 - y0 + 1);
+    for (size_t i = 0; i < count; i++)
+        store(p + 4 * i, word);
+}
+
 void vorn_bitmap::ClearAlpha() {
     if (pixels.empty()) {
         access_failed("ClearAlpha");
@@ -568,6 +586,30 @@ inline uint8_t blend(long long ink, long long paper, int k) {
     return (uint8_t)((paper * (255 - k) + ink * k) / 256);
 }
 
+inline bool is_byte_colour(const vorn_color* c) {
+    return (unsigned)c->red <= 255 && (unsigned)c->green <= 255 && (unsigned)c->blue <= 255;
+}
+
+// Blends columns x columns by rows of coverage (k, one row every k_stride bytes) over the pixels
+// from d (one row every d_stride bytes) in a colour inside 0-255, in 32 bits where / 256 is a
+// shift. Uninked pixels are left alone.
+inline void blend_coverage(uint8_t* d, size_t d_stride, const uint8_t* k, size_t k_stride,
+                           int columns, int rows, const vorn_color* fg) {
+    const unsigned red = (unsigned)fg->red, green = (unsigned)fg->green, blue = (unsigned)fg->blue;
+    for (int row = 0; row < rows; row++, d += d_stride, k += k_stride) {
+        uint8_t* p = d;
+        for (int i = 0; i < columns; i++, p += 4) {
+            const unsigned coverage = k[i];
+            if (coverage == 0)
+                continue;
+            const unsigned paper_part = 255u - coverage;
+            p[0] = (uint8_t)((p[0] * paper_part + red * coverage) >> 8);
+            p[1] = (uint8_t)((p[1] * paper_part + green * coverage) >> 8);
+            p[2] = (uint8_t)((p[2] * paper_part + blue * coverage) >> 8);
+        }
+    }
+}
+
 } // namespace
 
 void vorn_bitmap::DrawTextGlyph(const glyph& g, int x, int y, const vorn_color* fg,
@@ -615,10 +657,22 @@ void vorn_bitmap::DrawTextGlyphTransparent(const glyph& g, int x, int y, const v
         access_failed("DrawTextGlyphTransparent", "src");
         return;
     }
-    const clip_rect r = clip(x, y, g.width, g.height, w, h);
+    // Only the inked rows can change anything.
+    const int top = std::max(g.ink_top, 0), bottom = std::min(g.ink_bottom, g.height - 1);
+    if (bottom < top)
+        return;
+    clip_rect r = clip(x, y, g.width, g.height, w, h);
+    r.y0 = (int)std::max<long long>(r.y0, (long long)y + top);
+    r.y1 = (int)std::min<long long>(r.y1, (long long)y + bottom + 1);
     if (r.empty())
         return;
     const int columns = r.x1 - r.x0;
+    if (is_byte_colour(fg)) {
+        blend_coverage(pixels.data() + ((size_t)r.y0 * (size_t)w + (size_t)r.x0) * 4, (size_t)w * 4,
+                       g.coverage.data() + (size_t)(r.y0 - y) * (size_t)g.width + (r.x0 - x),
+                       (size_t)g.width, columns, r.y1 - r.y0, fg);
+        return;
+    }
     for (int ty = r.y0; ty < r.y1; ty++) {
         uint8_t* d = pixels.data() + ((size_t)ty * (size_t)w + (size_t)r.x0) * 4;
         const uint8_t* k = g.coverage.data() + (size_t)(ty - y) * (size_t)g.width + (r.x0 - x);
@@ -650,11 +704,30 @@ void vorn_bitmap::DrawTextTransparent(const glyph_table& font, const char* text,
                                       const vorn_color* fg) {
     if (!text || !fg || x > w || y > h)
         return;
+    // Glyphs wholly inside the picture in an ordinary colour (nearly all of them) are blended
+    // here directly; the rest take the checked path of a single glyph.
+    const bool direct = !pixels.empty() && is_byte_colour(fg) && y >= 0;
+    const size_t stride = (size_t)w * 4;
     long long pen = x;
     for (const char* p = text; *p && pen <= INT_MAX; p++) {
-        if (const glyph* g = font.lookup((unsigned char)*p)) {
+        const glyph* g = font.lookup((unsigned char)*p);
+        if (!g)
+            continue;
+        if (direct && g->ink_listed && pen >= 0 && pen + g->width <= w &&
+            (long long)y + g->height <= h) {
+            uint8_t* origin = pixels.data() + (size_t)y * stride + (size_t)pen * 4;
+            const unsigned red = (unsigned)fg->red, green = (unsigned)fg->green,
+                           blue = (unsigned)fg->blue;
+            for (const glyph::ink_pixel& ink : g->ink) {
+                uint8_t* d = origin + ink.row * stride + (size_t)ink.column * 4;
+                const unsigned coverage = ink.coverage, paper_part = 255u - coverage;
+                d[0] = (uint8_t)((d[0] * paper_part + red * coverage) >> 8);
+                d[1] = (uint8_t)((d[1] * paper_part + green * coverage) >> 8);
+                d[2] = (uint8_t)((d[2] * paper_part + blue * coverage) >> 8);
+            }
+        } else {
             DrawTextGlyphTransparent(*g, (int)pen, y, fg);
-            pen += g->width;
         }
+        pen += g->width;
     }
 }

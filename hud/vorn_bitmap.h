@@ -81,6 +81,8 @@ class vorn_bitmap {
 
     // Every pixel := (red, green, blue, 255).
     void Clear(const vorn_color* c);
+    // Clear, limited to the rows y0 .. y1 (inclusive; clipped to the picture).
+    void ClearRows(int y0, int y1, const vorn_color* c);
     // Every pixel's alpha := 255.
     void ClearAlpha();
 

@@ -1,6 +1,8 @@
 // game_connection: connect, greet, read and write on the tick, and report every ending.
 #include "net/game_connection.h"
 
+#include <chrono>
+
 #include "app/debug_log.h"
 #include "net/outgoing_buffer.h"
 #include "net/vorn_tcp_socket.h"
@@ -34,7 +36,9 @@ game_connection::game_connection(listener& o, const char* h, int port)
 
 game_connection::~game_connection() = default;
 
-bool game_connection::is_open() const { return sock->get_descriptor() >= 0; }
+bool game_connection::is_open() const {
+    return sock->get_descriptor() >= 0;
+}
 
 void game_connection::connect(int port, const char* identity) {
     sock->enable_ssl();
@@ -75,9 +79,16 @@ void game_connection::poll(const char* identity) {
 
     if (connected_flag && now_connected) {
         char buffer[game_read_chunk];
-        int n;
-        while ((n = sock->nonblocking_read(buffer, sizeof buffer)) > 0)
+        int n = 0;
+        const auto deadline =
+            std::chrono::steady_clock::now() + std::chrono::milliseconds(game_read_budget_ms);
+        for (int taken = 0; taken < game_read_per_tick; taken += n) {
+            if ((n = sock->nonblocking_read(buffer, sizeof buffer)) <= 0)
+                break;
             owner.received(buffer, n);
+            if (std::chrono::steady_clock::now() >= deadline)
+                break;
+        }
         if (n < 0) {
             connected_flag = false;
             close(sock->get_last_error() == 0 ? "Connection closed by server."

@@ -11,8 +11,12 @@ class vorn_tcp_socket;
 constexpr int default_game_port = 3102;
 // The TCP connect waits this long; the TLS handshake after it has its own bound.
 constexpr int game_connect_timeout_ms = 5000;
-// Bytes taken from the socket per read; a tick reads until nothing is left.
+// Bytes taken from the socket per read. A tick reads until nothing is left, it has taken
+// game_read_per_tick bytes or it has spent game_read_budget_ms, so that a server pouring out text
+// cannot keep the window from drawing and reading keys; the rest waits for the next tick.
 constexpr int game_read_chunk = 10000;
+constexpr int game_read_per_tick = 256 * 1024;
+constexpr int game_read_budget_ms = 8;
 
 class game_connection {
   public:

@@ -81,10 +81,15 @@ void ansi_display_core::set_current_colour(int rgb, int code, int flags) {
 }
 
 // The model keeps at most max_run_chars of one append, so longer text goes over in pieces.
+// The store cuts what one append expands to (tabs become up to tab_stop blanks) at max_run_chars;
+// slices small enough that even a slice of tabs fits keep a rerender as complete as the text was
+// when it first arrived in small pieces.
+constexpr size_t append_slice = vorn_text_model::max_run_chars / vorn_text_model::tab_stop;
+
 void ansi_display_core::append_to_control(const char* piece, size_t length) {
-    char buffer[vorn_text_model::max_run_chars + 1];
+    char buffer[append_slice + 1];
     while (length > 0) {
-        const size_t n = std::min(length, (size_t)vorn_text_model::max_run_chars);
+        const size_t n = std::min(length, append_slice);
         memcpy(buffer, piece, n);
         buffer[n] = '\0';
         text.append_text(buffer);

@@ -4,9 +4,11 @@
 
 #include "app/debug_log.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 #include <mutex>
+#include <vector>
 
 namespace {
 
@@ -31,8 +33,8 @@ void draw_piece(vorn_bitmap* target, const glyph_table& glyphs, const char* byte
     x += w;
 }
 
-void draw_line(const vorn_text_model& model, const glyph_table& glyphs, vorn_bitmap* target,
-               int n, const vorn_textctrl_line* line, int top) {
+void draw_line(const vorn_text_model& model, const glyph_table& glyphs, vorn_bitmap* target, int n,
+               const vorn_textctrl_line* line, int top) {
     int from = 0, to = -1;
     const bool any = model.line_selection_range(n, &from, &to);
     int x = 1;
@@ -55,19 +57,59 @@ void draw_line(const vorn_text_model& model, const glyph_table& glyphs, vorn_bit
     }
 }
 
+// Whether every glyph is exactly one line high: then each line's glyphs stay inside its own band
+// of rows, and clearing a band just before drawing its line gives the same picture as clearing
+// everything first, while the band is still in the cache. (Compact lines overlap by a row.)
+bool glyphs_fill_bands(const glyph_table& glyphs, int height) {
+    for (int code = glyph_table::first_code; code <= glyph_table::last_code; code++) {
+        const glyph* g = glyphs.lookup((unsigned char)code);
+        if (g && g->height != height)
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 void paint_text_model(vorn_text_model& model, const glyph_table& glyphs, vorn_bitmap* target) {
-    target->Clear(&model.background);
     const int height = model.line_height();
     if (height < 1) {
-        vorn_log_if(log_warnings,
-                    "Error in vorn_textctrl::repaint_internal(), font height %d.\n", height);
+        target->Clear(&model.background);
+        vorn_log_if(log_warnings, "Error in vorn_textctrl::repaint_internal(), font height %d.\n",
+                    height);
         return;
     }
     std::lock_guard<std::recursive_mutex> hold(model.lock);
+    if (!glyphs_fill_bands(glyphs, height)) {
+        target->Clear(&model.background);
+        model.for_each_visible_line([&](int n, const vorn_textctrl_line* line, int top) {
+            if (line)
+                draw_line(model, glyphs, target, n, line, top);
+        });
+        return;
+    }
+    const int rows = target->height();
+    // Rows cleared with a line's band; the others are cleared at the end.
+    static thread_local std::vector<char> cleared;
+    cleared.assign((size_t)std::max(rows, 0), 0);
     model.for_each_visible_line([&](int n, const vorn_textctrl_line* line, int top) {
-        if (line)
-            draw_line(model, glyphs, target, n, line, top);
+        if (!line)
+            return;
+        const int bottom = (int)std::min<long long>((long long)top + height - 1, INT_MAX);
+        target->ClearRows(top, bottom, &model.background);
+        for (long long y = std::max(top, 0); y <= bottom && y < rows; y++)
+            cleared[(size_t)y] = 1;
+        draw_line(model, glyphs, target, n, line, top);
     });
+    for (int y = 0; y < rows;) {
+        if (cleared[(size_t)y]) {
+            y++;
+            continue;
+        }
+        int last = y;
+        while (last + 1 < rows && !cleared[(size_t)last + 1])
+            last++;
+        target->ClearRows(y, last, &model.background);
+        y = last + 1;
+    }
 }

@@ -60,7 +60,9 @@ class recording_host : public command_host {
     void main_fill_done() override { events.push_back("fill_done"); }
     int main_render_list_entries() override { return 12; }
 
-    void send_to_server(const char* line) override { events.push_back(std::string("send:") + line); }
+    void send_to_server(const char* line) override {
+        events.push_back(std::string("send:") + line);
+    }
     void show_history() override { events.push_back("history"); }
     void shutdown() override { events.push_back("shutdown"); }
     void close_connection(const char* m) override { events.push_back(std::string("close:") + m); }
@@ -70,7 +72,9 @@ class recording_host : public command_host {
         events.push_back(std::string("tag:") + name + ":" + std::string(data, length));
     }
     void socket_connect(int port) override { events.push_back("connect:" + std::to_string(port)); }
-    void print_stdout(const char* text) override { events.push_back(std::string("stdout:") + text); }
+    void print_stdout(const char* text) override {
+        events.push_back(std::string("stdout:") + text);
+    }
     std::string record_sizes_text() override { return "sizes\n"; }
 
     int debug_level() override { return level; }
@@ -155,11 +159,13 @@ TEST(CommandProcessor, LocalEchoColoursAndSeparator) {
     host.echo_on = true;
     host.separator = true;
     process_client_command(host, "look", true);
-    const std::vector<std::string> framed = {
-        "reset",      "text:\n\n", "codes:1,51", "text:>",
-        "reset",      "text:look", "codes:1,51", "text:<",
-        "codes:1,55", std::string("text:") + echo_dash_line, "reset", "refresh",
-        "send:look"};
+    const std::vector<std::string> framed = {"reset",      "text:\n\n",
+                                             "codes:1,51", "text:>",
+                                             "reset",      "text:look",
+                                             "codes:1,51", "text:<",
+                                             "codes:1,55", std::string("text:") + echo_dash_line,
+                                             "reset",      "refresh",
+                                             "send:look"};
     EXPECT_EQ(host.events, framed);
     EXPECT_EQ(std::string(echo_dash_line).size(), 74u); // "\n" and 73 dashes
 

@@ -1,8 +1,11 @@
 // The main window under a real toolkit: resizing, focus hand-back and the close request.
 #include "app/debug_log.h"
 #include "app/vorn_mw.h"
+#include "config/dconfig.h"
 #include "tests/support/process.h"
 #include "tests/support/wx_event_pump.h"
+#include "text/vorn_input_window.h"
+#include "text/vorn_main_window.h"
 
 #include <chrono>
 #include <gtest/gtest.h>
@@ -33,6 +36,25 @@ class MainWindow : public ::testing::Test {
     }
     void run_for(int ms) { events->run_for(ms); }
     std::string log() { return test_support::read_file(log_path); }
+    // Everything the main text window holds, and the colour each piece was written in.
+    std::string shown() {
+        ansi_display_core& core = mw->get_main_text_window()->core();
+        std::string all;
+        for (const vorn_render_list& run : core.render_list())
+            all += run.text;
+        return all + core.pending_text();
+    }
+    // The colour of the newest run that holds text.
+    int colour_of(const std::string& text) {
+        ansi_display_core& core = mw->get_main_text_window()->core();
+        if (core.pending_text().find(text) != std::string::npos)
+            return core.pending_colour();
+        const auto& runs = core.render_list();
+        for (auto run = runs.rbegin(); run != runs.rend(); ++run)
+            if (run->text.find(text) != std::string::npos)
+                return (run->red << 16) | (run->green << 8) | run->blue;
+        return -1;
+    }
 
     test_support::temp_dir dir;
     std::string log_path;
@@ -84,6 +106,52 @@ TEST_F(MainWindow, CloseIsVetoedIntoTheExitCountdown) {
     EXPECT_EQ(vorn_mw::instance(), mw);
     EXPECT_EQ(mw->get_exit_countdown().remaining(), exit_countdown::ticks_on_request);
     EXPECT_NE(log().find("vorn_mw system_shutdown_handler.\n"), std::string::npos);
+}
+
+// The connection's messages, the pop-up "Sorry" message and game text all land in the main text
+// window, each in its colours.
+TEST_F(MainWindow, ClientMessagesAndGameTextReachTheMainTextWindow) {
+    mw->close_connection("Connection lost.");
+    EXPECT_NE(shown().find("\n\nConnection lost.\n\nTo log in again, type '"), std::string::npos);
+    EXPECT_EQ(colour_of("Connection lost."), 0xA0A0A0);
+    EXPECT_EQ(colour_of("connect"), 0xFFFF55);
+    EXPECT_EQ(colour_of("File / Connect"), 0xFFFF55);
+
+    const std::string game = "\x1b[1m\x1b[31mred words\x1b[0m plain\n";
+    mw->process_socket_data(game.data(), (int)game.size());
+    EXPECT_EQ(colour_of("red words"), 0xFF5555);
+    EXPECT_NE(shown().find("red words plain\n"), std::string::npos);
+
+    mw->process_tagged_data("append", "nowhere", 7);
+    EXPECT_NE(shown().find("Sorry, no popup window by that name has been defined."),
+              std::string::npos);
+}
+
+// The telnet echo switches hide the input line; nothing typed then is echoed, and the line
+// is visible again after the echo comes back or the connection ends.
+TEST_F(MainWindow, PasswordEntryIsHiddenAndNotEchoed) {
+    DConfig& cfg = DConfig::get();
+    if (!cfg.current())
+        cfg.setup_default_config("");
+    cfg.set(setting::local_echo, 1);
+    vorn_line_edit& edit = mw->get_input_window()->line_edit();
+
+    const char dont_echo[] = "\xff\xfe\x01";
+    mw->process_socket_data(dont_echo, 3);
+    EXPECT_FALSE(edit.is_visible_mode());
+    mw->process_command("sekrit", true);
+    EXPECT_EQ(shown().find("sekrit"), std::string::npos);
+
+    const char do_echo[] = "\xff\xfd\x01";
+    mw->process_socket_data(do_echo, 3);
+    EXPECT_TRUE(edit.is_visible_mode());
+    mw->process_command("look", true);
+    EXPECT_NE(shown().find(">look<"), std::string::npos);
+
+    // A connection lost at the password prompt leaves the line visible for the next attempt.
+    mw->process_socket_data(dont_echo, 3);
+    mw->close_connection("Connection lost.");
+    EXPECT_TRUE(edit.is_visible_mode());
 }
 
 } // namespace

@@ -130,6 +130,48 @@ TEST(Bitmap, OnlyClearAndClearAlphaWriteAlpha) {
     EXPECT_EQ(b.pixel(0, 0), (pixel{200, 10, 20, 255}));
 }
 
+// Glyph pixels blend ink over the paper by coverage / 256, opaque text over its own paper and
+// transparent text over what is there; only the colour bytes change.
+TEST(Bitmap, GlyphCoverageBlends) {
+    const uint8_t coverage[] = {0, 1, 128, 254, 255};
+    glyph_table font;
+    font.set_glyph('a', 5, 1, coverage);
+    const vorn_color under{90, 100, 110};
+    const auto blended = [](int fg, int bg, int k) {
+        return (uint8_t)((bg * (255 - k) + fg * k) / 256);
+    };
+    for (bool opaque : {true, false}) {
+        vorn_bitmap b(5, 1);
+        b.Clear(&under);
+        for (int i = 0; i < 5; i++)
+            b.data()[4 * i + 3] = 9;
+        if (opaque)
+            b.DrawText(font, "a", 0, 0, &ink, &paper);
+        else
+            b.DrawTextTransparent(font, "a", 0, 0, &ink);
+        const vorn_color& bg = opaque ? paper : under;
+        for (int i = 0; i < 5; i++) {
+            const int k = coverage[i];
+            const pixel expected =
+                k == 0 ? pixel{(uint8_t)bg.red, (uint8_t)bg.green, (uint8_t)bg.blue, 9}
+                       : pixel{blended(ink.red, bg.red, k), blended(ink.green, bg.green, k),
+                               blended(ink.blue, bg.blue, k), 9};
+            EXPECT_EQ(b.pixel(i, 0), expected) << (opaque ? "opaque" : "transparent") << " k=" << k;
+        }
+        // A glyph cut by the picture's edge blends its visible pixels the same way.
+        vorn_bitmap cut(4, 1);
+        cut.Clear(&under);
+        for (int i = 0; i < 4; i++)
+            cut.data()[4 * i + 3] = 9;
+        if (opaque)
+            cut.DrawText(font, "a", -1, 0, &ink, &paper);
+        else
+            cut.DrawTextTransparent(font, "a", -1, 0, &ink);
+        for (int i = 0; i < 4; i++)
+            EXPECT_EQ(cut.pixel(i, 0), b.pixel(i + 1, 0)) << (opaque ? "opaque" : "transparent");
+    }
+}
+
 TEST(Bitmap, FilledRectangleOrdersCornersAndClips) {
     const struct {
         int x0, y0, x1, y1;

@@ -5,6 +5,7 @@
 #include "net/vorn_tcp_socket.h"
 #include "tests/net/tls_test_peer.h"
 
+#include <algorithm>
 #include <chrono>
 #include <gtest/gtest.h>
 #include <string>
@@ -65,6 +66,37 @@ TEST_F(GameConnection, GreetsFirstTalksBothWaysAndReportsTheServersClose) {
     EXPECT_EQ(r.events, "connecting;connected;closed:Connection closed by server.;");
     EXPECT_FALSE(c.is_connected());
     EXPECT_EQ(game_outgoing.count, 0);
+}
+
+// A flood is taken a bounded amount per tick, and nothing of it is lost.
+TEST_F(GameConnection, EachTickTakesABoundedShareOfAFlood) {
+    const std::string flood(game_read_per_tick * 3, 'x');
+    bool sent = false;
+    tls_test_server server(server_context, [&](tls_peer_connection& peer) {
+        peer.read_exact((int)greeting.size());
+        peer.write_all(flood);
+        sent = true;
+        peer.read_exact(4); // "bye\n" once the client has everything
+    });
+    game_connection c(r, "127.0.0.1", server.port());
+    tick_until(c, [&] { return r.events == "connecting;connected;"; });
+    size_t most = 0;
+    tick_until(
+        c,
+        [&] {
+            const size_t before = r.text.size();
+            c.poll("id");
+            most = std::max(most, r.text.size() - before);
+            return r.text.size() == flood.size();
+        },
+        20000);
+    send_to_server("bye");
+    tick_until(c, [&] { return game_outgoing.count == 0; });
+    server.join();
+    EXPECT_TRUE(sent);
+    EXPECT_EQ(r.text, flood);
+    EXPECT_LT(most, (size_t)game_read_per_tick + game_read_chunk);
+    EXPECT_GT(most, 0u);
 }
 
 TEST_F(GameConnection, ResetByThePeerIsALostConnection) {

@@ -153,15 +153,27 @@ TEST_F(AnsiDisplayCore, RerenderKeepsStoredColoursAfterSchemeChange) {
     EXPECT_EQ(model_runs(p.model).back(), "y@CCCC00");
 }
 
+// A rerender shows a run as completely as it was shown when it arrived, however long it is and
+// however far its tabs expand.
 TEST_F(AnsiDisplayCore, RerenderSplitsRunsLongerThanOneAppend) {
-    pane p;
-    const std::string long_run(vorn_text_model::max_run_chars * 2 + 7, 'x');
-    p.core.add_text(long_run.c_str());
-    p.core.rerender();
-    std::string shown;
-    for (int n = 0; n <= p.model.current_line(); n++)
-        shown += p.model_line(n);
-    EXPECT_EQ(shown, long_run);
+    const std::string tabs(800, '\t');
+    const struct {
+        std::string run;
+        std::string expected;
+    } cases[] = {
+        {std::string(vorn_text_model::max_run_chars * 2 + 7, 'x'),
+         std::string(vorn_text_model::max_run_chars * 2 + 7, 'x')},
+        {tabs + "x", std::string(800 * vorn_text_model::tab_stop, ' ') + "x"},
+    };
+    for (const auto& c : cases) {
+        pane p;
+        p.feed(c.run);
+        p.core.rerender();
+        std::string shown;
+        for (int n = 0; n <= p.model.current_line(); n++)
+            shown += p.model_line(n);
+        EXPECT_EQ(shown, c.expected);
+    }
 }
 
 TEST_F(AnsiDisplayCore, SuspendedTextReachesControlOnResume) {

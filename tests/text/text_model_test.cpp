@@ -1,5 +1,6 @@
 // Unit tests of the scrollback store: runs, lines, word wrap, rewrap, clear and scrolling.
 #include "text/text_lines.h"
+#include "text/text_painter.h"
 
 #include "tests/support/log_capture.h"
 
@@ -526,6 +527,53 @@ TEST(TextAppend, EmptyAndNullTextsAddNothing) {
     EXPECT_EQ(chunk_pool_in_use(), chunks);
     EXPECT_EQ(m.raw_head(), nullptr);
     EXPECT_EQ(m.current_line(), 0);
+}
+
+} // namespace
+
+namespace {
+
+// Painting leaves nothing of the previous picture: a pane painted over garbage equals the same
+// pane painted over a fresh picture, with lines tiling their bands (normal) and overlapping them
+// by a row (compact), coloured runs, a selection and a partly scrolled view.
+TEST(TextPainting, EveryPixelIsPaintedAfresh) {
+    for (bool compact : {false, true}) {
+        // Glyphs with blank rows above and below the ink, as real faces have.
+        glyph_table face;
+        std::vector<uint8_t> cell(6 * 13, 0);
+        for (int i = 3 * 6; i < 10 * 6; i++)
+            cell[(size_t)i] = (uint8_t)(i * 37 % 256);
+        for (int code = glyph_table::first_code; code <= glyph_table::last_code; code++)
+            face.set_glyph(code, 6, 13, code == ' ' ? nullptr : cell.data());
+        vorn_text_model m;
+        m.compute_char_widths(face, compact);
+        m.on_resize(200, 100);
+        const vorn_color colours[] = {{255, 0, 0}, {0, 200, 30}, {90, 90, 255}};
+        for (int i = 0; i < 40; i++) {
+            m.set_text_colours(colours[i % 3], i % 5 == 0 ? vorn_color{64, 64, 64} : color_black);
+            m.append_text(
+                ("line " + std::to_string(i) + " of some words that wrap around\n").c_str());
+        }
+        m.selection.selection_active = 1;
+        m.selection.sel_start_line = m.current_line() - 3;
+        m.selection.sel_start_offset = 2;
+        m.selection.sel_end_line = m.current_line() - 2;
+        m.selection.sel_end_offset = 4;
+        m.scroll_to_line(m.current_line() - 2);
+
+        vorn_bitmap fresh(200, 100), garbage(200, 100);
+        const vorn_color magenta{250, 0, 250};
+        garbage.Clear(&magenta);
+        paint_text_model(m, face, &fresh);
+        paint_text_model(m, face, &garbage);
+        ASSERT_EQ(memcmp(fresh.data(), garbage.data(), 200 * 100 * 4), 0) << "compact " << compact;
+        // And something was drawn in more than the background.
+        int inked = 0;
+        for (int y = 0; y < 100; y++)
+            for (int x = 0; x < 200; x++)
+                inked += fresh.pixel(x, y)[0] != m.background.red;
+        EXPECT_GT(inked, 100) << "compact " << compact;
+    }
 }
 
 } // namespace

@@ -1,0 +1,259 @@
+// Benchmark: the whole text path of one process, from socket chunks to a painted pane: decoder,
+// dispatcher, ANSI pane core and scrollback store, with one back-buffer paint per chunk, beside a
+// memcpy of the same bytes; once with an empty scrollback and once with a million lines held.
+#include "bench/bench_main.h"
+#include "hud/glyph_table.h"
+#include "hud/vorn_bitmap.h"
+#include "net/stream_decoder.h"
+#include "net/tag_dispatcher.h"
+#include "sim/sim_flood.h"
+#include "text/ansi_display_core.h"
+#include "text/text_lines.h"
+#include "text/text_painter.h"
+
+#include <algorithm>
+#include <benchmark/benchmark.h>
+#include <cstdint>
+#include <cstring>
+#include <ctime>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+// The seed of the simulator's flood scenario, so these are the bytes a flooded client receives.
+constexpr uint64_t flood_seed = 0x4b65737472656cULL;
+// The socket hands the decoder chunks of this size.
+constexpr size_t chunk_bytes = 10000;
+// Bytes of flood text one iteration feeds through the path.
+constexpr size_t stream_bytes = size_t(16) << 20;
+constexpr size_t stream_smoke_bytes = size_t(1) << 20;
+// Scrollback held before the measured text in the second case.
+constexpr int held_lines = 1000000;
+constexpr int held_smoke_lines = 20000;
+// The pane: 160 columns by 50 lines of the default text face.
+constexpr int glyph_px = 6;
+constexpr int glyph_height = 13;
+constexpr int columns = 160;
+constexpr int rows = 50;
+// Throughput figures count MB of 2^20 bytes.
+constexpr double bytes_per_mb = 1024.0 * 1024.0;
+
+const char* const default_face[] = {
+#include "bench/default_face_glyphs.inc"
+};
+
+int hex_digit(char c) {
+    return c <= '9' ? c - '0' : c - 'a' + 10;
+}
+
+const glyph_table& fixed_pitch() {
+    static const glyph_table table = [] {
+        glyph_table t;
+        std::vector<uint8_t> cell(glyph_px * glyph_height);
+        for (int code = glyph_table::first_code; code <= glyph_table::last_code; code++) {
+            const char* hex = default_face[code - glyph_table::first_code];
+            for (size_t i = 0; i < cell.size(); i++)
+                cell[i] = (uint8_t)(hex_digit(hex[2 * i]) * 16 + hex_digit(hex[2 * i + 1]));
+            t.set_glyph(code, glyph_px, glyph_height, cell.data());
+        }
+        return t;
+    }();
+    return table;
+}
+
+const std::string& flood_stream() {
+    static const std::string s = [] {
+        std::string out;
+        sim::flood_text(flood_seed).generate(smoke ? stream_smoke_bytes : stream_bytes, &out);
+        return out;
+    }();
+    return s;
+}
+
+// CPU time of the whole process: the path runs on this thread only, and a busy neighbour on the
+// machine does not stretch it the way it stretches wall time.
+double cpu_seconds() {
+    timespec t;
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return (double)t.tv_sec + (double)t.tv_nsec * 1e-9;
+}
+
+// The panels the dispatcher reaches: nothing to do here except what changes where text goes.
+class text_path_receivers : public tag_receivers {
+  public:
+    void login(const char*) override {}
+    void automap_map(const char* d, int) override { benchmark::DoNotOptimize(d); }
+    void automap_walkfail(const char*) override {}
+    void direction_buttons_enable(bool) override {}
+    void exit_code(unsigned) override {}
+    void automap_areaname(const char*) override {}
+    void combat_started() override {}
+    void combat_ended() override {}
+    void set_uuid(const char*) override {}
+    void set_enemy(const char*) override {}
+    void group_update(const char* d) override { benchmark::DoNotOptimize(d); }
+    void set_experience(const char*) override {}
+    void set_vitals(const char* d) override { benchmark::DoNotOptimize(d); }
+    void sound(const char*) override {}
+    void hint_buttons_clear() override {}
+    void window_create(const char*) override {}
+    void append(const char*) override {}
+    void unappend() override {}
+    void chdiv(const char*) override { channel_divert = true; }
+    void chudiv() override { channel_divert = false; }
+    void divert(const char*) override {}
+    void undivert() override {}
+    void config_cmd_process(const char*) override {}
+    void update_sky_display(const char*) override {}
+    void set_conditions(const char*) override {}
+    void fkey_setup(const char*, long, const char*) override {}
+    void hint_setup(const char*, long, const char*) override {}
+    void colorflash(const char*) override {}
+    bool colorflash_enabled() const override { return false; }
+    void ping_answer() override {}
+    void set_login_phase(int) override {}
+
+    bool channel_divert = false;
+};
+
+// The main window's share of the path: text runs to the ANSI pane as the client routes them
+// (without a channel window, diverted channel text also lands in the main pane), tagged data to
+// the dispatcher, and a paint of the pane's back buffer after each chunk that brought text.
+class client_path final : public decoder_sink {
+  public:
+    client_path() : pane(model), back_buffer(columns * glyph_px, rows * glyph_height) {
+        model.compute_char_widths(fixed_pitch(), false);
+        model.on_resize(columns * glyph_px, rows * glyph_height);
+    }
+
+    void feed(const char* bytes, size_t length, bool paint) {
+        painting = paint;
+        for (size_t at = 0; at < length; at += chunk_bytes)
+            decoder.process(bytes + at, (int)std::min(chunk_bytes, length - at), *this);
+    }
+
+    void begin_chunk() override {}
+    void end_chunk() override {
+        if (!pane.received_text)
+            return;
+        if (painting) {
+            paint_text_model(model, fixed_pitch(), &back_buffer);
+            paints++;
+        }
+        pane.received_text = 0;
+    }
+    void text_run(const char* bytes, int length) override {
+        const text_destinations d = route_text_run(receivers.channel_divert, false, false);
+        if (d.main_window || d.current_target)
+            pane.add_ansi_text(bytes, (size_t)length);
+    }
+    void tagged_data(const char* name, const char* data, int length) override {
+        process_tagged_data(name, data, length, receivers);
+    }
+    void set_hidden_mode() override {}
+    void set_normal_mode() override {}
+    void beep() override {}
+
+    vorn_text_model model;
+    ansi_display_core pane;
+    vorn_bitmap back_buffer;
+    stream_decoder decoder;
+    text_path_receivers receivers;
+    bool painting = true;
+    long paints = 0;
+};
+
+// CPU seconds per MB of the empty case, for the held case's ratio when both run.
+double empty_s_per_mb = 0;
+
+void run_path(benchmark::State& state, int prefill_lines, bool paint) {
+    const std::string& s = flood_stream();
+    std::vector<char> copy(s.size());
+    std::unique_ptr<client_path> path;
+    double path_s = 0, memcpy_s = 0;
+    long paints = 0;
+    if (prefill_lines > 0) {
+        // Built once outside the timed region: the flood itself, unpainted, until enough lines
+        // are held. Every timed iteration then adds to it.
+        path = std::make_unique<client_path>();
+        while (path->model.current_line() < prefill_lines)
+            path->feed(s.data(), s.size(), false);
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        if (prefill_lines == 0)
+            path = std::make_unique<client_path>();
+        const long paints_before = path->paints;
+        double start = cpu_seconds();
+        memcpy(copy.data(), s.data(), s.size());
+        benchmark::DoNotOptimize(copy.data());
+        benchmark::ClobberMemory();
+        memcpy_s += cpu_seconds() - start;
+        state.ResumeTiming();
+
+        start = cpu_seconds();
+        path->feed(s.data(), s.size(), paint);
+        benchmark::DoNotOptimize(path->back_buffer.data());
+        path_s += cpu_seconds() - start;
+        paints += path->paints - paints_before;
+
+        state.PauseTiming();
+        if (prefill_lines == 0)
+            path.reset(); // the teardown of an iteration's scrollback is not the path's cost
+        state.ResumeTiming();
+    }
+    const double mb = (double)s.size() * (double)state.iterations() / bytes_per_mb;
+    const double s_per_mb = path_s / mb;
+    state.SetBytesProcessed((int64_t)s.size() * state.iterations());
+    state.counters["MB_per_s"] = mb / path_s;
+    state.counters["cpu_s_per_MB"] = s_per_mb;
+    state.counters["x_memcpy"] = memcpy_s > 0 ? path_s / memcpy_s : 0;
+    state.counters["paints_per_chunk"] =
+        (double)paints /
+        ((double)((s.size() + chunk_bytes - 1) / chunk_bytes) * state.iterations());
+    if (!paint) {
+        state.counters["x_painted"] = empty_s_per_mb > 0 ? empty_s_per_mb / s_per_mb : 0;
+    } else if (prefill_lines == 0) {
+        empty_s_per_mb = s_per_mb;
+    } else {
+        state.counters["lines_held_at_end"] = path->model.current_line();
+        if (empty_s_per_mb > 0)
+            state.counters["x_empty"] = s_per_mb / empty_s_per_mb;
+    }
+}
+
+void BM_client_path_empty(benchmark::State& state) {
+    run_path(state, 0, true);
+}
+
+void BM_client_path_held(benchmark::State& state) {
+    run_path(state, smoke ? held_smoke_lines : held_lines, true);
+}
+
+// The same text without the paints, so the two figures split the cost between storing the text
+// and drawing it (x_painted: how many times dearer the painted path is).
+void BM_client_path_unpainted(benchmark::State& state) {
+    run_path(state, 0, false);
+}
+
+// Few iterations: each one feeds 16 MB, and the held case's scrollback grows with every one.
+BENCHMARK(BM_client_path_empty)
+    ->MeasureProcessCPUTime()
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_client_path_held)
+    ->MeasureProcessCPUTime()
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_client_path_unpainted)
+    ->MeasureProcessCPUTime()
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    return run_benchmarks(argc, argv);
+}

@@ -1,0 +1,99 @@
+// Playing the real program in end-to-end tests: the game simulator, the keyboard through xdotool,
+// and screenshots of the main window with the main text frame located in them.
+#pragma once
+
+#include "tests/support/xvfb.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+#ifndef KESTREL_SIM_BINARY
+#define KESTREL_SIM_BINARY "kestrel-sim"
+#endif
+#ifndef KESTREL_TEST_GAME_PORT
+#define KESTREL_TEST_GAME_PORT 3102
+#endif
+
+namespace test_support {
+
+// The game simulator recording what it receives into record; stopped when the object goes away.
+// port 0 lets it pick a free port, reported by port(). What it logs on standard error is kept
+// in a file next to the record.
+class simulator {
+  public:
+    simulator(const std::string& record, const std::vector<std::string>& extra,
+              int port = KESTREL_TEST_GAME_PORT);
+    ~simulator();
+    simulator(const simulator&) = delete;
+    simulator& operator=(const simulator&) = delete;
+    bool ready = false;
+    int port() const { return listening_port; }
+    std::string events() const; // its standard error so far
+
+  private:
+    pid_t pid = -1;
+    int listening_port = 0;
+    std::string events_file;
+};
+
+std::vector<std::string> lines_of(const std::string& text);
+// Waits until the recorded lines hold one starting with prefix; returns it ("" on time-out).
+std::string wait_for_line(const std::string& record, const std::string& prefix, int timeout_ms);
+// Polls condition every 50 ms until it holds (true) or timeout_ms has passed (false).
+bool wait_until(const std::function<bool()>& condition, int timeout_ms);
+
+// The keyboard of one top-level window, driven through xdotool (XTEST). There is no window
+// manager on the test display, so focus() gives the window the input focus directly.
+class x_keyboard {
+  public:
+    x_keyboard(const xvfb_server& x, const std::string& window_id);
+    bool focus();
+    bool type(const std::string& text);
+    bool key(const std::string& keys); // xdotool key names, e.g. "Return", "ctrl+c", "Prior"
+    bool key_down(const std::string& keys);
+    bool key_up(const std::string& keys);
+    // Focus, type the text (may be empty) and press Return.
+    bool send_line(const std::string& text);
+
+  private:
+    bool xdotool(const std::vector<std::string>& args);
+    std::vector<std::string> env;
+    std::string window;
+};
+
+struct rect {
+    int x = 0, y = 0, width = 0, height = 0;
+};
+
+// Pixels of a window as packed 0xRRGGBB values.
+struct screenshot {
+    int width = 0, height = 0;
+    std::vector<uint32_t> pixels;
+    bool ok() const { return width > 0 && height > 0; }
+    uint32_t at(int x, int y) const { return pixels[(size_t)y * (size_t)width + (size_t)x]; }
+};
+screenshot grab_window(const std::string& display, const std::string& window_id);
+
+// The colours of the two-pixel frame around the main text.
+enum class frame_state { not_found, following, held };
+struct text_frame {
+    frame_state state = frame_state::not_found;
+    rect outer; // the frame's outer rectangle
+    rect text;  // inside the frame
+};
+// Finds the tallest framed area (the main text; the input line's frame is short).
+text_frame find_text_frame(const screenshot& shot);
+
+// True when every channel of a is within tolerance of b's.
+bool colour_near(uint32_t a, uint32_t b, int tolerance = 1);
+int count_colour(const screenshot& shot, const rect& area, uint32_t colour, int tolerance = 1);
+// The rows of area holding a pixel of that colour: first and last (-1 when none).
+void rows_with_colour(const screenshot& shot, const rect& area, uint32_t colour, int* first,
+                      int* last);
+// True when the two screenshots have the same pixels inside area.
+bool same_pixels(const screenshot& a, const screenshot& b, const rect& area);
+
+} // namespace test_support
