@@ -81,39 +81,13 @@ double cpu_seconds() {
 }
 
 // The panels the dispatcher reaches: nothing to do here except what changes where text goes.
-class text_path_receivers : public tag_receivers {
+class text_path_receivers : public ignoring_tag_receivers {
   public:
-    void login(const char*) override {}
     void automap_map(const char* d, int) override { benchmark::DoNotOptimize(d); }
-    void automap_walkfail(const char*) override {}
-    void direction_buttons_enable(bool) override {}
-    void exit_code(unsigned) override {}
-    void automap_areaname(const char*) override {}
-    void combat_started() override {}
-    void combat_ended() override {}
-    void set_uuid(const char*) override {}
-    void set_enemy(const char*) override {}
     void group_update(const char* d) override { benchmark::DoNotOptimize(d); }
-    void set_experience(const char*) override {}
     void set_vitals(const char* d) override { benchmark::DoNotOptimize(d); }
-    void sound(const char*) override {}
-    void hint_buttons_clear() override {}
-    void window_create(const char*) override {}
-    void append(const char*) override {}
-    void unappend() override {}
     void chdiv(const char*) override { channel_divert = true; }
     void chudiv() override { channel_divert = false; }
-    void divert(const char*) override {}
-    void undivert() override {}
-    void config_cmd_process(const char*) override {}
-    void update_sky_display(const char*) override {}
-    void set_conditions(const char*) override {}
-    void fkey_setup(const char*, long, const char*) override {}
-    void hint_setup(const char*, long, const char*) override {}
-    void colorflash(const char*) override {}
-    bool colorflash_enabled() const override { return false; }
-    void ping_answer() override {}
-    void set_login_phase(int) override {}
 
     bool channel_divert = false;
 };

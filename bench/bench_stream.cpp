@@ -28,8 +28,12 @@ void* operator new(size_t size) {
         return p;
     throw std::bad_alloc();
 }
-void operator delete(void* p) noexcept { free(p); }
-void operator delete(void* p, size_t) noexcept { free(p); }
+void operator delete(void* p) noexcept {
+    free(p);
+}
+void operator delete(void* p, size_t) noexcept {
+    free(p);
+}
 
 namespace {
 
@@ -48,8 +52,9 @@ std::string make_stream(size_t size) {
         seed = seed * 1664525u + 1013904223u;
         return seed >> 8;
     };
-    static const char* const words[] = {"the", "mire", "path", "north", "a", "rat", "glows",
-                                        "mossy", "stone", "you", "see", "torch", "bridge"};
+    static const char* const words[] = {"the", "mire",  "path",  "north", "a",
+                                        "rat", "glows", "mossy", "stone", "you",
+                                        "see", "torch", "bridge"};
     int line = 0;
     while (out.size() < size) {
         if (line++ % 5 == 4) {
@@ -72,39 +77,9 @@ std::string make_stream(size_t size) {
     return out;
 }
 
-class null_receivers : public tag_receivers {
+class null_receivers : public ignoring_tag_receivers {
   public:
-    void login(const char*) override {}
-    void automap_map(const char*, int) override {}
-    void automap_walkfail(const char*) override {}
-    void direction_buttons_enable(bool) override {}
-    void exit_code(unsigned) override {}
-    void automap_areaname(const char*) override {}
-    void combat_started() override {}
-    void combat_ended() override {}
-    void set_uuid(const char*) override {}
-    void set_enemy(const char*) override {}
-    void group_update(const char*) override {}
-    void set_experience(const char*) override {}
     void set_vitals(const char* d) override { benchmark::DoNotOptimize(d); }
-    void sound(const char*) override {}
-    void hint_buttons_clear() override {}
-    void window_create(const char*) override {}
-    void append(const char*) override {}
-    void unappend() override {}
-    void chdiv(const char*) override {}
-    void chudiv() override {}
-    void divert(const char*) override {}
-    void undivert() override {}
-    void config_cmd_process(const char*) override {}
-    void update_sky_display(const char*) override {}
-    void set_conditions(const char*) override {}
-    void fkey_setup(const char*, long, const char*) override {}
-    void hint_setup(const char*, long, const char*) override {}
-    void colorflash(const char*) override {}
-    bool colorflash_enabled() const override { return false; }
-    void ping_answer() override {}
-    void set_login_phase(int) override {}
 };
 
 class null_sink : public decoder_sink {
@@ -162,4 +137,6 @@ BENCHMARK(memcpy_baseline)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-int main(int argc, char** argv) { return run_benchmarks(argc, argv); }
+int main(int argc, char** argv) {
+    return run_benchmarks(argc, argv);
+}

@@ -43,6 +43,43 @@ class tag_receivers {
     virtual void set_login_phase(int phase) = 0;
 };
 
+// Receivers that take every message and do nothing with it: benchmarks and tools override only
+// what they watch.
+class ignoring_tag_receivers : public tag_receivers {
+  public:
+    void login(const char*) override {}
+    void automap_map(const char*, int) override {}
+    void automap_walkfail(const char*) override {}
+    void direction_buttons_enable(bool) override {}
+    void exit_code(unsigned) override {}
+    void automap_areaname(const char*) override {}
+    void combat_started() override {}
+    void combat_ended() override {}
+    void set_uuid(const char*) override {}
+    void set_enemy(const char*) override {}
+    void group_update(const char*) override {}
+    void set_experience(const char*) override {}
+    void set_vitals(const char*) override {}
+    void sound(const char*) override {}
+    void hint_buttons_clear() override {}
+    void window_create(const char*) override {}
+    void append(const char*) override {}
+    void unappend() override {}
+    void chdiv(const char*) override {}
+    void chudiv() override {}
+    void divert(const char*) override {}
+    void undivert() override {}
+    void config_cmd_process(const char*) override {}
+    void update_sky_display(const char*) override {}
+    void set_conditions(const char*) override {}
+    void fkey_setup(const char*, long, const char*) override {}
+    void hint_setup(const char*, long, const char*) override {}
+    void colorflash(const char*) override {}
+    bool colorflash_enabled() const override { return false; }
+    void ping_answer() override {}
+    void set_login_phase(int) override {}
+};
+
 // A character name from "login" holds at most this many bytes (the rest of the line is cut).
 constexpr int max_login_name = 5999;
 
