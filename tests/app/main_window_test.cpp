@@ -2,6 +2,8 @@
 #include "app/debug_log.h"
 #include "app/vorn_mw.h"
 #include "config/dconfig.h"
+#include "hud/fonts.h"
+#include "hud/vorn_font.h"
 #include "tests/support/process.h"
 #include "tests/support/wx_event_pump.h"
 #include "text/vorn_input_window.h"
@@ -152,6 +154,33 @@ TEST_F(MainWindow, PasswordEntryIsHiddenAndNotEchoed) {
     mw->process_socket_data(dont_echo, 3);
     mw->close_connection("Connection lost.");
     EXPECT_TRUE(edit.is_visible_mode());
+}
+
+// Ctrl - and Ctrl = step the text font, never below 3 points, and the character keeps the size.
+TEST_F(MainWindow, FontSizeKeysStopAtThreePoints) {
+    create_global_fonts();
+    DConfig& cfg = DConfig::get();
+    if (!cfg.current())
+        cfg.setup_default_config("");
+    vorn_line_edit& edit = mw->get_input_window()->line_edit();
+    const auto press = [&](int code) {
+        wxKeyEvent down(wxEVT_KEY_DOWN);
+        down.m_keyCode = code;
+        down.m_controlDown = true;
+        edit.key_down(down);
+        wxKeyEvent up(wxEVT_KEY_UP);
+        up.m_keyCode = code;
+        edit.key_up(up);
+    };
+    text_font->SetPointSize(4);
+    for (int i = 0; i < 3; i++)
+        press('-');
+    EXPECT_EQ(text_font->GetPointSize(), 3);
+    EXPECT_EQ(cfg.get_font_size(), 3);
+    press('=');
+    EXPECT_EQ(text_font->GetPointSize(), 4);
+    EXPECT_EQ(cfg.get_font_size(), 4);
+    text_font->SetPointSize(default_text_point_size);
 }
 
 } // namespace
