@@ -30,11 +30,7 @@ int scaled(int full, int tiny) {
 }
 
 const glyph_table& fixed_pitch() {
-    static const glyph_table table = [] {
-        glyph_table t;
-        t.fill_uniform(glyph_px, glyph_height, 255);
-        return t;
-    }();
+    static const glyph_table table = glyph_table::uniform(glyph_px, glyph_height, 255);
     return table;
 }
 

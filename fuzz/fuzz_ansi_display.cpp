@@ -32,11 +32,7 @@ constexpr int glyph_px = 10;
 constexpr int glyph_height = 14;
 
 const glyph_table& fixed_pitch() {
-    static const glyph_table table = [] {
-        glyph_table t;
-        t.fill_uniform(glyph_px, glyph_height, 255);
-        return t;
-    }();
+    static const glyph_table table = glyph_table::uniform(glyph_px, glyph_height, 255);
     return table;
 }
 

@@ -21,11 +21,7 @@ void require(bool ok) {
 }
 
 glyph_table& fixed_pitch() {
-    static glyph_table table = [] {
-        glyph_table t;
-        t.fill_uniform(8, 12, 255);
-        return t;
-    }();
+    static glyph_table table = glyph_table::uniform(8, 12, 255);
     return table;
 }
 

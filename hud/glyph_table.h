@@ -46,6 +46,12 @@ class glyph_table {
     // Gives every printable code a width x height glyph of the same coverage: a synthetic
     // fixed-pitch font for layout and drawing tests.
     bool fill_uniform(int width, int height, uint8_t coverage);
+    // A new table filled that way.
+    static glyph_table uniform(int width, int height, uint8_t coverage) {
+        glyph_table t;
+        t.fill_uniform(width, height, coverage);
+        return t;
+    }
 
     // The glyph a text byte shows: entry byte & 0x7F, or null when that entry has none.
     const glyph* lookup(unsigned char byte) const {

@@ -514,17 +514,11 @@ bool vorn_line_edit::function_key(int code, const wxKeyEvent& event) {
 
 void vorn_line_edit::up_key() {
     if (!caret_at_end()) {
-        // Within a multi-line input: to the end of the line above.
+        // Within a multi-line input: to the end of the line above, or the start.
         const wxString text = GetValue();
         const long caret = std::min<long>(GetInsertionPoint(), (long)text.length());
-        long target = 0;
-        for (long i = caret - 1; i >= 0; i--) {
-            if (text[(size_t)i] == '\n') {
-                target = i;
-                break;
-            }
-        }
-        SetInsertionPoint(target);
+        const size_t found = caret > 0 ? text.rfind('\n', (size_t)caret - 1) : wxString::npos;
+        SetInsertionPoint(found == wxString::npos ? 0 : (long)found);
         return;
     }
     // Password entry has no history: browsing would park the typed password in it.
@@ -536,18 +530,11 @@ void vorn_line_edit::up_key() {
 
 void vorn_line_edit::down_key() {
     if (!caret_at_end()) {
-        // Within a multi-line input: to the end of the line below. The search starts after the
-        // caret, so a caret just before a line break moves on instead of staying put.
+        // Within a multi-line input: to the end of the line below, or the end. The search starts
+        // after the caret, so a caret just before a line break moves on instead of staying put.
         const wxString text = GetValue();
-        const long caret = GetInsertionPoint();
-        long target = GetLastPosition();
-        for (long i = caret + 1; i < (long)text.length(); i++) {
-            if (text[(size_t)i] == '\n') {
-                target = i;
-                break;
-            }
-        }
-        SetInsertionPoint(target);
+        const size_t found = text.find('\n', (size_t)GetInsertionPoint() + 1);
+        SetInsertionPoint(found == wxString::npos ? GetLastPosition() : (long)found);
         return;
     }
     if (!is_visible_mode())

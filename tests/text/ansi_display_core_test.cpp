@@ -19,11 +19,7 @@ constexpr int pane_height = 120;
 constexpr int pane_lines = pane_height / glyph_height;
 
 glyph_table& fixed_pitch() {
-    static glyph_table table = [] {
-        glyph_table t;
-        t.fill_uniform(glyph_px, glyph_height, 255);
-        return t;
-    }();
+    static glyph_table table = glyph_table::uniform(glyph_px, glyph_height, 255);
     return table;
 }
 

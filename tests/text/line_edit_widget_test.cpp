@@ -26,11 +26,7 @@ constexpr int glyph_height = 12;
 constexpr int pane_lines = 10;
 
 glyph_table& fixed_pitch() {
-    static glyph_table table = [] {
-        glyph_table t;
-        t.fill_uniform(glyph_px, glyph_height, 255);
-        return t;
-    }();
+    static glyph_table table = glyph_table::uniform(glyph_px, glyph_height, 255);
     return table;
 }
 
