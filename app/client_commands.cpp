@@ -95,11 +95,11 @@ client_command_match recognise_client_command(const char* line, int login_phase,
     return m;
 }
 
-int offline_connect_port(const char* argument) {
-    int port = 0;
-    if (!arg_to_int(argument, &port))
+int decimal_argument(const char* argument) {
+    int value = 0;
+    if (!arg_to_int(argument, &value))
         return 0;
-    return port;
+    return value;
 }
 
 bool local_echo_wanted(bool echo, bool local_echo_on, bool input_visible) {
@@ -191,7 +191,8 @@ std::vector<styled_text> keyboard_help_text(int login_phase) {
     return out;
 }
 
-std::vector<styled_text> version_screen_text(const char* client_version, const char* launcher_version,
+std::vector<styled_text> version_screen_text(const char* client_version,
+                                             const char* launcher_version,
                                              const char* config_directory,
                                              bool server_version_available) {
     std::vector<styled_text> out;
@@ -271,8 +272,8 @@ std::string fill_word(int len) {
 }
 
 std::string fill_summary_text(int characters) {
-    return std::to_string(characters) + " characters written (" + std::to_string(characters / 1000) +
-           " kb).\n";
+    return std::to_string(characters) + " characters written (" +
+           std::to_string(characters / 1000) + " kb).\n";
 }
 
 std::string fill_render_list_text(int entries) {

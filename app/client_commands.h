@@ -41,8 +41,10 @@ struct client_command_match {
 // Recognises one line (null counts as empty) against the command table.
 client_command_match recognise_client_command(const char* line, int login_phase, bool connected);
 
-// The port of "connect <port>": the argument as a decimal integer, 0 when there is none.
-int offline_connect_port(const char* argument);
+// A command's argument as a decimal integer (the port of "connect <port>", the level of
+// "//debuglevel <n>"): 0 when there is none or it is not a number; huge numbers are held at the
+// ends of int.
+int decimal_argument(const char* argument);
 
 // ---- Local echo ----
 

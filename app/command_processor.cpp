@@ -2,12 +2,9 @@
 #include "app/command_processor.h"
 
 #include "app/client_commands.h"
-#include "util/args.h"
 #include "util/random.h"
 #include "util/version.h"
 
-#include <climits>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -65,15 +62,6 @@ void version_screen(command_host& host) {
     host.main_refresh();
     if (ask)
         host.send_to_server("version");
-}
-
-// A decimal argument; words that are not numbers count as 0 and huge numbers are held at the
-// ends of int.
-int decimal_argument(const char* argument) {
-    int value = 0;
-    if (!arg_to_int(argument, &value))
-        return 0;
-    return value;
 }
 
 std::string debug_status(command_host& host) {
@@ -230,7 +218,7 @@ void process_client_command(command_host& host, const char* line, bool echo) {
         host.send_to_server(line);
         break;
     case client_command::offline_connect:
-        host.socket_connect(offline_connect_port(argument));
+        host.socket_connect(decimal_argument(argument));
         break;
     case client_command::ignored:
         break;

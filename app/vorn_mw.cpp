@@ -24,14 +24,20 @@ vorn_mw* vorn_mw::the_main_window = nullptr;
 bool vorn_mw::constructed = false;
 bool vorn_mw::refocus_request = false;
 
-wxBEGIN_EVENT_TABLE(vorn_mw, vorn_frame) EVT_TIMER(vorn_mw::main_tick_id, vorn_mw::OnTimer)
-    EVT_TIMER(vorn_mw::ping_timer_id, vorn_mw::OnTimer) EVT_TIMER(vorn_mw::save_timer_id,
-                                                                  vorn_mw::OnTimer)
-        EVT_SIZE(vorn_mw::OnResize) EVT_CLOSE(vorn_mw::OnClose) EVT_SET_FOCUS(vorn_mw::OnSetFocus)
-            EVT_PAINT(vorn_mw::repaint_handler) EVT_ERASE_BACKGROUND(vorn_mw::OnEraseBackground)
-                wxEND_EVENT_TABLE()
+// clang-format off
+wxBEGIN_EVENT_TABLE(vorn_mw, vorn_frame)
+    EVT_TIMER(vorn_mw::main_tick_id, vorn_mw::OnTimer)
+    EVT_TIMER(vorn_mw::ping_timer_id, vorn_mw::OnTimer)
+    EVT_TIMER(vorn_mw::save_timer_id, vorn_mw::OnTimer)
+    EVT_SIZE(vorn_mw::OnResize)
+    EVT_CLOSE(vorn_mw::OnClose)
+    EVT_SET_FOCUS(vorn_mw::OnSetFocus)
+    EVT_PAINT(vorn_mw::repaint_handler)
+    EVT_ERASE_BACKGROUND(vorn_mw::OnEraseBackground)
+wxEND_EVENT_TABLE()
+// clang-format on
 
-                    vorn_mw::vorn_mw(const wxString& title, const wxPoint& pos, const wxSize& size)
+vorn_mw::vorn_mw(const wxString& title, const wxPoint& pos, const wxSize& size)
     : vorn_frame(nullptr, wxID_ANY, title, pos, size, wxDEFAULT_FRAME_STYLE),
       main_tick_timer(this, main_tick_id), ping_timer(this, ping_timer_id),
       save_timer(this, save_timer_id),
@@ -40,7 +46,9 @@ wxBEGIN_EVENT_TABLE(vorn_mw, vorn_frame) EVT_TIMER(vorn_mw::main_tick_id, vorn_m
     the_main_window = this;
     vorn_embedded_window::return_focus = [this](wxWindow* w) { return transfer_focus_main(w); };
     vorn_textctrl::url_opener = [this](const char* url) { open_url(url); };
-    vorn_textctrl::links_enabled = [] { return DConfig::get().get(setting::url_hotlinking) != 0; };
+    vorn_textctrl::links_enabled = [] {
+        return DConfig::get().get(setting::url_hotlinking) != 0;
+    };
 
     SetBackgroundColour(*wxBLACK);
 
@@ -48,7 +56,7 @@ wxBEGIN_EVENT_TABLE(vorn_mw, vorn_frame) EVT_TIMER(vorn_mw::main_tick_id, vorn_m
     main_text_window->scrollbar_setting = [] {
         return DConfig::get().get(setting::mw_scrollbar_enable) != 0;
     };
-    main_text_window->logged_in = [this] { return login_phase == 2; };
+    main_text_window->logged_in = [this] { return character_logged_in(); };
     main_text_window->automap_display_setting = [] {
         return DConfig::get().get(setting::automap_display) != 0;
     };
@@ -58,7 +66,6 @@ wxBEGIN_EVENT_TABLE(vorn_mw, vorn_frame) EVT_TIMER(vorn_mw::main_tick_id, vorn_m
     // Text from now on takes the character's colour scheme; a value naming none keeps the default.
     select_colour_scheme(DConfig::get().get(setting::font_colors_setting));
     input_window = new vorn_input_window(this, wxID_ANY, "main", this);
-    input_line = &input_window->line_edit();
 
     layout();
     Refresh();
@@ -162,9 +169,7 @@ void vorn_mw::queue_browser_failure(const char* url) {
     queue_message("\n");
 }
 
-void vorn_mw::exit_process_now(int code) {
-    _exit(code);
-}
+void vorn_mw::exit_process_now(int code) { _exit(code); }
 
 void vorn_mw::shut_down_now() {
     save_configuration();
@@ -193,9 +198,7 @@ void vorn_mw::send_to_server(const char* line) {
     ::send_to_server(line);
 }
 
-const char* vorn_mw::identity() const {
-    return DConfig::get().get_uuid();
-}
+const char* vorn_mw::identity() const { return DConfig::get().get_uuid(); }
 
 void vorn_mw::process_socket_data(const char* data, int length) {
     decoder.process(data, length, *this);
@@ -229,9 +232,7 @@ void vorn_mw::connected() {
     Refresh();
 }
 
-void vorn_mw::received(const char* data, int length) {
-    process_socket_data(data, length);
-}
+void vorn_mw::received(const char* data, int length) { process_socket_data(data, length); }
 
 // Colour codes of the client's own messages: attribute 0 normal or 1 bright, colour 0x3N.
 constexpr int normal_attribute = 0, bright_attribute = 1;
@@ -267,9 +268,7 @@ void vorn_mw::closed(const char* message) {
     Refresh();
 }
 
-void vorn_mw::save_configuration() {
-    DConfig::get().save_system_config_file();
-}
+void vorn_mw::save_configuration() { DConfig::get().save_system_config_file(); }
 
 void vorn_mw::queue_message(const char* text) {
     pending_message.append(text);
@@ -401,14 +400,12 @@ void vorn_mw::reapply_panels() {
 }
 
 // Sound output has not been opened yet, so there is nothing that could fail to start.
-int vorn_mw::start_audio() {
-    return 1;
-}
+int vorn_mw::start_audio() { return 1; }
 void vorn_mw::stop_audio() {}
 
 void vorn_mw::focus_input_line() {
-    if (input_line)
-        input_line->SetFocus();
+    if (vorn_line_edit* edit = line_edit())
+        edit->SetFocus();
 }
 
 bool vorn_mw::transfer_focus_main(wxWindow* window) {

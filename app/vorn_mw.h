@@ -219,7 +219,7 @@ class vorn_mw : public vorn_frame,
     bool channel_held() override;
     void channel_follow() override;
     void channel_drop_selection() override;
-    bool logged_in() override { return login_phase == 2; }
+    bool logged_in() override { return character_logged_in(); }
     void change_text_font_size(int delta) override;
     void change_channel_height(int delta) override;
     void change_input_height(int delta) override;
@@ -253,11 +253,10 @@ class vorn_mw : public vorn_frame,
     stream_decoder decoder;
     wxStopWatch ping_watch;
 
-    // The main text window and the input line; the input line takes the focus whenever a panel
-    // gives it back.
+    // The main text window and the input window; the input line takes the focus whenever a
+    // panel gives it back.
     vorn_main_window* main_text_window = nullptr;
     vorn_input_window* input_window = nullptr;
-    wxWindow* input_line = nullptr;
 
     wxDECLARE_EVENT_TABLE();
 };

@@ -176,6 +176,7 @@ constexpr int min_channel_height = 10, max_channel_height = 80;
 constexpr int min_input_height = 24;
 
 void vorn_mw::change_text_font_size(int delta) {
+    main_follow_if_held();
     if (!text_font)
         return;
     const int old_size = text_font->GetPointSize();
@@ -186,7 +187,6 @@ void vorn_mw::change_text_font_size(int delta) {
     // The player's choice is kept with the character, as a font picked in the dialog is.
     DConfig::get().capture_text_font(
         std::string(text_font->GetNativeFontInfoDesc().utf8_str().data()), new_size);
-    main_follow_if_held();
     apply_fonts();
 }
 

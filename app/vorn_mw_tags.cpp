@@ -64,9 +64,7 @@ void vorn_mw::set_normal_mode() {
         edit->set_normal_mode();
 }
 
-void vorn_mw::beep() {
-    wxBell();
-}
+void vorn_mw::beep() { wxBell(); }
 
 void vorn_mw::login(const char* name) {
     if (name && *name) {
@@ -92,9 +90,7 @@ void vorn_mw::automap_areaname(const char*) {}
 void vorn_mw::combat_started() {}
 void vorn_mw::combat_ended() {}
 
-void vorn_mw::set_uuid(const char* data) {
-    DConfig::get().set_uuid(data);
-}
+void vorn_mw::set_uuid(const char* data) { DConfig::get().set_uuid(data); }
 
 void vorn_mw::set_enemy(const char*) {}
 void vorn_mw::group_update(const char*) {}
@@ -119,17 +115,11 @@ void vorn_mw::append(const char*) {
 
 void vorn_mw::unappend() {}
 
-void vorn_mw::chdiv(const char*) {
-    channel_divert = true;
-}
+void vorn_mw::chdiv(const char*) { channel_divert = true; }
 
-void vorn_mw::chudiv() {
-    channel_divert = false;
-}
+void vorn_mw::chudiv() { channel_divert = false; }
 
-void vorn_mw::divert(const char* window) {
-    append(window);
-}
+void vorn_mw::divert(const char* window) { append(window); }
 
 void vorn_mw::undivert() {}
 void vorn_mw::config_cmd_process(const char*) {}

@@ -26,19 +26,12 @@ bool glyph_table::set_glyph(int code, int width, int height, const uint8_t* cove
         g.coverage.assign(coverage, coverage + bytes);
     else
         g.coverage.assign(bytes, 0);
-    g.ink_top = 0;
-    g.ink_bottom = -1;
     g.ink.clear();
     for (int row = 0; row < height; row++) {
         const uint8_t* k = g.coverage.data() + (size_t)row * (size_t)width;
-        for (int column = 0; column < width; column++) {
-            if (k[column] == 0)
-                continue;
-            if (g.ink_bottom < g.ink_top)
-                g.ink_top = row;
-            g.ink_bottom = row;
-            g.ink.push_back({(uint16_t)row, (uint16_t)column, k[column]});
-        }
+        for (int column = 0; column < width; column++)
+            if (k[column] != 0)
+                g.ink.push_back({(uint16_t)row, (uint16_t)column, k[column]});
     }
     g.ink_listed = true;
     present[code] = true;

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <array>
-#include <climits>
 #include <cstdint>
 #include <vector>
 
@@ -13,10 +12,6 @@ struct glyph {
     int width = 0;
     int height = 0;
     std::vector<uint8_t> coverage; // width x height bytes
-    // Rows ink_top .. ink_bottom hold every nonzero coverage (set_glyph finds them; an all-blank
-    // glyph has ink_bottom < ink_top). Drawing over what is there skips the other rows.
-    int ink_top = 0;
-    int ink_bottom = INT_MAX;
     // Every pixel of nonzero coverage, row by row, once ink_listed is set (set_glyph does it):
     // text drawn over what is there visits only these.
     struct ink_pixel {

@@ -34,6 +34,12 @@ inline uint32_t color_bits(const vorn_color* c) {
     return pack(c->red, c->green, c->blue, 0);
 }
 
+// Sets count whole pixels, alpha included.
+void fill_words(uint8_t* p, size_t count, uint32_t word) {
+    for (size_t i = 0; i < count; i++)
+        store(p + 4 * i, word);
+}
+
 // Sets the colour bytes of count pixels and keeps their alpha.
 void fill_rgb(uint8_t* p, int count, uint32_t rgb) {
     const uint32_t keep = alpha_bits();
@@ -362,11 +368,7 @@ void vorn_bitmap::Clear(const vorn_color* c) {
         access_failed("Clear");
         return;
     }
-    const uint32_t word = pack(c->red, c->green, c->blue, 255);
-    uint8_t* p = pixels.data();
-    const size_t count = (size_t)w * (size_t)h;
-    for (size_t i = 0; i < count; i++)
-        store(p + 4 * i, word);
+    fill_words(pixels.data(), (size_t)w * (size_t)h, pack(c->red, c->green, c->blue, 255));
 }
 
 void vorn_bitmap::ClearRows(int y0, int y1, const vorn_color* c) {
@@ -380,11 +382,8 @@ void vorn_bitmap::ClearRows(int y0, int y1, const vorn_color* c) {
     y1 = std::min(y1, h - 1);
     if (y0 > y1)
         return;
-    const uint32_t word = pack(c->red, c->green, c->blue, 255);
-    uint8_t* p = pixels.data() + (size_t)y0 * (size_t)w * 4;
-    const size_t count = (size_t)w * (size_t)(y1 - y0 + 1);
-    for (size_t i = 0; i < count; i++)
-        store(p + 4 * i, word);
+    fill_words(pixels.data() + (size_t)y0 * (size_t)w * 4, (size_t)w * (size_t)(y1 - y0 + 1),
+               pack(c->red, c->green, c->blue, 255));
 }
 
 void vorn_bitmap::ClearAlpha() {
@@ -590,26 +589,6 @@ inline bool is_byte_colour(const vorn_color* c) {
     return (unsigned)c->red <= 255 && (unsigned)c->green <= 255 && (unsigned)c->blue <= 255;
 }
 
-// Blends columns x columns by rows of coverage (k, one row every k_stride bytes) over the pixels
-// from d (one row every d_stride bytes) in a colour inside 0-255, in 32 bits where / 256 is a
-// shift. Uninked pixels are left alone.
-inline void blend_coverage(uint8_t* d, size_t d_stride, const uint8_t* k, size_t k_stride,
-                           int columns, int rows, const vorn_color* fg) {
-    const unsigned red = (unsigned)fg->red, green = (unsigned)fg->green, blue = (unsigned)fg->blue;
-    for (int row = 0; row < rows; row++, d += d_stride, k += k_stride) {
-        uint8_t* p = d;
-        for (int i = 0; i < columns; i++, p += 4) {
-            const unsigned coverage = k[i];
-            if (coverage == 0)
-                continue;
-            const unsigned paper_part = 255u - coverage;
-            p[0] = (uint8_t)((p[0] * paper_part + red * coverage) >> 8);
-            p[1] = (uint8_t)((p[1] * paper_part + green * coverage) >> 8);
-            p[2] = (uint8_t)((p[2] * paper_part + blue * coverage) >> 8);
-        }
-    }
-}
-
 } // namespace
 
 void vorn_bitmap::DrawTextGlyph(const glyph& g, int x, int y, const vorn_color* fg,
@@ -657,22 +636,10 @@ void vorn_bitmap::DrawTextGlyphTransparent(const glyph& g, int x, int y, const v
         access_failed("DrawTextGlyphTransparent", "src");
         return;
     }
-    // Only the inked rows can change anything.
-    const int top = std::max(g.ink_top, 0), bottom = std::min(g.ink_bottom, g.height - 1);
-    if (bottom < top)
-        return;
-    clip_rect r = clip(x, y, g.width, g.height, w, h);
-    r.y0 = (int)std::max<long long>(r.y0, (long long)y + top);
-    r.y1 = (int)std::min<long long>(r.y1, (long long)y + bottom + 1);
+    const clip_rect r = clip(x, y, g.width, g.height, w, h);
     if (r.empty())
         return;
     const int columns = r.x1 - r.x0;
-    if (is_byte_colour(fg)) {
-        blend_coverage(pixels.data() + ((size_t)r.y0 * (size_t)w + (size_t)r.x0) * 4, (size_t)w * 4,
-                       g.coverage.data() + (size_t)(r.y0 - y) * (size_t)g.width + (r.x0 - x),
-                       (size_t)g.width, columns, r.y1 - r.y0, fg);
-        return;
-    }
     for (int ty = r.y0; ty < r.y1; ty++) {
         uint8_t* d = pixels.data() + ((size_t)ty * (size_t)w + (size_t)r.x0) * 4;
         const uint8_t* k = g.coverage.data() + (size_t)(ty - y) * (size_t)g.width + (r.x0 - x);

@@ -33,7 +33,7 @@ class input_line_host {
     virtual bool logged_in() = 0;
 
     // The keyboard shortcuts' actions; each relays out what it changes.
-    virtual void change_text_font_size(int delta) = 0;   // never below 3
+    virtual void change_text_font_size(int delta) = 0;   // never below 3; the main window follows
     virtual void change_channel_height(int delta) = 0;   // 10 .. 80
     virtual void change_input_height(int delta) = 0;     // at least 24
     virtual void change_automap_size(int delta) = 0;     // smaller / bigger automap

@@ -360,16 +360,11 @@ bool vorn_line_edit::ctrl_key(int code, bool shift) {
     };
     static const ctrl_binding bindings[] = {
         {{'+', '=', WXK_NUMPAD_ADD},
-         [](vorn_line_edit& e) {
-             e.host->change_text_font_size(1);
-             e.follow_main_if_held();
-         },
+         // The font step returns the main window to the end itself.
+         [](vorn_line_edit& e) { e.host->change_text_font_size(1); },
          [](vorn_line_edit& e) { e.host->change_channel_height(channel_height_step); }},
         {{'-', '_', WXK_NUMPAD_SUBTRACT},
-         [](vorn_line_edit& e) {
-             e.host->change_text_font_size(-1);
-             e.follow_main_if_held();
-         },
+         [](vorn_line_edit& e) { e.host->change_text_font_size(-1); },
          [](vorn_line_edit& e) { e.host->change_channel_height(-channel_height_step); }},
         {{'C'}, [](vorn_line_edit& e) { e.copy_or_break(); }, nullptr},
         {{'D'},

@@ -115,12 +115,12 @@ TEST(ClientCommands, NullLineIsEmpty) {
 }
 
 TEST(ClientCommands, ConnectPort) {
-    EXPECT_EQ(offline_connect_port("4000"), 4000);
-    EXPECT_EQ(offline_connect_port("23 more"), 23);
-    EXPECT_EQ(offline_connect_port(nullptr), 0);
-    EXPECT_EQ(offline_connect_port("abc"), 0);
+    EXPECT_EQ(decimal_argument("4000"), 4000);
+    EXPECT_EQ(decimal_argument("23 more"), 23);
+    EXPECT_EQ(decimal_argument(nullptr), 0);
+    EXPECT_EQ(decimal_argument("abc"), 0);
     const char* line = "connect 4000";
-    EXPECT_EQ(offline_connect_port(recognise_client_command(line, logged_out, false).argument), 4000);
+    EXPECT_EQ(decimal_argument(recognise_client_command(line, logged_out, false).argument), 4000);
 }
 
 TEST(ClientCommands, EchoOnlyForVisibleTypedLines) {
