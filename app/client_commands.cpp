@@ -71,14 +71,14 @@ bool find_row(const char* line, const table_row (&rows)[N], client_command* out)
 
 } // namespace
 
-client_command_match recognise_client_command(const char* line, int login_phase, bool connected) {
+client_command_match recognise_client_command(const char* line, login_phase phase, bool connected) {
     client_command_match m;
     if (!line)
         line = "";
     m.argument = next_arg(line);
     if (find_row(line, slash_rows_before_ping, &m.command))
         return m;
-    if (login_phase == login_phase_playing &&
+    if (phase == login_phase::playing &&
         (arg_equal(line, "kxping") || arg_prefix_min(line, "//ping", 3))) {
         m.command = client_command::ping;
         return m;
@@ -175,7 +175,7 @@ void add_separator(std::vector<styled_text>& out) {
 
 } // namespace
 
-std::vector<styled_text> keyboard_help_text(int login_phase) {
+std::vector<styled_text> keyboard_help_text(login_phase phase) {
     std::vector<styled_text> out;
     add(out, "\n");
     add_separator(out);
@@ -183,7 +183,7 @@ std::vector<styled_text> keyboard_help_text(int login_phase) {
     add(out, "\n");
     for (const char* line : keyboard_lines)
         add(out, line);
-    if (login_phase == login_phase_playing)
+    if (phase == login_phase::playing)
         add(out, "\nF1-F12            - trigger aliases 'f01' through 'f12'");
     add(out, "\nUp/Down           - look through previous commands");
     add_separator(out);
@@ -214,8 +214,8 @@ std::vector<styled_text> version_screen_text(const char* client_version,
     return out;
 }
 
-bool version_asks_server(bool connected, int login_phase) {
-    return connected && login_phase == login_phase_playing;
+bool version_asks_server(bool connected, login_phase phase) {
+    return connected && phase == login_phase::playing;
 }
 
 std::string debug_status_text(bool failed, int level, const char* path) {

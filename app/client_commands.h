@@ -1,6 +1,8 @@
 // Client control commands: which command a typed or generated line is, and the texts they show.
 #pragma once
 
+#include "net/login_phase.h"
+
 #include <string>
 #include <vector>
 
@@ -28,9 +30,6 @@ enum class client_command {
     ignored,        // anything else while disconnected
 };
 
-// The login phase in which the player is in the game.
-constexpr int login_phase_playing = 2;
-
 // What a line is: its command and the text after its first word and the blanks that follow
 // (null when there is none; it points into the line).
 struct client_command_match {
@@ -39,7 +38,7 @@ struct client_command_match {
 };
 
 // Recognises one line (null counts as empty) against the command table.
-client_command_match recognise_client_command(const char* line, int login_phase, bool connected);
+client_command_match recognise_client_command(const char* line, login_phase phase, bool connected);
 
 // A command's argument as a decimal integer (the port of "connect <port>", the level of
 // "//debuglevel <n>"): 0 when there is none or it is not a number; huge numbers are held at the
@@ -80,7 +79,7 @@ extern const int command_list_line_count;
 
 // "//help": the keyboard help, without its opening begin-message; the F-key line is only there
 // while the player is in the game.
-std::vector<styled_text> keyboard_help_text(int login_phase);
+std::vector<styled_text> keyboard_help_text(login_phase phase);
 
 // "//version": the version screen, without its opening begin-message. An empty launcher version
 // leaves its line out. When server_version_available is false the closing "unable" line is added;
@@ -88,7 +87,7 @@ std::vector<styled_text> keyboard_help_text(int login_phase);
 std::vector<styled_text> version_screen_text(const char* client_version, const char* launcher_version,
                                              const char* config_directory,
                                              bool server_version_available);
-bool version_asks_server(bool connected, int login_phase);
+bool version_asks_server(bool connected, login_phase phase);
 constexpr const char* version_unavailable_text = "\nUnable to retrieve server version.";
 
 // "//debuglevel" and "//debugfilename": the debug status. failed says the log could not be opened

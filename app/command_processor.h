@@ -1,6 +1,8 @@
 // The one path of every command line: local echo, the client's own commands, and the server.
 #pragma once
 
+#include "net/login_phase.h"
+
 #include <string>
 
 // What the command processor asks of the program around it. The main window implements it over
@@ -11,7 +13,7 @@ class command_host {
     virtual ~command_host() = default;
 
     // --- state ---
-    virtual int current_login_phase() = 0;
+    virtual login_phase current_login_phase() = 0;
     virtual bool is_connected() = 0;
     // False while the input line hides what is typed (password entry).
     virtual bool input_visible() = 0;

@@ -129,7 +129,7 @@ layout_result compute_layout(const layout_input& in) {
     }
 
     int c = 0;
-    if (in.login_phase == 2 && in.channel_window) {
+    if (in.phase == login_phase::playing && in.channel_window) {
         c = text_bottom * in.channel_window_height / 100;
         r.channel_window = place(x0, 0, w, c);
     } else {

@@ -1,6 +1,8 @@
 // The placement rule of the main window's client area, as plain arithmetic.
 #pragma once
 
+#include "net/login_phase.h"
+
 // Fixed sizes of the layout, in pixels.
 constexpr int layout_button_block_width = 97;   // direction and hint button column
 constexpr int layout_direction_block_height = 130;
@@ -44,7 +46,7 @@ struct layout_input {
     bool status_bar = false;
     int input_height = 1;
     bool hp_bar = false, exp_bar = false, enemy_hp_bar = false;
-    int login_phase = 0;
+    login_phase phase = login_phase::not_logged_in;
     bool channel_window = false;
     int channel_window_height = 0; // percent of the text area
 };

@@ -41,31 +41,27 @@ vorn_mw::vorn_mw(const wxString& title, const wxPoint& pos, const wxSize& size)
     : vorn_frame(nullptr, wxID_ANY, title, pos, size, wxDEFAULT_FRAME_STYLE),
       main_tick_timer(this, main_tick_id), ping_timer(this, ping_timer_id),
       save_timer(this, save_timer_id),
-      connection(new game_connection(*this, KESTREL_GAME_HOST, KESTREL_GAME_PORT)) {
+      connection(new game_connection(*this, KESTREL_GAME_HOST, KESTREL_GAME_PORT)),
+      router(*this) {
     ping_watch.Start();
     the_main_window = this;
-    vorn_embedded_window::return_focus = [this](wxWindow* w) { return transfer_focus_main(w); };
-    vorn_textctrl::url_opener = [this](const char* url) { open_url(url); };
-    vorn_textctrl::links_enabled = [] {
-        return DConfig::get().get(setting::url_hotlinking) != 0;
-    };
 
     SetBackgroundColour(*wxBLACK);
 
-    main_text_window = new vorn_main_window(this, wxID_ANY, "main text window");
-    main_text_window->scrollbar_setting = [] {
-        return DConfig::get().get(setting::mw_scrollbar_enable) != 0;
-    };
-    main_text_window->logged_in = [this] { return character_logged_in(); };
-    main_text_window->automap_display_setting = [] {
-        return DConfig::get().get(setting::automap_display) != 0;
-    };
-    main_text_window->group_display_setting = [] {
-        return DConfig::get().get(setting::group_status_display);
-    };
     // Text from now on takes the character's colour scheme; a value naming none keeps the default.
     select_colour_scheme(DConfig::get().get(setting::font_colors_setting));
+
+    // The panels: each is created with this window as its host, joins the font and theme list,
+    // and takes its tags through the sinks.
+    main_text_window = new vorn_main_window(this, this, wxID_ANY, "main text window");
+    add_panel(main_text_window);
+    router.set_main_window(main_text_window);
     input_window = new vorn_input_window(this, wxID_ANY, "main", this);
+    add_panel(input_window);
+
+    sinks.session = this;
+    sinks.text_target = &router;
+    sinks.channel = &router;
 
     layout();
     Refresh();
@@ -81,9 +77,6 @@ vorn_mw::~vorn_mw() {
     ping_timer.Stop();
     save_timer.Stop();
     DConfig::get().detach_ui(this);
-    vorn_embedded_window::return_focus = nullptr;
-    vorn_textctrl::url_opener = nullptr;
-    vorn_textctrl::links_enabled = nullptr;
     if (the_main_window == this)
         the_main_window = nullptr;
     constructed = false;
@@ -120,10 +113,11 @@ void vorn_mw::main_tick() {
     if (main_text_window)
         main_text_window->partial_line_tick();
 
-    if (login_phase == 2 && status_report_due)
+    if (phase == login_phase::playing && status_report_due)
         send_layout_report();
 
     if (pending_message_flag) {
+        begin_client_message();
         write_main_text(pending_message.c_str());
         pending_message.clear();
         pending_message_flag = false;
@@ -177,7 +171,7 @@ void vorn_mw::shut_down_now() {
 }
 
 void vorn_mw::send_ping() {
-    if (login_phase != 2)
+    if (phase != login_phase::playing)
         return;
     ::send_to_server("kxping");
     ping_watch.Start();
@@ -221,6 +215,7 @@ void vorn_mw::set_ansi_codes(int attribute, int colour_code) {
 }
 
 void vorn_mw::connecting() {
+    begin_client_message();
     write_main_text("\n");
     write_main_text("Connecting to server...\n");
 }
@@ -240,7 +235,7 @@ constexpr int colour_white = 0x37, colour_yellow = 0x33;
 
 void vorn_mw::closed(const char* message) {
     decoder.reset();
-    login_phase = 0;
+    phase = login_phase::not_logged_in;
     SetTitle("Mire Vale");
     // A connection that ends during password entry never sends the echo back on: the line must
     // not stay invisible.
@@ -312,7 +307,7 @@ layout_input vorn_mw::gather_layout_input() const {
     GetClientSize(&in.client_w, &in.client_h);
     in.last_client_w = last_client_w;
     in.last_client_h = last_client_h;
-    in.login_phase = login_phase;
+    in.phase = phase;
 
     const DConfig& cfg = DConfig::get();
     in.current_layout = cfg.get(setting::current_layout);
@@ -363,18 +358,20 @@ vorn_line_edit* vorn_mw::line_edit() const {
 void vorn_mw::apply_themes(bool /*rebuild*/) {
     const DConfig& cfg = DConfig::get();
     switch_themes(cfg.get(setting::current_theme), cfg.get(setting::current_background_theme));
+    for (panel_hooks* panel : panels)
+        panel->apply_themes();
     layout();
     Refresh();
 }
 
 void vorn_mw::apply_fonts() {
-    if (main_text_window)
-        main_text_window->set_display_font(text_font);
-    if (vorn_line_edit* edit = line_edit())
-        edit->refresh_font();
+    for (panel_hooks* panel : panels)
+        panel->apply_fonts();
     layout();
     Refresh();
 }
+
+int vorn_mw::setting_value(setting which) const { return DConfig::get().get(which); }
 
 void vorn_mw::apply_panel_settings() {}
 

@@ -4,15 +4,18 @@
 #include "app/command_processor.h"
 #include "app/exit_countdown.h"
 #include "app/layout.h"
+#include "app/text_router.h"
 #include "config/config_ui.h"
 #include "hud/vorn_frame.h"
 #include "net/game_connection.h"
 #include "net/stream_decoder.h"
 #include "net/tag_dispatcher.h"
+#include "net/tag_sinks.h"
 #include "text/input_line_host.h"
 #include "util/fixed_string.h"
 
 #include <memory>
+#include <vector>
 #include <wx/stopwatch.h>
 #include <wx/timer.h>
 
@@ -24,7 +27,7 @@ class vorn_mw : public vorn_frame,
                 public config_ui,
                 private game_connection::listener,
                 private decoder_sink,
-                private tag_receivers,
+                private session_tag_sink,
                 private command_host,
                 private input_line_host {
   public:
@@ -45,14 +48,17 @@ class vorn_mw : public vorn_frame,
     static bool constructor_finished() { return constructed; }
 
     void layout() override;
+    // Every panel hears font and theme changes through this list; a panel joins it when the
+    // main window creates it.
+    void add_panel(panel_hooks* panel) { panels.push_back(panel); }
     // Builds the layout rule's input from the preferences and the panels that exist.
     layout_input gather_layout_input() const;
     const layout_result& last_layout() const { return current_layout; }
 
     void queue_message(const char* text);
-    void open_url(const char* url);
+    void open_url(const char* url) override;
     void system_shutdown_handler();
-    bool transfer_focus_main(wxWindow* window);
+    bool transfer_focus_main(wxWindow* window) override;
 
     void apply_themes(bool rebuild) override;
     void apply_fonts() override;
@@ -71,11 +77,12 @@ class vorn_mw : public vorn_frame,
     void process_socket_data(const char* data, int length);
     // Every tagged message, by name.
     void process_tagged_data(const char* name, const char* data, int length) override {
-        ::process_tagged_data(name, data, length, *this);
+        ::process_tagged_data(name, data, length, sinks);
     }
     // The prologue of every message the client writes into the main text window.
     void begin_client_message() override;
-    bool channel_divert_on() const { return channel_divert; }
+    bool channel_divert_on() const { return router.channel_divert_on(); }
+    const text_router& text_routing() const { return router; }
     // Text the client itself shows in the main text window, and its colours.
     void write_main_text(const char* text) override;
     void set_ansi_codes(int attribute, int colour_code);
@@ -83,7 +90,7 @@ class vorn_mw : public vorn_frame,
     // Stores pop-up geometry and saves every configuration.
     void save_configuration();
 
-    int get_login_phase() const { return login_phase; }
+    login_phase get_login_phase() const { return phase; }
     bool status_report_is_due() const { return status_report_due; }
 
     // What the configuration store asks of the interface. Panels that do not exist yet are
@@ -91,7 +98,8 @@ class vorn_mw : public vorn_frame,
     void set_menu_check(int menu_id, bool checked) override;
     void repaint() override { Refresh(); }
     void mark_layout_report_due() override { status_report_due = true; }
-    bool character_logged_in() const override { return login_phase == 2; }
+    bool character_logged_in() const override { return phase == login_phase::playing; }
+    int setting_value(setting which) const override;
     void show_status_bar_part(status_bar_part part, bool shown) override;
     void show_status_bar(bool shown) override;
     void set_status_display_switch(status_bar_switch which, bool on) override;
@@ -138,41 +146,11 @@ class vorn_mw : public vorn_frame,
     void set_normal_mode() override;
     void beep() override;
 
-    // tag_receivers (in vorn_mw_tags.cpp)
+    // session_tag_sink (in vorn_mw_tags.cpp)
     void login(const char* name) override;
-    void automap_map(const char* data, int length) override;
-    void automap_walkfail(const char* data) override;
-    void direction_buttons_enable(bool on) override;
-    void exit_code(unsigned code) override;
-    void automap_areaname(const char* data) override;
-    void combat_started() override;
-    void combat_ended() override;
     void set_uuid(const char* data) override;
-    void set_enemy(const char* data) override;
-    void group_update(const char* data) override;
-    void set_experience(const char* data) override;
-    void set_vitals(const char* data) override;
-    void sound(const char* data) override;
-    void hint_buttons_clear() override;
-    void window_create(const char* data) override;
-    void append(const char* window) override;
-    void unappend() override;
-    void chdiv(const char* channel) override;
-    void chudiv() override;
-    void divert(const char* window) override;
-    void undivert() override;
-    void config_cmd_process(const char* data) override;
-    void update_sky_display(const char* data) override;
-    void set_conditions(const char* data) override;
-    void fkey_setup(const char* name, long number, const char* data) override;
-    void hint_setup(const char* name, long number, const char* data) override;
-    void colorflash(const char* arguments) override;
-    bool colorflash_enabled() const override;
     void ping_answer() override;
-    void set_login_phase(int phase) override { login_phase = phase; }
-    // Text for the current text target (the main text window or a pop-up's display).
-    void write_target_text(const char* bytes, int length);
-    void write_channel_text(const char* bytes, int length);
+    void set_login_phase(login_phase new_phase) override { phase = new_phase; }
     void serve_browser_request();
     void shut_down_now();
     void queue_browser_failure(const char* url);
@@ -183,7 +161,7 @@ class vorn_mw : public vorn_frame,
     vorn_line_edit* line_edit() const;
 
     // command_host (in vorn_mw_commands.cpp)
-    int current_login_phase() override { return login_phase; }
+    login_phase current_login_phase() override { return phase; }
     bool is_connected() override;
     bool input_visible() override;
     bool local_echo_on() override;
@@ -219,7 +197,6 @@ class vorn_mw : public vorn_frame,
     bool channel_held() override;
     void channel_follow() override;
     void channel_drop_selection() override;
-    bool logged_in() override { return character_logged_in(); }
     void change_text_font_size(int delta) override;
     void change_channel_height(int delta) override;
     void change_input_height(int delta) override;
@@ -239,9 +216,8 @@ class vorn_mw : public vorn_frame,
 
     exit_countdown exit;
     int last_client_w = -1, last_client_h = -1;
-    int login_phase = 0;
+    login_phase phase = login_phase::not_logged_in;
     bool status_report_due = false;
-    bool channel_divert = false;
     layout_result current_layout;
 
     fixed_string pending_message;
@@ -251,6 +227,11 @@ class vorn_mw : public vorn_frame,
 
     std::unique_ptr<game_connection> connection;
     stream_decoder decoder;
+    // Where text runs go, and the receivers of tagged messages (null: not built yet).
+    text_router router;
+    tag_sinks sinks;
+    // Every panel, for font and theme changes.
+    std::vector<panel_hooks*> panels;
     wxStopWatch ping_watch;
 
     // The main text window and the input window; the input line takes the focus whenever a

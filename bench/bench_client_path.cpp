@@ -81,11 +81,8 @@ double cpu_seconds() {
 }
 
 // The panels the dispatcher reaches: nothing to do here except what changes where text goes.
-class text_path_receivers : public ignoring_tag_receivers {
+class text_path_receivers : public channel_tag_sink {
   public:
-    void automap_map(const char* d, int) override { benchmark::DoNotOptimize(d); }
-    void group_update(const char* d) override { benchmark::DoNotOptimize(d); }
-    void set_vitals(const char* d) override { benchmark::DoNotOptimize(d); }
     void chdiv(const char*) override { channel_divert = true; }
     void chudiv() override { channel_divert = false; }
 
@@ -124,7 +121,7 @@ class client_path final : public decoder_sink {
             pane.add_ansi_text(bytes, (size_t)length);
     }
     void tagged_data(const char* name, const char* data, int length) override {
-        process_tagged_data(name, data, length, receivers);
+        process_tagged_data(name, data, length, sinks);
     }
     void set_hidden_mode() override {}
     void set_normal_mode() override {}
@@ -135,6 +132,11 @@ class client_path final : public decoder_sink {
     vorn_bitmap back_buffer;
     stream_decoder decoder;
     text_path_receivers receivers;
+    const tag_sinks sinks = [this] {
+        tag_sinks s;
+        s.channel = &receivers;
+        return s;
+    }();
     bool painting = true;
     long paints = 0;
 };

@@ -77,11 +77,6 @@ std::string make_stream(size_t size) {
     return out;
 }
 
-class null_receivers : public ignoring_tag_receivers {
-  public:
-    void set_vitals(const char* d) override { benchmark::DoNotOptimize(d); }
-};
-
 class null_sink : public decoder_sink {
   public:
     void begin_chunk() override {}
@@ -96,7 +91,8 @@ class null_sink : public decoder_sink {
     void set_hidden_mode() override {}
     void set_normal_mode() override {}
     void beep() override {}
-    null_receivers receivers;
+    // No panels: the dispatcher finds each tag's row and drops the payload.
+    const tag_sinks receivers;
     long long text = 0;
 };
 

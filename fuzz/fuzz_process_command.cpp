@@ -47,7 +47,7 @@ class fuzz_host : public command_host {
     int shutdowns = 0;
     int connects = 0;
 
-    int current_login_phase() override { return phase; }
+    login_phase current_login_phase() override { return (login_phase)phase; }
     bool is_connected() override { return connected_now; }
     bool input_visible() override { return visible; }
     bool local_echo_on() override { return echo_on; }
@@ -75,7 +75,7 @@ class fuzz_host : public command_host {
     void shutdown() override { shutdowns++; }
     void close_connection(const char*) override { connected_now = false; }
     void clear_channels() override {}
-    void send_ping() override { require(phase == login_phase_playing); }
+    void send_ping() override { require(phase == (int)login_phase::playing); }
     void process_tagged_data(const char*, const char* data, int length) override {
         require(data && (int)strlen(data) == length);
     }
@@ -133,7 +133,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         start = end + 1;
 
         const client_command_match m =
-            recognise_client_command(line.c_str(), host.phase, host.connected_now);
+            recognise_client_command(line.c_str(), (login_phase)host.phase, host.connected_now);
         // The fill test writes a hundred thousand lines by design; it has no input to vary.
         if (m.command == client_command::debug_fill)
             continue;

@@ -19,7 +19,17 @@ void touch(const char* s) {
     sink_checksum += sum;
 }
 
-class checking_receivers : public tag_receivers {
+class checking_receivers : public session_tag_sink,
+                           public automap_tag_sink,
+                           public status_tag_sink,
+                           public sky_tag_sink,
+                           public group_tag_sink,
+                           public button_tag_sink,
+                           public popup_tag_sink,
+                           public text_target_sink,
+                           public channel_tag_sink,
+                           public sound_tag_sink,
+                           public config_tag_sink {
   public:
     void login(const char* n) override { touch(n); }
     void automap_map(const char* d, int n) override {
@@ -58,7 +68,23 @@ class checking_receivers : public tag_receivers {
     void colorflash(const char* a) override { touch(a); }
     bool colorflash_enabled() const override { return true; }
     void ping_answer() override {}
-    void set_login_phase(int p) override { sink_checksum += (unsigned)p; }
+    void set_login_phase(login_phase p) override { sink_checksum += (unsigned)p; }
+
+    tag_sinks all() {
+        tag_sinks s;
+        s.session = this;
+        s.automap = this;
+        s.status = this;
+        s.sky = this;
+        s.group = this;
+        s.buttons = this;
+        s.popups = this;
+        s.text_target = this;
+        s.channel = this;
+        s.sound = this;
+        s.config = this;
+        return s;
+    }
 };
 
 class dispatching_sink : public decoder_sink {
@@ -74,7 +100,7 @@ class dispatching_sink : public decoder_sink {
     void tagged_data(const char* name, const char* data, int length) override {
         if ((int)strlen(data) > length)
             __builtin_trap(); // the payload is terminated at its length
-        process_tagged_data(name, data, length, receivers);
+        process_tagged_data(name, data, length, receivers.all());
     }
     void set_hidden_mode() override {}
     void set_normal_mode() override {}

@@ -18,17 +18,16 @@ int at_least_one(int side) { return side < 1 ? 1 : side; }
 
 } // namespace
 
-std::function<bool(wxWindow*)> vorn_embedded_window::return_focus;
-
 wxBEGIN_EVENT_TABLE(vorn_embedded_window, wxWindow)
     EVT_PAINT(vorn_embedded_window::on_paint)
     EVT_SIZE(vorn_embedded_window::on_size)
     EVT_ERASE_BACKGROUND(vorn_embedded_window::on_erase)
 wxEND_EVENT_TABLE()
 
-vorn_embedded_window::vorn_embedded_window(wxWindow* parent, wxWindowID id, const wxString& name,
-                                           const wxPoint& pos, const wxSize& size, long style)
-    : wxWindow(parent, id, pos, size, style, name),
+vorn_embedded_window::vorn_embedded_window(wxWindow* parent, window_host* host, wxWindowID id,
+                                           const wxString& name, const wxPoint& pos,
+                                           const wxSize& size, long style)
+    : wxWindow(parent, id, pos, size, style, name), host(host),
       buffer(at_least_one(size.GetWidth()), at_least_one(size.GetHeight())) {}
 
 vorn_embedded_window::~vorn_embedded_window() {
@@ -36,6 +35,8 @@ vorn_embedded_window::~vorn_embedded_window() {
     if (walk_current == this)
         walk_current = nullptr;
 }
+
+bool vorn_embedded_window::return_focus() { return host && host->transfer_focus_main(this); }
 
 bool vorn_embedded_window::animation_callback(int) {
     vorn_log_if(log_errors, "Error in vorn_embedded_window::animation_callback(), this handler "

@@ -3,22 +3,19 @@
 #pragma once
 
 #include "hud/vorn_bitmap.h"
+#include "hud/window_host.h"
 #include "hud/wx_bitmap_blit.h"
 
-#include <functional>
 #include <wx/window.h>
 
-class vorn_embedded_window : public wxWindow {
+class vorn_embedded_window : public wxWindow, public panel_hooks {
   public:
     // A flash blinks for this many steps of flash_default_period_ms.
     static constexpr int flash_start_steps = 16;
     static constexpr int flash_default_period_ms = 200;
 
-    // Hands the keyboard focus back to the main input line (the main window's
-    // transfer_focus_main); false when the focus should stay. Set once by the application.
-    static std::function<bool(wxWindow*)> return_focus;
-
-    vorn_embedded_window(wxWindow* parent, wxWindowID id, const wxString& name,
+    // host may be null (a window on its own in a test): the focus then stays where it is.
+    vorn_embedded_window(wxWindow* parent, window_host* host, wxWindowID id, const wxString& name,
                          const wxPoint& pos = wxDefaultPosition, const wxSize& size = wxSize(20, 20),
                          long style = wxBORDER_NONE);
     ~vorn_embedded_window() override;
@@ -42,6 +39,10 @@ class vorn_embedded_window : public wxWindow {
     void start_flash();
     // The standard animation step of flashing panels.
     bool flash_tick(int elapsed_ms);
+
+    // Hands the keyboard focus back to the main input line through the host; false when it
+    // stays here.
+    bool return_focus();
 
     const vorn_bitmap& back_buffer() const { return buffer; }
     int get_flash_steps() const { return flash_steps; }
@@ -79,6 +80,7 @@ class vorn_embedded_window : public wxWindow {
     // A new back buffer when the size changed; true when it was recreated.
     bool fit_buffer(int& width, int& height);
 
+    window_host* host;
     vorn_bitmap buffer;
     bitmap_blitter blitter;
     vorn_embedded_window* next_animating = nullptr;
@@ -97,7 +99,7 @@ void run_animations(int elapsed_ms);
 int animation_list_length();
 
 // The rectangle of a block of buttons; the subclasses own the buttons and place them.
-class vorn_transparent_window {
+class vorn_transparent_window : public panel_hooks {
   public:
     explicit vorn_transparent_window(wxWindow* parent) : parent(parent) {}
     virtual ~vorn_transparent_window() = default;

@@ -1,14 +1,14 @@
 // What the input line asks of the window around it: the main text window's scrolling, the
-// channel window, command submission and the settings its shortcuts change.
+// channel window, command submission and the settings its shortcuts change; and what every
+// panel asks of its host.
 #pragma once
 
-#include "config/char_cfg.h"
+#include "config/panel_host.h"
 
 class ansi_display_core;
 
-class input_line_host {
+class input_line_host : public panel_host {
   public:
-    virtual ~input_line_host() = default;
 
     // The main text window's pane; null while it does not exist.
     virtual ansi_display_core* main_display() = 0;
@@ -29,8 +29,6 @@ class input_line_host {
     virtual void write_main_text(const char* text) = 0;
     // Raw bytes for the server (break and abort).
     virtual void send_to_server(const char* line) = 0;
-    // Whether the player is in the game (login phase 2).
-    virtual bool logged_in() = 0;
 
     // The keyboard shortcuts' actions; each relays out what it changes.
     virtual void change_text_font_size(int delta) = 0;   // never below 3; the main window follows

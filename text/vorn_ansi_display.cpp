@@ -2,7 +2,6 @@
 // scroll-bar, wheel and focus events of the ANSI pane.
 #include "text/vorn_ansi_display.h"
 
-#include "config/dconfig.h"
 #include "hud/fonts.h"
 #include "hud/vorn_font.h"
 
@@ -53,9 +52,10 @@ wxBEGIN_EVENT_TABLE(vorn_ansi_display, vorn_embedded_window)
     EVT_SET_FOCUS(vorn_ansi_display::on_set_focus)
 wxEND_EVENT_TABLE()
 
-vorn_ansi_display::vorn_ansi_display(wxWindow* parent, wxWindowID id, const wxString& name,
-                                     const wxPoint& pos, const wxSize& size)
-    : vorn_embedded_window(parent, id, name, pos, size), text(this, name + " text", text_font),
+vorn_ansi_display::vorn_ansi_display(wxWindow* parent, panel_host* host, wxWindowID id,
+                                     const wxString& name, const wxPoint& pos, const wxSize& size)
+    : vorn_embedded_window(parent, host, id, name, pos, size), host(host),
+      text(this, host, name + " text", text_font),
       display_core(text.model()), never_hold(display_core.never_hold), scrollbar(this) {
     text.set_owner(this);
     scrollbar_width = scrollbar.GetBestSize().x;
@@ -94,8 +94,10 @@ void vorn_ansi_display::set_wrap_and_rerender(bool wrap) {
     display_core.rerender();
 }
 
+void vorn_ansi_display::apply_fonts() { set_display_font(text_font); }
+
 void vorn_ansi_display::set_display_font(vorn_font* font) {
-    text.set_font(font, DConfig::get().get(setting::compact_mode) != 0);
+    text.set_font(font, host && host->setting_value(setting::compact_mode) != 0);
     display_core.reapply_colour();
     update_scrollbar();
     repaint_both();
@@ -120,7 +122,7 @@ void vorn_ansi_display::update_scrollbar() {
 
 void vorn_ansi_display::scroll_bar_event(int position) {
     display_core.scroll_bar_moved(position);
-    if (!return_focus || !return_focus(this))
+    if (!return_focus())
         SetFocus();
 }
 
@@ -132,7 +134,7 @@ void vorn_ansi_display::on_mouse_wheel(wxMouseEvent& event) {
 
 // Panels never keep the keyboard focus: it goes back to the input line.
 void vorn_ansi_display::on_set_focus(wxFocusEvent& event) {
-    if (!return_focus || !return_focus(this))
+    if (!return_focus())
         event.Skip();
 }
 

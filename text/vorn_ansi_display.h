@@ -35,7 +35,8 @@ class vorn_ansi_display : public vorn_embedded_window, public text_owner {
     // The frame is two pixels wide: the text control sits this far inside the pane.
     static constexpr int frame_inset = 2;
 
-    vorn_ansi_display(wxWindow* parent, wxWindowID id, const wxString& name,
+    // host gives the settings, the focus and the links; null reads every setting as 0.
+    vorn_ansi_display(wxWindow* parent, panel_host* host, wxWindowID id, const wxString& name,
                       const wxPoint& pos = wxDefaultPosition, const wxSize& size = wxSize(20, 20));
     ~vorn_ansi_display() override;
 
@@ -64,6 +65,8 @@ class vorn_ansi_display : public vorn_embedded_window, public text_owner {
     // A new text font (the character's compact setting applies); the text is rewrapped and the
     // current colour sent again.
     void set_display_font(vorn_font* font);
+    // The pane takes the program's text font.
+    void apply_fonts() override;
 
     // --- scroll bar ---
     // Lays the pane out again when the flag changes.
@@ -107,6 +110,9 @@ class vorn_ansi_display : public vorn_embedded_window, public text_owner {
     // 1 at creation: the text control is inset by the frame. Pop-up panes set 0: the text fills
     // the pane and the frame colours are worked out only when the flash step changes.
     int frame_shown = 1;
+
+  protected:
+    panel_host* host;
 
   private:
     vorn_textctrl text;

@@ -2,7 +2,6 @@
 #include "text/vorn_input_window.h"
 
 #include "app/debug_log.h"
-#include "config/dconfig.h"
 #include "hud/fonts.h"
 #include "hud/vorn_font.h"
 #include "text/ansi_display_core.h"
@@ -23,9 +22,7 @@ constexpr int function_key_command_size = 8;
 constexpr int channel_height_step = 5;
 constexpr int input_height_step = 12;
 
-bool setting_on(setting s) {
-    return DConfig::get().get(s) != 0;
-}
+bool setting_on(const input_line_host* host, setting s) { return host->setting_value(s) != 0; }
 
 // Number-pad keys that walk, with NumLock off and on.
 struct walking_binding {
@@ -307,7 +304,7 @@ void vorn_line_edit::key_down(wxKeyEvent& event) {
 }
 
 bool vorn_line_edit::walking_key(int code, bool ctrl, bool shift, bool repeat) {
-    if (ctrl || shift || !setting_on(setting::keypad_walking))
+    if (ctrl || shift || !setting_on(host, setting::keypad_walking))
         return false;
     for (const walking_binding& key : walking_keys) {
         if (key.code != code)
@@ -326,7 +323,7 @@ bool vorn_line_edit::whole_line_selected_key(int code, bool ctrl, bool shift) {
     if (!whole_line_selected())
         return false;
     if ((code == WXK_HOME || code == WXK_LEFT || code == WXK_NUMPAD_HOME) &&
-        setting_on(setting::cmd_pushthrough)) {
+        setting_on(host, setting::cmd_pushthrough)) {
         SetSelection(0, 0);
         SetInsertionPoint(0);
         return true;
@@ -424,7 +421,7 @@ bool vorn_line_edit::ctrl_key(int code, bool shift) {
         if (shift) {
             if (shifted_digits[digit])
                 shifted_digits[digit](*this);
-        } else if (host->logged_in()) {
+        } else if (host->character_logged_in()) {
             host->popup_quick_toggle(digit == 0 ? 10 : digit);
         }
         return true;
@@ -485,13 +482,13 @@ void vorn_line_edit::general_key(wxKeyEvent& event, int code) {
     }
     if (function_key(code, event))
         return;
-    if (!is_modifier(code) && main_held() && !setting_on(setting::locking_scrollback_enable))
+    if (!is_modifier(code) && main_held() && !setting_on(host, setting::locking_scrollback_enable))
         main->follow();
     event.Skip();
 }
 
 bool vorn_line_edit::function_key(int code, const wxKeyEvent& event) {
-    if (code < WXK_F1 || code > WXK_F12 || !host->logged_in())
+    if (code < WXK_F1 || code > WXK_F12 || !host->character_logged_in())
         return false;
     const char* prefix = "";
     if (event.ControlDown() || event.MetaDown())
@@ -549,7 +546,7 @@ void vorn_line_edit::submit_line() {
 
     // A password never stays in the line: it would show in clear once the mode returns to
     // normal, and a second Enter would send, store and echo it.
-    if (is_visible_mode() && host->logged_in() && setting_on(setting::cmd_pushthrough))
+    if (is_visible_mode() && host->character_logged_in() && setting_on(host, setting::cmd_pushthrough))
         SelectAll();
     else
         empty_line();
@@ -585,10 +582,12 @@ void vorn_line_edit::on_wheel(wxMouseEvent& event) {
 
 vorn_input_window::vorn_input_window(wxWindow* parent, wxWindowID id, const wxString& name,
                                      input_line_host* host)
-    : vorn_embedded_window(parent, id, name), edit(new vorn_line_edit(this, name, host)) {
+    : vorn_embedded_window(parent, host, id, name), edit(new vorn_line_edit(this, name, host)) {
     Bind(wxEVT_SET_FOCUS, &vorn_input_window::on_set_focus, this);
     on_resize(false);
 }
+
+void vorn_input_window::apply_fonts() { edit->refresh_font(); }
 
 void vorn_input_window::on_set_focus(wxFocusEvent&) {
     // A click on the frame types into the line.

@@ -97,6 +97,8 @@ class vorn_input_window : public vorn_embedded_window {
     void on_resize(bool buffer_recreated) override;
     void render(vorn_bitmap* target) override;
     bool animation_callback(int elapsed_ms) override { return flash_tick(elapsed_ms); }
+    // The line edit takes the new text font.
+    void apply_fonts() override;
 
   private:
     void on_set_focus(wxFocusEvent& event);

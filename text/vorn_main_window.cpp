@@ -18,9 +18,9 @@ void place(wxWindow* window, int x, int y, int width, int height) {
 
 } // namespace
 
-vorn_main_window::vorn_main_window(wxWindow* parent, wxWindowID id, const wxString& name,
-                                   const wxPoint& pos, const wxSize& size)
-    : vorn_ansi_display(parent, id, name, pos, size) {}
+vorn_main_window::vorn_main_window(wxWindow* parent, panel_host* host, wxWindowID id,
+                                   const wxString& name, const wxPoint& pos, const wxSize& size)
+    : vorn_ansi_display(parent, host, id, name, pos, size) {}
 
 void vorn_main_window::set_automap_overlay(wxWindow* map, int margin) {
     automap = map;
@@ -36,7 +36,7 @@ void vorn_main_window::set_group_overlay(wxWindow* display,
 }
 
 void vorn_main_window::on_resize(bool size_changed) {
-    const int wanted = (!scrollbar_setting || scrollbar_setting()) ? 1 : 0;
+    const int wanted = (!host || host->setting_value(setting::mw_scrollbar_enable)) ? 1 : 0;
     if (size_changed || scrollbar_shown != wanted) {
         scrollbar_shown = wanted;
         layout_children();
@@ -56,7 +56,8 @@ void vorn_main_window::place_overlays() {
         width = size.x;
         if (automap->GetParent() == &pane) {
             place(automap, x, y, std::max(size.x, 1), std::max(size.y, 1));
-            if (logged_in && logged_in() && automap_display_setting && automap_display_setting()) {
+            if (host && host->character_logged_in() &&
+                host->setting_value(setting::automap_display)) {
                 automap->Show();
                 y += size.y + overlay_gap;
             } else {
@@ -70,7 +71,7 @@ void vorn_main_window::place_overlays() {
     }
 
     if (group && group->GetParent() == &pane) {
-        const bool wanted = group_display_setting && group_display_setting() != 0;
+        const bool wanted = host && host->setting_value(setting::group_status_display) != 0;
         // Showing it again is the group display's own business when its next update arrives.
         if (!wanted || !group_has_content || !group_has_content())
             group->Hide();

@@ -15,7 +15,9 @@ class vorn_main_window : public vorn_ansi_display {
     static constexpr int group_width_divisor = 5;
     static constexpr int group_edge_offset = 10;
 
-    vorn_main_window(wxWindow* parent, wxWindowID id, const wxString& name,
+    // The host's settings decide the scroll bar ("mw_scrollbar_enable"; on without a host) and
+    // the overlays ("automap_display" while logged in, "group_status_display").
+    vorn_main_window(wxWindow* parent, panel_host* host, wxWindowID id, const wxString& name,
                      const wxPoint& pos = wxDefaultPosition, const wxSize& size = wxSize(20, 20));
 
     // Lays the pane out again when the size changed or the scroll-bar setting differs from what
@@ -29,15 +31,6 @@ class vorn_main_window : public vorn_ansi_display {
     // is placed here only while it is a child of this pane's text control; null forgets it.
     void set_group_overlay(wxWindow* group, std::function<int(int width)> height_for_width,
                            std::function<bool()> has_content);
-
-    // The "mw_scrollbar_enable" setting; empty means on.
-    std::function<bool()> scrollbar_setting;
-    // Whether the player is logged in; empty means not.
-    std::function<bool()> logged_in;
-    // The "automap_display" setting; empty means off.
-    std::function<bool()> automap_display_setting;
-    // The "group_status_display" setting (0 off); empty means off.
-    std::function<int()> group_display_setting;
 
   private:
     void place_overlays();

@@ -11,8 +11,6 @@
 #include <climits>
 #include <cstring>
 
-std::function<void(const char* url)> vorn_textctrl::url_opener;
-std::function<bool()> vorn_textctrl::links_enabled;
 
 wxBEGIN_EVENT_TABLE(vorn_textctrl, vorn_embedded_window)
     EVT_MOUSE_EVENTS(vorn_textctrl::mouse_handler)
@@ -20,8 +18,9 @@ wxBEGIN_EVENT_TABLE(vorn_textctrl, vorn_embedded_window)
     EVT_SET_FOCUS(vorn_textctrl::on_set_focus)
 wxEND_EVENT_TABLE()
 
-vorn_textctrl::vorn_textctrl(wxWindow* parent, const wxString& name, vorn_font* text_font)
-    : vorn_embedded_window(parent, wxID_ANY, name), font(text_font) {
+vorn_textctrl::vorn_textctrl(wxWindow* parent, panel_host* host, const wxString& name,
+                             vorn_font* text_font)
+    : vorn_embedded_window(parent, host, wxID_ANY, name), host(host), font(text_font) {
     if (font)
         text.compute_char_widths(font->glyphs(), false);
     text.repaint_request = [this] { request_repaint(); };
@@ -136,7 +135,7 @@ void vorn_textctrl::on_capture_lost(wxMouseCaptureLostEvent&) {
 
 // Panels never keep the keyboard focus: it goes back to the input line.
 void vorn_textctrl::on_set_focus(wxFocusEvent& event) {
-    if (!return_focus || !return_focus(this))
+    if (!return_focus())
         event.Skip();
 }
 
@@ -168,7 +167,7 @@ void vorn_textctrl::copy_selection_to_clipboard() {
 }
 
 int vorn_textctrl::url_clicked_on(int line, int offset) {
-    if (links_enabled && !links_enabled())
+    if (host && !host->setting_value(setting::url_hotlinking))
         return 0;
     if (line < 0 || line >= text.line_capacity() || !text.line(line)) {
         if (line != 0)
@@ -189,8 +188,8 @@ int vorn_textctrl::url_clicked_on(int line, int offset) {
     clicked_url found;
     if (!url_at_click(joined.data(), (int)joined.size(), offset, &found))
         return 0;
-    if (url_opener)
-        url_opener(found.url.c_str());
+    if (host)
+        host->open_url(found.url.c_str());
     vorn_text_selection& s = text.selection;
     s.selection_active = 1;
     s.sel_start_line = s.sel_end_line = line;

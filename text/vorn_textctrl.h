@@ -2,27 +2,23 @@
 // and colour flashes. The text itself lives in its vorn_text_model.
 #pragma once
 
+#include "config/panel_host.h"
 #include "hud/vorn_embedded_window.h"
 #include "text/color_flash.h"
 #include "text/text_lines.h"
 #include "text/text_owner.h"
 
-#include <functional>
-
 class vorn_font;
 
 class vorn_textctrl : public vorn_embedded_window {
   public:
-    // Where a clicked link goes (the main window's open_url); set once by the application.
-    static std::function<void(const char* url)> url_opener;
-    // Whether links are followed (the "url_hotlinking" preference); set once by the application.
-    static std::function<bool()> links_enabled;
-
     // Auto-scroll and colour flashes step every tick: the period is below the 20 ms timer.
     static constexpr int step_period_ms = 15;
     static constexpr int autoscroll_steps = 15;
 
-    vorn_textctrl(wxWindow* parent, const wxString& name, vorn_font* font);
+    // Links open through host when its "url_hotlinking" setting is on; without a host they are
+    // only selected.
+    vorn_textctrl(wxWindow* parent, panel_host* host, const wxString& name, vorn_font* font);
 
     vorn_text_model& model() { return text; }
     void set_owner(text_owner* display) { owner_display = display; }
@@ -51,6 +47,7 @@ class vorn_textctrl : public vorn_embedded_window {
     void on_capture_lost(wxMouseCaptureLostEvent& event);
     void on_set_focus(wxFocusEvent& event);
 
+    panel_host* host;
     vorn_text_model text;
     vorn_font* font;
     text_owner* owner_display = nullptr;

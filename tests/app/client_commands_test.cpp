@@ -8,12 +8,12 @@ namespace {
 
 using cc = client_command;
 
-constexpr int logged_out = 0;
-constexpr int playing = login_phase_playing;
+constexpr login_phase logged_out = login_phase::not_logged_in;
+constexpr login_phase playing = login_phase::playing;
 
 struct table_case {
     const char* line;
-    int login_phase;
+    login_phase phase;
     bool connected;
     cc expected;
     const char* argument; // null when there is none
@@ -55,7 +55,7 @@ const table_case table_cases[] = {
     {"kxping", playing, true, cc::ping, nullptr},
     {"KXPING now", playing, false, cc::ping, "now"},
     {"kxpin", playing, true, cc::send_line, nullptr},
-    {"//p", 1, true, cc::send_line, nullptr},
+    {"//p", login_phase::creating, true, cc::send_line, nullptr},
     {"kxping", logged_out, false, cc::ignored, nullptr},
     // Row 11: the argument is the rest of the line after the first word's blanks.
     {"//e", playing, true, cc::echo, nullptr},
@@ -100,9 +100,9 @@ const table_case table_cases[] = {
 
 TEST(ClientCommands, TableRowsInOrder) {
     for (const table_case& c : table_cases) {
-        SCOPED_TRACE(std::string("line \"") + c.line + "\" phase " + std::to_string(c.login_phase) +
+        SCOPED_TRACE(std::string("line \"") + c.line + "\" phase " + std::to_string((int)c.phase) +
                      (c.connected ? " connected" : " disconnected"));
-        client_command_match m = recognise_client_command(c.line, c.login_phase, c.connected);
+        client_command_match m = recognise_client_command(c.line, c.phase, c.connected);
         EXPECT_EQ(m.command, c.expected);
         EXPECT_EQ(std::string(m.argument ? m.argument : "(none)"),
                   std::string(c.argument ? c.argument : "(none)"));
@@ -176,7 +176,7 @@ TEST(ClientCommands, KeyboardHelpFunctionKeysOnlyWhilePlaying) {
     EXPECT_NE(text.find("\nControl-Shift 1-9 - quick enable/disable of various features" + fkeys +
                         "\nUp/Down           - look through previous commands"),
               std::string::npos);
-    EXPECT_EQ(joined(keyboard_help_text(1)).find(fkeys), std::string::npos);
+    EXPECT_EQ(joined(keyboard_help_text(login_phase::creating)).find(fkeys), std::string::npos);
     EXPECT_NE(text.find("\nControl \\         - (abort)"), std::string::npos);
     // Opened and closed by the yellow separator.
     EXPECT_EQ(in_game[1], (styled_text{message_style::bright_yellow, screen_separator}));
@@ -194,7 +194,7 @@ TEST(ClientCommands, VersionScreen) {
               "\n" + sep + "\nMire Vale Client Version: 1.0" + "\nClient config directory:   /c\n" +
                   sep + "\n\nUnable to retrieve server version.");
     EXPECT_TRUE(version_asks_server(true, playing));
-    EXPECT_FALSE(version_asks_server(true, 1));
+    EXPECT_FALSE(version_asks_server(true, login_phase::creating));
     EXPECT_FALSE(version_asks_server(false, playing));
 }
 

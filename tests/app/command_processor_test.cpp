@@ -29,7 +29,7 @@ class recording_host : public command_host {
     long fill_calls = 0;
     std::string fill_sample;
 
-    int current_login_phase() override { return phase; }
+    login_phase current_login_phase() override { return (login_phase)phase; }
     bool is_connected() override { return connected_now; }
     bool input_visible() override { return visible; }
     bool local_echo_on() override { return echo_on; }

@@ -26,7 +26,7 @@ layout_input defaults() {
     in.status_bar = true;
     in.input_height = 48;
     in.hp_bar = in.exp_bar = in.enemy_hp_bar = true;
-    in.login_phase = 2;
+    in.phase = login_phase::playing;
     in.channel_window_height = 25;
     return in;
 }
@@ -98,7 +98,7 @@ TEST(Layout, ChannelWindowTakesItsPercentOfTheTextArea) {
     EXPECT_EQ(r.channel_window.rect, rect(154, 0, r.main_text.rect.w, c));
     EXPECT_EQ(r.main_text.rect, rect(154, c, r.main_text.rect.w, text_bottom - c));
 
-    in.login_phase = 1; // only while playing
+    in.phase = login_phase::creating; // only while playing
     r = compute_layout(in);
     EXPECT_FALSE(r.channel_window.shown);
     EXPECT_EQ(r.main_text.rect.y, 0);

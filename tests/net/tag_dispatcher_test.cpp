@@ -7,12 +7,23 @@
 
 namespace {
 
-class recording_receivers : public tag_receivers {
+class recording_receivers : public session_tag_sink,
+                            public automap_tag_sink,
+                            public status_tag_sink,
+                            public sky_tag_sink,
+                            public group_tag_sink,
+                            public button_tag_sink,
+                            public popup_tag_sink,
+                            public text_target_sink,
+                            public channel_tag_sink,
+                            public sound_tag_sink,
+                            public config_tag_sink {
   public:
     void login(const char* name) override { add("login", name); }
     void automap_map(const char* d, int n) override { add("map", d + std::string(",") + num(n)); }
     void automap_walkfail(const char* d) override { add("walkfail", d); }
     void direction_buttons_enable(bool on) override { add("dirs", on ? "on" : "off"); }
+    // Both the buttons and the automap take the exit code.
     void exit_code(unsigned code) override { add("exit", num((long)code)); }
     void automap_areaname(const char* d) override { add("areaname", d); }
     void combat_started() override { add("combat", ""); }
@@ -43,7 +54,24 @@ class recording_receivers : public tag_receivers {
     void colorflash(const char* args) override { add("colorflash", args); }
     bool colorflash_enabled() const override { return flash_on; }
     void ping_answer() override { add("pong", ""); }
-    void set_login_phase(int phase) override { add("phase", num(phase)); }
+    void set_login_phase(login_phase phase) override { add("phase", num((int)phase)); }
+
+    // Every receiver is this recorder.
+    tag_sinks all() {
+        tag_sinks s;
+        s.session = this;
+        s.automap = this;
+        s.status = this;
+        s.sky = this;
+        s.group = this;
+        s.buttons = this;
+        s.popups = this;
+        s.text_target = this;
+        s.channel = this;
+        s.sound = this;
+        s.config = this;
+        return s;
+    }
 
     std::string take() {
         std::string r = calls;
@@ -103,7 +131,7 @@ TEST(TagDispatcher, RoutesByNameInOrder) {
     };
     for (const auto& t : table) {
         size_t before = log.text().size();
-        process_tagged_data(t.name, t.data, (int)strlen(t.data), r);
+        process_tagged_data(t.name, t.data, (int)strlen(t.data), r.all());
         EXPECT_EQ(r.take(), t.calls) << t.name;
         bool warned = log.text().find("Warning in vorn_mw::process_tagged_data(), no handler for "
                                       "tag '" + std::string(t.name) + "'.\n",
@@ -120,10 +148,10 @@ TEST(TagDispatcher, DirsAndEvents) {
         const char* data;
         const char* calls;
     } table[] = {
-        {"dirs", "on AB", "dirs[on] exit[1]"},
-        {"dirs", "OFF ZZ", "dirs[off] exit[825]"},
+        {"dirs", "on AB", "dirs[on] exit[1] exit[1]"},
+        {"dirs", "OFF ZZ", "dirs[off] exit[825] exit[825]"},
         {"dirs", "on", "dirs[on]"},
-        {"dirs", "sideways CA", "exit[64]"},
+        {"dirs", "sideways CA", "exit[64] exit[64]"},
         {"event", "kxpong", "pong[]"},
         {"event", "kxpong extra", ""},
         {"event", "newcreate", "phase[1]"},
@@ -132,11 +160,11 @@ TEST(TagDispatcher, DirsAndEvents) {
         {"event", "dance", ""},
     };
     for (const auto& t : table) {
-        process_tagged_data(t.name, t.data, (int)strlen(t.data), r);
+        process_tagged_data(t.name, t.data, (int)strlen(t.data), r.all());
         EXPECT_EQ(r.take(), t.calls) << t.name << " " << t.data;
     }
     r.flash_on = false;
-    process_tagged_data("event", "colorflash red", 14, r);
+    process_tagged_data("event", "colorflash red", 14, r.all());
     EXPECT_EQ(r.take(), "");
     EXPECT_NE(log.text().find("bad dirs string 'sideways CA'"), std::string::npos);
     EXPECT_NE(log.text().find("got unhandled event 'kxpong extra'"), std::string::npos);
@@ -145,8 +173,41 @@ TEST(TagDispatcher, DirsAndEvents) {
     // Any two bytes give a defined code (no signed overflow on the shift).
     EXPECT_EQ(dirs_exit_code('A', 'B'), 1u);
     EXPECT_EQ(dirs_exit_code(0xFF, 0x00), ((0xFFu - 'A') << 5) | (0u - 'A'));
-    process_tagged_data("dirs", "on \xff\x01", 5, r);
-    EXPECT_EQ(r.take(), "dirs[on] exit[" + std::to_string(dirs_exit_code(0xFF, 0x01)) + "]");
+    process_tagged_data("dirs", "on \xff\x01", 5, r.all());
+    const std::string code = std::to_string(dirs_exit_code(0xFF, 0x01));
+    EXPECT_EQ(r.take(), "dirs[on] exit[" + code + "] exit[" + code + "]");
+}
+
+// A receiver that is not there drops its payloads with a verbose note, and the others still get
+// theirs: "dirs" reaches the automap without buttons, "ncombat" the status display without an
+// automap.
+TEST(TagDispatcher, MissingReceiversDropTheirPayloads) {
+    log_capture log(3);
+    recording_receivers r;
+    tag_sinks some = r.all();
+    some.buttons = nullptr;
+    some.automap = nullptr;
+    process_tagged_data("dirs", "on AB", 5, some);
+    process_tagged_data("ncombat", "", 0, some);
+    process_tagged_data("b3", "x", 1, some);
+    process_tagged_data("hp", "1", 1, some);
+    EXPECT_EQ(r.take(), "enemy[] hp[1]");
+    EXPECT_NE(log.text().find("no receiver for tag 'b3'"), std::string::npos);
+    EXPECT_NE(log.text().find("no receiver for tag 'dirs'"), std::string::npos);
+
+    // With no receivers at all every row of the table is safe, and nothing is delivered.
+    const char* names[] = {"login",    "map",    "walkfail", "dirs",          "areaname",
+                           "combat",   "ncombat", "uuid",    "enemyhp",       "group",
+                           "xpp",      "event",  "hp",       "sound",         "bclear",
+                           "window_create", "append", "unappend", "chdiv",    "chudiv",
+                           "divert",   "undivert", "config", "skystate",      "icons",
+                           "bf1",      "b1"};
+    const tag_sinks none;
+    for (const char* name : names)
+        process_tagged_data(name, "on AB", 5, none);
+    process_tagged_data("event", "kxpong", 6, none);
+    process_tagged_data("event", "colorflash red", 14, none);
+    EXPECT_EQ(r.take(), "");
 }
 
 } // namespace

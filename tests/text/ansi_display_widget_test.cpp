@@ -2,6 +2,7 @@
 // the frame colours in the back buffer, the flash, layout, suspend/resume and the overlays.
 #include "hud/fonts.h"
 #include "hud/vorn_font.h"
+#include "tests/support/test_panel_host.h"
 #include "tests/support/wx_event_pump.h"
 #include "text/vorn_ansi_display.h"
 #include "text/vorn_main_window.h"
@@ -28,20 +29,19 @@ constexpr rgb white{255, 255, 255}, black{0, 0, 0}, grey{128, 128, 128}, dark_re
 
 class AnsiDisplay : public ::testing::Test {
   protected:
+    test_panel_host host;
     static constexpr int pane_w = 300, pane_h = 200;
 
     void SetUp() override {
         events.reset(new wx_event_pump);
         create_global_fonts();
-        vorn_embedded_window::return_focus = nullptr;
         frame = new wxFrame(nullptr, wxID_ANY, "ansi", wxDefaultPosition, wxSize(500, 400));
-        display = new vorn_main_window(frame, wxID_ANY, "main text window");
+        display = new vorn_main_window(frame, &host, wxID_ANY, "main text window");
         frame->Show();
         display->set_geometry(0, 0, pane_w, pane_h);
         pump(100);
     }
     void TearDown() override {
-        vorn_embedded_window::return_focus = nullptr;
         frame->Destroy();
         pump(50);
         events.reset();
@@ -170,11 +170,9 @@ TEST_F(AnsiDisplay, ScrollBarShowsTheTextControlsRange) {
 
 TEST_F(AnsiDisplay, DraggingTheScrollBarHoldsAboveTheEndAndFollowsAtIt) {
     add_lines(100);
-    std::vector<wxWindow*> focus_calls;
-    vorn_embedded_window::return_focus = [&](wxWindow* w) {
-        focus_calls.push_back(w);
-        return true;
-    };
+    host.takes_focus = true;
+    std::vector<wxWindow*>& focus_calls = host.focus_calls;
+    focus_calls.clear();
     const ansi_scroll_bar_state s = display->core().scroll_bar_state();
     const int bottom_pos = s.last - s.page; // the thumb's lowest position
     const wxEventType kinds[] = {wxEVT_SCROLL_THUMBTRACK, wxEVT_SCROLL_THUMBRELEASE,
@@ -242,7 +240,7 @@ TEST_F(AnsiDisplay, LayoutPlacesScrollBarAtTheRightAndInsetsTheText) {
     };
     for (const layout_case& c : cases) {
         SCOPED_TRACE(testing::Message() << "scroll bar " << c.scrollbar << ", frame " << c.frame);
-        display->scrollbar_setting = [&] { return c.scrollbar != 0; };
+        host[setting::mw_scrollbar_enable] = c.scrollbar;
         display->frame_shown = c.frame;
         display->hold_if_following();
         display->force_resize();
@@ -251,30 +249,30 @@ TEST_F(AnsiDisplay, LayoutPlacesScrollBarAtTheRightAndInsetsTheText) {
         EXPECT_EQ(display->scroll_bar().GetRect(), wxRect(pane_w - sw, 0, sw, pane_h));
         EXPECT_TRUE(display->is_following()) << "a relayout returns to the end";
     }
-    display->scrollbar_setting = nullptr;
+    host[setting::mw_scrollbar_enable] = 1;
 }
 
 TEST_F(AnsiDisplay, MainWindowFollowsTheScrollBarSettingOnAMoveToo) {
-    bool setting = false;
-    display->scrollbar_setting = [&] { return setting; };
+    int& scrollbar_setting = host[setting::mw_scrollbar_enable];
+    scrollbar_setting = 0;
     display->set_geometry(0, 0, pane_w, pane_h); // same size: no new buffer
     EXPECT_FALSE(display->scrollbar_is_shown());
     EXPECT_FALSE(display->scroll_bar().IsShown());
     EXPECT_EQ(text_rect().width, pane_w - 4);
-    setting = true;
+    scrollbar_setting = 1;
     display->set_geometry(10, 0, pane_w, pane_h);
     EXPECT_TRUE(display->scroll_bar().IsShown());
     EXPECT_EQ(text_rect().width, pane_w - display->scroll_bar().GetSize().x - 4);
 
     // What the menu does: change the setting, then show_scrollbar.
-    setting = false;
+    scrollbar_setting = 0;
     display->show_scrollbar(false);
     EXPECT_EQ(text_rect().width, pane_w - 4);
     expect_frame(painted(), grey, white);
 }
 
 TEST_F(AnsiDisplay, HidingThePaneScrollBarWidensTheTextAndTheFrame) {
-    vorn_ansi_display* pane = new vorn_ansi_display(frame, wxID_ANY, "plain pane");
+    vorn_ansi_display* pane = new vorn_ansi_display(frame, &host, wxID_ANY, "plain pane");
     pane->set_geometry(0, 210, pane_w, 100);
     const int sw = pane->scroll_bar().GetSize().x;
     EXPECT_EQ(pane->text_control().GetRect(), wxRect(2, 2, pane_w - sw - 4, 96));
@@ -352,7 +350,7 @@ class line_recorder : public vorn_ansi_display {
 };
 
 TEST_F(AnsiDisplay, CompletedLinesAndWaitingPromptsReachTheVirtualHook) {
-    line_recorder* pane = new line_recorder(frame, wxID_ANY, "recorder");
+    line_recorder* pane = new line_recorder(frame, &host, wxID_ANY, "recorder");
     pane->set_geometry(0, 210, pane_w, 100);
     const char text[] = "\x1b[1;31mfirst\nprompt> ";
     pane->add_ansi_text(text, sizeof text - 1);
@@ -371,14 +369,13 @@ class MainWindowOverlays : public AnsiDisplay {
         automap =
             new wxWindow(&display->text_control(), wxID_ANY, wxDefaultPosition, wxSize(80, 60));
         group = new wxWindow(&display->text_control(), wxID_ANY, wxDefaultPosition, wxSize(20, 20));
-        display->logged_in = [this] { return logged_in; };
-        display->automap_display_setting = [this] { return map_setting; };
-        display->group_display_setting = [this] { return group_setting; };
+        host.logged_in = true;
+        host[setting::automap_display] = 1;
+        host[setting::group_status_display] = 1;
         display->set_group_overlay(
             group, [](int w) { return w / 2; }, [this] { return group_members; });
     }
-    bool logged_in = true, map_setting = true, group_members = true;
-    int group_setting = 1;
+    bool group_members = true;
     wxWindow* automap = nullptr;
     wxWindow* group = nullptr;
 };
@@ -392,11 +389,11 @@ TEST_F(MainWindowOverlays, AutomapAtTheTopRightAndGroupBelowIt) {
     EXPECT_EQ(group->GetRect(), wxRect(W - 80 - 8, 8 + 60 + 10, 80, 40));
 
     struct map_case {
-        bool logged_in, setting;
+        bool logged_in, map_on;
     } hidden[] = {{true, false}, {false, true}};
     for (const map_case& c : hidden) {
-        logged_in = c.logged_in;
-        map_setting = c.setting;
+        host.logged_in = c.logged_in;
+        host[setting::automap_display] = c.map_on;
         display->force_resize();
         EXPECT_FALSE(automap->IsShown());
         EXPECT_EQ(group->GetRect(), wxRect(W - 80 - 8, 8, 80, 40)) << "the group moves up";
@@ -413,11 +410,11 @@ TEST_F(MainWindowOverlays, GroupAloneTakesAFifthOfTheWidthAndHidesWhenOffOrEmpty
     const int W2 = text_rect().width;
     EXPECT_EQ(group->GetRect(), wxRect(W2 - W2 / 5 - 10, 10, W2 / 5, W2 / 5 / 2));
 
-    group_setting = 0;
+    host[setting::group_status_display] = 0;
     display->force_resize();
     EXPECT_FALSE(group->IsShown());
     group->Show();
-    group_setting = 2;
+    host[setting::group_status_display] = 2;
     group_members = false;
     display->force_resize();
     EXPECT_FALSE(group->IsShown());
@@ -429,7 +426,7 @@ TEST_F(MainWindowOverlays, WindowsNotInsideTheTextAreAlone) {
     automap->Reparent(frame);
     automap->SetSize(7, 8, 80, 60);
     display->set_automap_overlay(automap, 4);
-    group_setting = 0;
+    host[setting::group_status_display] = 0;
     display->force_resize();
     EXPECT_EQ(group->GetRect(), wxRect(5, 6, 20, 20));
     EXPECT_TRUE(group->IsShown());

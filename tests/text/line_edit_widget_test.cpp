@@ -65,7 +65,11 @@ class recording_host : public input_line_host {
         calls.push_back(std::string("text ") + text);
     }
     void send_to_server(const char* line) override { calls.push_back(std::string("send ") + line); }
-    bool logged_in() override { return is_logged_in; }
+    bool character_logged_in() const override { return is_logged_in; }
+    // The settings are the configuration store's, which the tests set directly.
+    int setting_value(setting which) const override { return DConfig::get().get(which); }
+    void open_url(const char* url) override { calls.push_back(std::string("url ") + url); }
+    bool transfer_focus_main(wxWindow*) override { return false; }
     void change_text_font_size(int d) override { calls.push_back("font " + std::to_string(d)); }
     void change_channel_height(int d) override { calls.push_back("channel " + std::to_string(d)); }
     void change_input_height(int d) override { calls.push_back("input " + std::to_string(d)); }

@@ -3,6 +3,7 @@
 #include "hud/fonts.h"
 #include "hud/vorn_font.h"
 #include "tests/support/process.h"
+#include "tests/support/test_panel_host.h"
 #include "tests/support/wx_event_pump.h"
 #include "text/vorn_textctrl.h"
 #include "util/browser.h"
@@ -36,13 +37,20 @@ class test_owner : public text_owner {
     int holds = 0, follows = 0, ups = 0;
 };
 
+// Links go to the real browser launch, as the main window's host sends them.
+class launching_host : public test_panel_host {
+  public:
+    void open_url(const char* url) override { launch_browser(url); }
+};
+
 class TextCtrl : public ::testing::Test {
   protected:
+    launching_host host;
     void SetUp() override {
         events.reset(new wx_event_pump);
         create_global_fonts();
         frame = new wxFrame(nullptr, wxID_ANY, "text", wxDefaultPosition, wxSize(400, 300));
-        ctrl = new vorn_textctrl(frame, "pane", text_font);
+        ctrl = new vorn_textctrl(frame, &host, "pane", text_font);
         owner.reset(new test_owner(ctrl->model()));
         ctrl->set_owner(owner.get());
         frame->Show();
@@ -172,8 +180,6 @@ TEST_F(TextCtrl, ClickOnALinkOpensItWithoutAShellAndSelectsIt) {
     const char* old_path = getenv("PATH");
     const std::string saved = old_path ? old_path : "";
     setenv("PATH", (dir.path() + ":" + saved).c_str(), 1);
-    vorn_textctrl::links_enabled = [] { return true; };
-    vorn_textctrl::url_opener = [](const char* url) { launch_browser(url); };
 
     vorn_text_model& m = ctrl->model();
     m.append_text("visit www.example.com. now\n");
@@ -192,12 +198,10 @@ TEST_F(TextCtrl, ClickOnALinkOpensItWithoutAShellAndSelectsIt) {
     EXPECT_FALSE(ctrl->ignoring_until_button_up());
 
     // With links off a click starts a selection instead.
-    vorn_textctrl::links_enabled = [] { return false; };
+    host[setting::url_hotlinking] = 0;
     mouse(wxEVT_LEFT_DOWN, point_of(line, 10), true);
     EXPECT_TRUE(ctrl->is_dragging());
     mouse(wxEVT_LEFT_UP, point_of(line, 10), false);
-    vorn_textctrl::links_enabled = nullptr;
-    vorn_textctrl::url_opener = nullptr;
 }
 
 TEST_F(TextCtrl, ColourFlashFadesTickByTickAndReturnsToTheBase) {

@@ -1,0 +1,117 @@
+// text_router: text runs to their displays, "append"/"divert" and their ends, "chdiv"/"chudiv"
+// and the colour flashes of the current target.
+#include "app/text_router.h"
+
+#include "app/debug_log.h"
+#include "net/stream_decoder.h"
+#include "text/vorn_ansi_display.h"
+
+namespace {
+
+// The client's own white for the apology about an unknown pop-up: attribute 0, colour 0x37.
+constexpr int normal_attribute = 0, white_code = 0x37;
+
+} // namespace
+
+void text_router::set_main_window(vorn_ansi_display* window) {
+    if (target == main_window)
+        target = window;
+    main_window = window;
+}
+
+void text_router::forget_display(vorn_ansi_display* display) {
+    if (target == display)
+        target = main_window;
+    if (main_window == display) {
+        main_window = nullptr;
+        if (target == display)
+            target = nullptr;
+    }
+}
+
+void text_router::write(vorn_ansi_display* display, const char* bytes, int length) {
+    if (display && length > 0)
+        display->add_ansi_text(bytes, (size_t)length);
+}
+
+void text_router::text_run(const char* bytes, int length) {
+    text_destinations d =
+        route_text_run(channel_divert, host.setting_value(setting::channel_window_enable) != 0,
+                       host.setting_value(setting::channel_window_dupe) != 0);
+    if (d.channel) {
+        if (channel_window)
+            channel_window->channel_text(bytes, length);
+        else // no channel window to take it yet: the text must not be lost
+            d.main_window = true;
+    }
+    if (d.main_window)
+        write(main_window, bytes, length);
+    if (d.current_target)
+        write(target, bytes, length);
+}
+
+vorn_ansi_display* text_router::find_target(const char* window) {
+    if (vorn_ansi_display* display = popups ? popups->display_of(window) : nullptr)
+        return display;
+    if (main_window) {
+        main_window->set_ansi_codes(normal_attribute, white_code);
+        main_window->add_text("\n");
+        main_window->add_text("Sorry, no popup window by that name has been defined.\n");
+        main_window->add_text("\n");
+        main_window->refresh_text();
+    }
+    return main_window;
+}
+
+void text_router::append(const char* window) { target = find_target(window); }
+
+void text_router::divert(const char* window) {
+    target = find_target(window);
+    // A pop-up is refilled from scratch; the main window is never emptied by the server.
+    if (target && target != main_window) {
+        target->suspend_updates();
+        target->clear_display();
+    }
+}
+
+// Only a pop-up's display is brought to its end: the main window keeps a view the player holds.
+void text_router::unappend() {
+    if (target && target != main_window) {
+        target->refresh_text();
+        target->scroll_to_end();
+    }
+    target = main_window;
+}
+
+void text_router::undivert() {
+    if (target && target != main_window) {
+        target->refresh_text();
+        const int top = target->get_scroll_top();
+        target->resume_updates();
+        target->set_scroll_top(top);
+    }
+    target = main_window;
+}
+
+bool text_router::colorflash_enabled() const {
+    return host.setting_value(setting::colorflash_enable) != 0;
+}
+
+void text_router::colorflash(const char* arguments) {
+    if (target)
+        target->text_control().parse_colorflash(arguments);
+    else
+        vorn_log_if(log_warnings, "text_router - colour flash without a text target.\n");
+}
+
+void text_router::chdiv(const char* channel) {
+    channel_divert = true;
+    if (channel_window)
+        channel_window->chdiv(channel);
+}
+
+void text_router::chudiv() {
+    channel_divert = false;
+    if (channel_window)
+        channel_window->chudiv();
+}

@@ -1,0 +1,64 @@
+// text_router: where the server's text runs go (the current text target, the channel window, the
+// main text window) and the tags that move them.
+#pragma once
+
+#include "config/panel_host.h"
+#include "net/tag_sinks.h"
+
+class vorn_ansi_display;
+
+// The channel window's side of the routing, once it exists.
+class channel_text_sink : public channel_tag_sink {
+  public:
+    virtual void channel_text(const char* bytes, int length) = 0;
+};
+
+// The pop-up windows' displays by name, once pop-up windows exist.
+class popup_displays {
+  public:
+    virtual ~popup_displays() = default;
+    // The display of the pop-up called name, or null when none has that name.
+    virtual vorn_ansi_display* display_of(const char* name) = 0;
+};
+
+class text_router : public text_target_sink, public channel_tag_sink {
+  public:
+    explicit text_router(panel_host& host) : host(host) {}
+
+    // The panels it routes to; any may be null (not built, or gone).
+    void set_main_window(vorn_ansi_display* window);
+    void set_channel_window(channel_text_sink* window) { channel_window = window; }
+    void set_popups(popup_displays* displays) { popups = displays; }
+
+    // One text run of the server's stream.
+    void text_run(const char* bytes, int length);
+    // A display that goes away stops being the target; text goes to the main text window again.
+    void forget_display(vorn_ansi_display* display);
+
+    vorn_ansi_display* current_target() const { return target; }
+    bool channel_divert_on() const { return channel_divert; }
+
+    // text_target_sink
+    void append(const char* window) override;
+    void unappend() override;
+    void divert(const char* window) override;
+    void undivert() override;
+    bool colorflash_enabled() const override;
+    void colorflash(const char* arguments) override;
+
+    // channel_tag_sink
+    void chdiv(const char* channel) override;
+    void chudiv() override;
+
+  private:
+    // The pop-up's display for "append"/"divert", or the main window with the apology.
+    vorn_ansi_display* find_target(const char* window);
+    void write(vorn_ansi_display* display, const char* bytes, int length);
+
+    panel_host& host;
+    vorn_ansi_display* main_window = nullptr;
+    vorn_ansi_display* target = nullptr;
+    channel_text_sink* channel_window = nullptr;
+    popup_displays* popups = nullptr;
+    bool channel_divert = false;
+};
