@@ -8,10 +8,15 @@
 #include "tests/support/wx_event_pump.h"
 #include "text/vorn_input_window.h"
 #include "text/vorn_main_window.h"
+#include "text/vorn_textctrl.h"
 
 #include <chrono>
 #include <gtest/gtest.h>
 #include <thread>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 #include <wx/app.h>
 #include <wx/panel.h>
 
@@ -183,4 +188,69 @@ TEST_F(MainWindow, FontSizeKeysStopAtThreePoints) {
     text_font->SetPointSize(default_text_point_size);
 }
 
+// Text diverted to a channel reaches the main text window while no channel window exists to
+// take it, even with the channel window on and duplicates off; the server's colour flash reaches
+// the current target's text control only while the setting is on.
+TEST_F(MainWindow, DivertedTextIsKeptAndColourFlashesFollowTheSetting) {
+    DConfig& cfg = DConfig::get();
+    if (!cfg.current())
+        cfg.setup_default_config("");
+    cfg.set(setting::channel_window_enable, 1);
+    cfg.set(setting::channel_window_dupe, 0);
+    const std::string stream = ";schdiv;gossip;echdiv;Bob says hi\n;tchudiv;back to the room\n";
+    mw->process_socket_data(stream.data(), (int)stream.size());
+    EXPECT_NE(shown().find("Bob says hi\nback to the room\n"), std::string::npos);
+    EXPECT_FALSE(mw->channel_divert_on());
+
+    vorn_textctrl& pane = mw->get_main_text_window()->text_control();
+    const std::string flash = ";sevent;colorflash 000000 806010 6;eevent;";
+    cfg.set(setting::colorflash_enable, 0);
+    mw->process_socket_data(flash.data(), (int)flash.size());
+    EXPECT_TRUE(pane.flash_list().empty());
+    cfg.set(setting::colorflash_enable, 1);
+    mw->process_socket_data(flash.data(), (int)flash.size());
+    EXPECT_FALSE(pane.flash_list().empty());
+    cfg.set(setting::colorflash_enable, 0);
+}
+
+// A loopback port nobody listens on: bound once by the kernel's choice, then released.
+int unused_port() {
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t n = sizeof a;
+    bind(fd, (sockaddr*)&a, sizeof a);
+    getsockname(fd, (sockaddr*)&a, &n);
+    close(fd);
+    return ntohs(a.sin_port);
+}
+
+// Every message of the client's own starts by bringing a held view down and resetting the
+// colours: the tick's queued message and the connection attempt alike.
+TEST_F(MainWindow, ClientMessagesBringAHeldViewDown) {
+    vorn_main_window* text = mw->get_main_text_window();
+    for (int i = 0; i < 300; i++)
+        text->add_text("scrollback line\n");
+    text->refresh_text();
+    const auto scroll_back = [&] {
+        text->hold_if_following();
+        text->half_page_up();
+        ASSERT_FALSE(text->is_following());
+    };
+
+    scroll_back();
+    text->set_ansi_codes(1, 0x31);
+    mw->queue_message("from the updater\n");
+    run_for(100);
+    EXPECT_TRUE(text->is_following());
+    EXPECT_NE(colour_of("from the updater"), 0xFF5555) << "the colours were reset";
+
+    scroll_back();
+    mw->socket_connect(unused_port());
+    EXPECT_TRUE(text->is_following());
+    EXPECT_NE(shown().find("\n\nConnecting to server...\n"), std::string::npos);
+}
+
 } // namespace
+
