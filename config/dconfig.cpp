@@ -50,42 +50,130 @@ class detached_fonts : public config_fonts {
 detached_ui no_ui;
 detached_fonts no_fonts;
 
-// Which check mark follows which flag setting.
-struct check_mark {
-    setting s;
-    int menu;
-};
-constexpr check_mark check_marks[] = {
-    {setting::keypad_walking, menu_id::keypad_walking},
-    {setting::url_hotlinking, menu_id::url_linking},
-    {setting::compact_mode, menu_id::compact_font},
-    {setting::cmd_pushthrough, menu_id::cmd_pushthrough},
-    {setting::local_echo, menu_id::local_echo},
-    {setting::cmd_separator, menu_id::cmd_separator},
-    {setting::locking_scrollback_enable, menu_id::locking_scrollback},
-    {setting::group_status_inverted_bars, menu_id::group_bar_invert},
-    {setting::colorflash_enable, menu_id::color_flash},
-    {setting::direction_button_enable, menu_id::direction_buttons},
-    {setting::hint_button_enable, menu_id::hint_buttons},
-    {setting::fkey_button_display, menu_id::fkey_buttons},
-    {setting::popup_display, menu_id::popup_buttons},
-    {setting::status_bar, menu_id::status_bar},
-    {setting::sky_bar, menu_id::sky_bar},
-    {setting::exp_display, menu_id::exp_bar},
-    {setting::hpbar_enable, menu_id::hp_bar},
-    {setting::enemy_hpbar_enable, menu_id::enemy_hp_bar},
-    {setting::mw_scrollbar_enable, menu_id::main_scrollbar},
-    {setting::channel_window_enable, menu_id::channel_window},
-    {setting::channel_window_dupe, menu_id::channel_dupe},
-    {setting::automap_display, menu_id::automap},
-    {setting::automap_docked, menu_id::docked_map},
+// What a setting's setter asks of the interface, as flags; the requests go out in the order
+// check mark, fonts, panel, layout, repaint, layout report.
+enum effect_flag : unsigned {
+    effect_only_on_change = 1u << 0, // nothing at all when the value stays the same
+    effect_fonts = 1u << 1,
+    effect_layout = 1u << 2,
+    effect_repaint = 1u << 3,
+    effect_report = 1u << 4, // the layout report becomes due
 };
 
-int check_mark_of(setting s) {
-    for (const check_mark& c : check_marks)
-        if (c.s == s)
-            return c.menu;
-    return 0;
+// How the setter moves the menu.
+enum class menu_mark {
+    none,         // leaves it alone (apply_all_settings still sets a row's check mark)
+    check,        // the row's check mark follows the value
+    layout_radio, // values 0-2 check the item menu + value
+    group_radio,  // off, vertical or horizontal (group_radio_of)
+    theme_radio,  // the item of the value in the radio group starting at menu (set_theme_radio)
+};
+
+// The one panel request a setter makes, between the menu and the layout.
+enum class panel_action {
+    none,
+    status_part,           // while playing: the status part of the status bar follows the value
+    sky_part,              // while playing: the sky part of the status bar follows the value
+    exp_switch,            // the status display's exp switch follows the value; while playing the
+                           // display shows when any of the three switches' settings is on
+    hp_switch,             // the same with the hp switch
+    enemy_switch,          // the same with the enemy switch
+    main_scrollbar,        // the main window's scroll bar follows the value
+    hide_group_when_off,   // value 0 hides the group display
+    channel_window,        // the channel window follows the value
+    themes,                // the themes are applied again
+    themes_and_background, // the same, rebuilding the background
+};
+
+struct setting_effect {
+    setting id;
+    int menu; // the check mark (or first radio item) that follows the setting; 0 for none
+    menu_mark mark;
+    unsigned flags;
+    panel_action panel;
+};
+
+constexpr unsigned on_change_relayout =
+    effect_only_on_change | effect_layout | effect_repaint | effect_report;
+
+using mm = menu_mark;
+using pa = panel_action;
+namespace mi = menu_id;
+
+// One row per setting, in declaration order.
+constexpr setting_effect setting_effects[setting_count] = {
+    {setting::keypad_walking, mi::keypad_walking, mm::check, 0, pa::none},
+    {setting::url_hotlinking, mi::url_linking, mm::check, 0, pa::none},
+    {setting::compact_mode, mi::compact_font, mm::check, effect_fonts, pa::none},
+    {setting::cmd_pushthrough, mi::cmd_pushthrough, mm::check, 0, pa::none},
+    {setting::local_echo, mi::local_echo, mm::check, 0, pa::none},
+    {setting::cmd_separator, mi::cmd_separator, mm::check, effect_report, pa::none},
+    {setting::button_tooltips, 0, mm::none, 0, pa::none},
+    {setting::direction_button_enable, mi::direction_buttons, mm::check, on_change_relayout,
+     pa::none},
+    {setting::hint_button_enable, mi::hint_buttons, mm::check, on_change_relayout, pa::none},
+    {setting::fkey_button_display, mi::fkey_buttons, mm::check, on_change_relayout, pa::none},
+    {setting::status_bar, mi::status_bar, mm::check, on_change_relayout, pa::status_part},
+    {setting::sky_bar, mi::sky_bar, mm::check, on_change_relayout, pa::sky_part},
+    {setting::exp_display, mi::exp_bar, mm::check, on_change_relayout, pa::exp_switch},
+    {setting::hp_display, 0, mm::none, 0, pa::none},
+    {setting::hpbar_enable, mi::hp_bar, mm::check, on_change_relayout, pa::hp_switch},
+    {setting::enemy_hp_display, 0, mm::none, 0, pa::none},
+    {setting::enemy_hpbar_enable, mi::enemy_hp_bar, mm::check, on_change_relayout,
+     pa::enemy_switch},
+    {setting::popup_display, mi::popup_buttons, mm::check, on_change_relayout, pa::none},
+    {setting::mw_scrollbar_enable, mi::main_scrollbar, mm::check,
+     effect_only_on_change | effect_repaint, pa::main_scrollbar},
+    {setting::locking_scrollback_enable, mi::locking_scrollback, mm::check, 0, pa::none},
+    {setting::group_status_display, 0, mm::group_radio, on_change_relayout,
+     pa::hide_group_when_off},
+    {setting::group_status_inverted_bars, mi::group_bar_invert, mm::check, 0, pa::none},
+    {setting::current_layout, mi::layout_embedded, mm::layout_radio,
+     effect_only_on_change | effect_layout | effect_report, pa::none},
+    {setting::current_theme, mi::button_colors_first, mm::theme_radio,
+     effect_only_on_change | effect_report, pa::themes},
+    {setting::current_background_theme, mi::background_colors_first, mm::theme_radio,
+     effect_only_on_change | effect_report, pa::themes_and_background},
+    {setting::font_colors_setting, 0, mm::none, effect_report, pa::none},
+    {setting::theme_bg_setting, mi::background_styles_first, mm::theme_radio,
+     effect_only_on_change | effect_report, pa::themes_and_background},
+    {setting::automap_docked, mi::docked_map, mm::none, effect_report, pa::none},
+    {setting::automap_display, mi::automap, mm::none, effect_report, pa::none},
+    {setting::automap_size, 0, mm::none, 0, pa::none},
+    {setting::input_height, 0, mm::none, 0, pa::none},
+    {setting::channel_window_enable, mi::channel_window, mm::none, on_change_relayout,
+     pa::channel_window},
+    {setting::channel_window_height, 0, mm::none, 0, pa::none},
+    {setting::channel_window_dupe, mi::channel_dupe, mm::none, effect_report, pa::none},
+    {setting::colorflash_enable, mi::color_flash, mm::check, effect_report, pa::none},
+};
+
+// A row out of place would give one setting another's effects; a marking row without its
+// menu item would check item 0.
+constexpr bool effects_table_sound() {
+    for (int i = 0; i < setting_count; i++) {
+        const setting_effect& e = setting_effects[i];
+        if ((int)e.id != i)
+            return false;
+        const bool needs_menu =
+            e.mark == mm::check || e.mark == mm::layout_radio || e.mark == mm::theme_radio;
+        if (needs_menu && e.menu == 0)
+            return false;
+    }
+    return true;
+}
+static_assert(effects_table_sound(),
+              "setting_effects: a row out of declaration order or a mark without its menu item");
+
+constexpr int check_mark_of(setting s) {
+    return setting_effects[(int)s].menu;
+}
+
+template <size_t n> constexpr bool all_have_check_marks(const setting (&list)[n]) {
+    for (setting s : list)
+        if (check_mark_of(s) == 0)
+            return false;
+    return true;
 }
 
 int group_radio_of(int value) {
@@ -329,131 +417,77 @@ void DConfig::set_theme_radio(int first_id, int value) {
 }
 
 void DConfig::apply_setting_effects(setting s, int old_value, int value) {
+    const setting_effect& e = setting_effects[(int)s];
+    if ((e.flags & effect_only_on_change) && old_value == value)
+        return;
     config_ui& u = ui ? *ui : no_ui;
-    const bool changed = old_value != value;
     const bool on = value != 0;
-    using sbs = config_ui::status_bar_switch;
 
-    switch (s) {
-    case setting::keypad_walking:
-    case setting::url_hotlinking:
-    case setting::cmd_pushthrough:
-    case setting::local_echo:
-    case setting::locking_scrollback_enable:
-    case setting::group_status_inverted_bars:
-        u.set_menu_check(check_mark_of(s), on);
+    switch (e.mark) {
+    case menu_mark::none:
         break;
-    case setting::compact_mode:
-        u.set_menu_check(menu_id::compact_font, on);
+    case menu_mark::check:
+        u.set_menu_check(e.menu, on);
+        break;
+    case menu_mark::layout_radio:
+        if (value >= 0 && value <= 2)
+            u.set_menu_check(e.menu + value, true);
+        break;
+    case menu_mark::group_radio:
+        if (int radio = group_radio_of(value))
+            u.set_menu_check(radio, true);
+        break;
+    case menu_mark::theme_radio:
+        set_theme_radio(e.menu, value);
+        break;
+    }
+    if (e.flags & effect_fonts)
         u.apply_fonts();
+
+    using part = config_ui::status_bar_part;
+    using sbs = config_ui::status_bar_switch;
+    switch (e.panel) {
+    case panel_action::none:
         break;
-    case setting::cmd_separator:
-    case setting::colorflash_enable:
-        u.set_menu_check(check_mark_of(s), on);
-        u.mark_layout_report_due();
-        break;
-    case setting::button_tooltips:
-    case setting::automap_size:
-    case setting::input_height:
-    case setting::channel_window_height:
-    case setting::hp_display:
-    case setting::enemy_hp_display:
-        break;
-    case setting::font_colors_setting:
-    case setting::automap_docked:
-    case setting::automap_display:
-    case setting::channel_window_dupe:
-        u.mark_layout_report_due();
-        break;
-    case setting::direction_button_enable:
-    case setting::hint_button_enable:
-    case setting::fkey_button_display:
-    case setting::popup_display:
-        if (!changed)
-            break;
-        u.set_menu_check(check_mark_of(s), on);
-        u.layout();
-        u.repaint();
-        u.mark_layout_report_due();
-        break;
-    case setting::status_bar:
-    case setting::sky_bar:
-        if (!changed)
-            break;
-        u.set_menu_check(check_mark_of(s), on);
+    case panel_action::status_part:
+    case panel_action::sky_part:
         if (u.character_logged_in())
-            u.show_status_bar_part(s == setting::status_bar
-                                       ? config_ui::status_bar_part::status
-                                       : config_ui::status_bar_part::sky,
+            u.show_status_bar_part(e.panel == panel_action::sky_part ? part::sky : part::status,
                                    on);
-        u.layout();
-        u.repaint();
-        u.mark_layout_report_due();
         break;
-    case setting::exp_display:
-    case setting::hpbar_enable:
-    case setting::enemy_hpbar_enable:
-        if (!changed)
-            break;
-        u.set_menu_check(check_mark_of(s), on);
-        u.set_status_display_switch(s == setting::exp_display   ? sbs::exp
-                                    : s == setting::hpbar_enable ? sbs::hp
-                                                                 : sbs::enemy,
+    case panel_action::exp_switch:
+    case panel_action::hp_switch:
+    case panel_action::enemy_switch:
+        u.set_status_display_switch(e.panel == panel_action::exp_switch  ? sbs::exp
+                                    : e.panel == panel_action::hp_switch ? sbs::hp
+                                                                         : sbs::enemy,
                                     on);
         if (u.character_logged_in())
             u.show_status_display(get(setting::exp_display) || get(setting::hpbar_enable) ||
                                   get(setting::enemy_hpbar_enable));
-        u.layout();
-        u.repaint();
-        u.mark_layout_report_due();
         break;
-    case setting::mw_scrollbar_enable:
-        if (!changed)
-            break;
-        u.set_menu_check(menu_id::main_scrollbar, on);
+    case panel_action::main_scrollbar:
         u.show_main_scrollbar(on);
-        u.repaint();
         break;
-    case setting::group_status_display:
-        if (!changed)
-            break;
-        if (int radio = group_radio_of(value))
-            u.set_menu_check(radio, true);
+    case panel_action::hide_group_when_off:
         if (value == 0)
             u.hide_group_display();
-        u.layout();
-        u.repaint();
-        u.mark_layout_report_due();
         break;
-    case setting::current_layout:
-        if (!changed)
-            break;
-        if (value >= 0 && value <= 2)
-            u.set_menu_check(menu_id::layout_embedded + value, true);
-        u.layout();
-        u.mark_layout_report_due();
-        break;
-    case setting::current_theme:
-    case setting::current_background_theme:
-    case setting::theme_bg_setting:
-        if (!changed)
-            break;
-        set_theme_radio(s == setting::current_theme              ? menu_id::button_colors_first
-                        : s == setting::current_background_theme ? menu_id::background_colors_first
-                                                                  : menu_id::background_styles_first,
-                        value);
-        u.apply_themes(s != setting::current_theme);
-        u.mark_layout_report_due();
-        break;
-    case setting::channel_window_enable:
-        if (!changed)
-            break;
+    case panel_action::channel_window:
         u.enable_channel_window(on);
-        u.layout();
-        u.repaint();
-        u.mark_layout_report_due();
+        break;
+    case panel_action::themes:
+    case panel_action::themes_and_background:
+        u.apply_themes(e.panel == panel_action::themes_and_background);
         break;
     }
+
+    if (e.flags & effect_layout)
+        u.layout();
+    if (e.flags & effect_repaint)
+        u.repaint();
+    if (e.flags & effect_report)
+        u.mark_layout_report_due();
 }
 
 void DConfig::apply_theme_settings() {
@@ -474,17 +508,26 @@ void DConfig::apply_all_settings() {
         u.set_menu_check(menu_id::layout_embedded + layout_value, true);
     if (int radio = group_radio_of(get(setting::group_status_display)))
         u.set_menu_check(radio, true);
-    const setting checked[] = {
-        setting::group_status_inverted_bars, setting::status_bar,
-        setting::sky_bar,                    setting::hpbar_enable,
-        setting::enemy_hpbar_enable,         setting::exp_display,
-        setting::colorflash_enable,          setting::channel_window_enable,
-        setting::channel_window_dupe,        setting::popup_display,
-        setting::fkey_button_display,        setting::direction_button_enable,
-        setting::hint_button_enable,         setting::mw_scrollbar_enable,
-        setting::compact_mode,               setting::automap_display,
+    static constexpr setting checked[] = {
+        setting::group_status_inverted_bars,
+        setting::status_bar,
+        setting::sky_bar,
+        setting::hpbar_enable,
+        setting::enemy_hpbar_enable,
+        setting::exp_display,
+        setting::colorflash_enable,
+        setting::channel_window_enable,
+        setting::channel_window_dupe,
+        setting::popup_display,
+        setting::fkey_button_display,
+        setting::direction_button_enable,
+        setting::hint_button_enable,
+        setting::mw_scrollbar_enable,
+        setting::compact_mode,
+        setting::automap_display,
         setting::automap_docked,
     };
+    static_assert(all_have_check_marks(checked), "a check mark set at login has no menu item");
     for (setting s : checked)
         u.set_menu_check(check_mark_of(s), get(s) != 0);
     if (u.character_logged_in()) {
