@@ -1,7 +1,6 @@
-// The input line: keyboard dispatcher, histories, paste, password entry, wheel, and its frame.
-#include "text/vorn_input_window.h"
+// The input line: keyboard dispatcher, histories, paste, password entry and wheel.
+#include "text/vorn_line_edit.h"
 
-#include "app/debug_log.h"
 #include "config/dconfig.h"
 #include "hud/fonts.h"
 #include "hud/vorn_font.h"
@@ -9,6 +8,7 @@
 #include "text/clipboard.h"
 #include "text/input_line_host.h"
 #include "util/client_text.h"
+#include "util/debug_log.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -579,35 +579,4 @@ void vorn_line_edit::on_wheel(wxMouseEvent& event) {
         else
             main->scroll_down(wheel_scroll_lines);
     }
-}
-
-// ---------------------------------------------------------------------------- vorn_input_window
-
-vorn_input_window::vorn_input_window(wxWindow* parent, wxWindowID id, const wxString& name,
-                                     input_line_host* host)
-    : vorn_embedded_window(parent, id, name), edit(new vorn_line_edit(this, name, host)) {
-    Bind(wxEVT_SET_FOCUS, &vorn_input_window::on_set_focus, this);
-    on_resize(false);
-}
-
-void vorn_input_window::on_set_focus(wxFocusEvent&) {
-    // A click on the frame types into the line.
-    edit->SetFocus();
-}
-
-void vorn_input_window::on_resize(bool) {
-    const wxSize size = GetClientSize();
-    edit->SetSize(2, 1, std::max(size.GetWidth() - 4, 1), std::max(size.GetHeight() - 2, 1));
-    request_repaint();
-}
-
-void vorn_input_window::render(vorn_bitmap* target) {
-    const int w = target->width();
-    const int h = target->height();
-    target->Clear(&color_black);
-    // While flashing, every frame line is white on odd steps and black on even ones.
-    const vorn_color* frame = nullptr;
-    if (flash_steps > 0)
-        frame = (flash_steps & 1) ? &color_white : &color_black;
-    target->DrawEdges(w, h, edge_left | edge_right | edge_top | edge_bottom, frame);
 }

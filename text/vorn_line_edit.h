@@ -1,8 +1,7 @@
-// vorn_input_window: the framed panel around the input line; vorn_line_edit: the line itself, with
-// its keyboard dispatcher, command histories, pasting, password entry and mouse wheel.
+// vorn_line_edit: the input line the player types into, with its keyboard dispatcher, command
+// histories, pasting, password entry and mouse wheel.
 #pragma once
 
-#include "hud/vorn_embedded_window.h"
 #include "text/command_history.h"
 
 #include <string>
@@ -85,21 +84,4 @@ class vorn_line_edit : public wxTextCtrl {
     int last_ctrl = 0;   // Ctrl state of the previous key-down
     int last_key = -1;   // key code of the previous key-down
     int wheel_total = 0; // wheel rotation not yet turned into scrolling
-};
-
-// The panel: a thin frame (white, with a grey shade inside the left edge) around the line edit.
-class vorn_input_window : public vorn_embedded_window {
-  public:
-    vorn_input_window(wxWindow* parent, wxWindowID id, const wxString& name, input_line_host* host);
-
-    vorn_line_edit& line_edit() { return *edit; }
-
-    void on_resize(bool buffer_recreated) override;
-    void render(vorn_bitmap* target) override;
-    bool animation_callback(int elapsed_ms) override { return flash_tick(elapsed_ms); }
-
-  private:
-    void on_set_focus(wxFocusEvent& event);
-
-    vorn_line_edit* edit; // a child window: destroyed with the panel
 };

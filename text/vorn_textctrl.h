@@ -4,8 +4,8 @@
 
 #include "hud/vorn_embedded_window.h"
 #include "text/color_flash.h"
-#include "text/text_lines.h"
 #include "text/text_owner.h"
+#include "text/vorn_text_model.h"
 
 #include <functional>
 

@@ -1,5 +1,4 @@
 // The main window under a real toolkit: resizing, focus hand-back and the close request.
-#include "app/debug_log.h"
 #include "app/vorn_mw.h"
 #include "config/dconfig.h"
 #include "hud/fonts.h"
@@ -8,6 +7,7 @@
 #include "tests/support/wx_event_pump.h"
 #include "text/vorn_input_window.h"
 #include "text/vorn_main_window.h"
+#include "util/debug_log.h"
 
 #include <chrono>
 #include <gtest/gtest.h>

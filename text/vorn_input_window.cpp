@@ -1,0 +1,33 @@
+// The input line's frame: a thin white outline that flashes, around the line edit.
+#include "text/vorn_input_window.h"
+
+#include <algorithm>
+
+vorn_input_window::vorn_input_window(wxWindow* parent, wxWindowID id, const wxString& name,
+                                     input_line_host* host)
+    : vorn_embedded_window(parent, id, name), edit(new vorn_line_edit(this, name, host)) {
+    Bind(wxEVT_SET_FOCUS, &vorn_input_window::on_set_focus, this);
+    on_resize(false);
+}
+
+void vorn_input_window::on_set_focus(wxFocusEvent&) {
+    // A click on the frame types into the line.
+    edit->SetFocus();
+}
+
+void vorn_input_window::on_resize(bool) {
+    const wxSize size = GetClientSize();
+    edit->SetSize(2, 1, std::max(size.GetWidth() - 4, 1), std::max(size.GetHeight() - 2, 1));
+    request_repaint();
+}
+
+void vorn_input_window::render(vorn_bitmap* target) {
+    const int w = target->width();
+    const int h = target->height();
+    target->Clear(&color_black);
+    // While flashing, every frame line is white on odd steps and black on even ones.
+    const vorn_color* frame = nullptr;
+    if (flash_steps > 0)
+        frame = (flash_steps & 1) ? &color_white : &color_black;
+    target->DrawEdges(w, h, edge_left | edge_right | edge_top | edge_bottom, frame);
+}
