@@ -1,8 +1,8 @@
 // Reading the command line into the launcher version text.
 #include "app/command_line.h"
 
-#include "app/debug_log.h"
 #include "util/args.h"
+#include "util/debug_log.h"
 #include "util/string_utils.h"
 
 #include <cstring>

@@ -2,7 +2,7 @@
 // and the colour flashes of the current target.
 #include "app/text_router.h"
 
-#include "app/debug_log.h"
+#include "util/debug_log.h"
 #include "net/stream_decoder.h"
 #include "text/vorn_ansi_display.h"
 

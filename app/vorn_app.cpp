@@ -2,15 +2,15 @@
 #include "app/vorn_app.h"
 
 #include "app/command_line.h"
-#include "app/config_directory.h"
-#include "app/debug_log.h"
 #include "app/vorn_mw.h"
+#include "config/config_directory.h"
 #include "config/dconfig.h"
 #include "config/wx_config_fonts.h"
 #include "hud/fonts.h"
 #include "hud/pictures.h"
 #include "hud/themes.h"
 #include "net/ssl_context.h"
+#include "util/debug_log.h"
 #include "util/random.h"
 #include "util/wx_client_text.h"
 

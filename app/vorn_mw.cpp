@@ -1,7 +1,6 @@
 // vorn_mw: construction, the three timers, resizing, focus and the exit paths.
 #include "app/vorn_mw.h"
 
-#include "app/debug_log.h"
 #include "build_settings.h"
 #include "config/dconfig.h"
 #include "hud/fonts.h"
@@ -14,6 +13,7 @@
 #include "text/vorn_main_window.h"
 #include "text/vorn_textctrl.h"
 #include "util/browser.h"
+#include "util/debug_log.h"
 #include "util/string_utils.h"
 
 #include <cstdlib>

@@ -1,18 +1,18 @@
 // vorn_mw's side of the command path and the input line: the main text window, the connection
 // state, the debug log and the keyboard shortcuts' window actions.
 #include "app/command_line.h"
-#include "app/config_directory.h"
-#include "app/debug_log.h"
 #include "app/vorn_mw.h"
+#include "config/config_directory.h"
 #include "config/dconfig.h"
 #include "hud/fonts.h"
 #include "hud/vorn_font.h"
 #include "net/game_connection.h"
 #include "text/color_schemes.h"
-#include "text/text_chunk.h"
-#include "text/text_lines.h"
 #include "text/vorn_input_window.h"
 #include "text/vorn_main_window.h"
+#include "text/vorn_text_model.h"
+#include "text/vorn_textctrl_chunk.h"
+#include "util/debug_log.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -1,11 +1,12 @@
 // vorn_mw's side of the game stream: text runs, telnet echo switches and the session's tags.
-#include "app/debug_log.h"
 #include "app/vorn_mw.h"
 #include "config/dconfig.h"
 #include "text/color_schemes.h"
 #include "text/command_history.h"
 #include "text/vorn_input_window.h"
 #include "text/vorn_main_window.h"
+#include "util/debug_log.h"
+#include "util/debug_log.h"
 
 #include <wx/utils.h>
 

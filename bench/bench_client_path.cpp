@@ -8,8 +8,8 @@
 #include "net/tag_dispatcher.h"
 #include "sim/sim_flood.h"
 #include "text/ansi_display_core.h"
-#include "text/text_lines.h"
 #include "text/text_painter.h"
+#include "text/vorn_text_model.h"
 
 #include <algorithm>
 #include <benchmark/benchmark.h>

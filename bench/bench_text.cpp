@@ -2,8 +2,8 @@
 // of the same text; appending late in a huge scrollback against early; rewrap; bytes per line.
 #include "bench/bench_main.h"
 #include "hud/glyph_table.h"
-#include "text/text_lines.h"
 #include "text/text_painter.h"
+#include "text/vorn_text_model.h"
 
 #include <algorithm>
 #include <benchmark/benchmark.h>

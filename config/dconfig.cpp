@@ -1,9 +1,9 @@
 // DConfig: the store, its getters and setters, the login switch and the fonts.
 #include "config/dconfig.h"
 
-#include "app/debug_log.h"
 #include "config/menu_ids.h"
 #include "hud/themes.h"
+#include "util/debug_log.h"
 #include "util/random.h"
 #include "util/string_utils.h"
 

@@ -1,11 +1,11 @@
 // DConfig's files: the system file, the character files, the old location and safe saving.
 #include "config/dconfig.h"
 
-#include "app/config_directory.h"
-#include "app/debug_log.h"
+#include "config/config_directory.h"
 #include "config/vorn_xml_reader.h"
 #include "config/vorn_xml_writer.h"
 #include "util/atomic_file.h"
+#include "util/debug_log.h"
 #include "util/directories.h"
 #include "util/string_utils.h"
 

@@ -1,8 +1,8 @@
 // vorn_xml_reader: the header check, tags, element text, skipping and the open-element stack.
 #include "config/vorn_xml_reader.h"
 
-#include "app/debug_log.h"
 #include "util/args.h"
+#include "util/debug_log.h"
 #include "util/fixed_string.h"
 
 #include <cstring>

@@ -1,7 +1,7 @@
 // vorn_xml_writer: the declaration, indented tags, escaped text and the open-element stack.
 #include "config/vorn_xml_writer.h"
 
-#include "app/debug_log.h"
+#include "util/debug_log.h"
 
 #include <climits>
 #include <cstring>

@@ -4,9 +4,9 @@
 #include "hud/vorn_bitmap.h"
 #include "text/ansi_display_core.h"
 #include "text/ansi_parser.h"
-#include "text/text_chunk.h"
-#include "text/text_lines.h"
 #include "text/text_painter.h"
+#include "text/vorn_text_model.h"
+#include "text/vorn_textctrl_chunk.h"
 
 #include <algorithm>
 #include <cstddef>

@@ -1,7 +1,7 @@
 // The built-in pictures decoded once at start-up into toolkit images and bitmaps.
 #include "hud/pictures.h"
 
-#include "app/debug_log.h"
+#include "util/debug_log.h"
 
 #include <cstring>
 #include <wx/bitmap.h>

@@ -1,7 +1,7 @@
 // Colour themes: the records of the nine button and background themes, and switching between them.
 #include "hud/themes.h"
 
-#include "app/debug_log.h"
+#include "util/debug_log.h"
 
 const theme_name theme_names[theme_count] = {
     {theme_red, "Red"},       {theme_brown, "Brown"},   {theme_yellow, "Yellow"},

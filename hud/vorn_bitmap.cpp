@@ -1,7 +1,7 @@
 // vorn_bitmap: pixel storage and the software drawing primitives.
 #include "hud/vorn_bitmap.h"
 
-#include "app/debug_log.h"
+#include "util/debug_log.h"
 
 #include <algorithm>
 #include <climits>

@@ -1,7 +1,7 @@
 // vorn_embedded_window: back buffer, paint cycle, the animation list and the flash.
 #include "hud/vorn_embedded_window.h"
 
-#include "app/debug_log.h"
+#include "util/debug_log.h"
 
 #include <wx/dcclient.h>
 

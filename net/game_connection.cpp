@@ -3,9 +3,9 @@
 
 #include <chrono>
 
-#include "app/debug_log.h"
 #include "net/outgoing_buffer.h"
 #include "net/vorn_tcp_socket.h"
+#include "util/debug_log.h"
 #include "util/string_utils.h"
 
 #include <arpa/inet.h>

@@ -1,7 +1,7 @@
 // The outgoing buffer of the game connection.
 #include "net/outgoing_buffer.h"
 
-#include "app/debug_log.h"
+#include "util/debug_log.h"
 
 #include <cstring>
 

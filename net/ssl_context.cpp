@@ -1,7 +1,7 @@
 // The process-wide TLS client context and the temporary Diffie-Hellman groups behind it.
 #include "net/ssl_context.h"
 
-#include "app/debug_log.h"
+#include "util/debug_log.h"
 
 #include <cstdarg>
 #include <cstdio>

@@ -1,7 +1,7 @@
 // stream_decoder: the byte-at-a-time state machine of the incoming game stream.
 #include "net/stream_decoder.h"
 
-#include "app/debug_log.h"
+#include "util/debug_log.h"
 
 #include <cstring>
 

@@ -2,8 +2,8 @@
 // here ("login", "dirs", "event").
 #include "net/tag_dispatcher.h"
 
-#include "app/debug_log.h"
 #include "util/args.h"
+#include "util/debug_log.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -1,7 +1,7 @@
 // vorn_network_socket: descriptor operations beneath the TCP socket and the errno-to-code mapping.
 #include "net/vorn_network_socket.h"
 
-#include "app/debug_log.h"
+#include "util/debug_log.h"
 
 #include <cerrno>
 #include <fcntl.h>

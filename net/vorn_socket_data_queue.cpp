@@ -1,7 +1,7 @@
 // vorn_socket_data_queue: a byte queue chained from fixed buffers that are recycled, never freed.
 #include "net/vorn_socket_data_queue.h"
 
-#include "app/debug_log.h"
+#include "util/debug_log.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -2,9 +2,9 @@
 // optional TLS on top.
 #include "net/vorn_tcp_socket.h"
 
-#include "app/debug_log.h"
 #include "net/ssl_context.h"
 #include "net/vorn_network_socket.h"
+#include "util/debug_log.h"
 
 #include <arpa/inet.h>
 #include <cerrno>

@@ -1,8 +1,8 @@
 // ansi_display_core: render list, suspend/resume, following and scrolling, and the line collector.
 #include "text/ansi_display_core.h"
 
-#include "app/debug_log.h"
 #include "text/color_schemes.h"
+#include "util/debug_log.h"
 
 #include <algorithm>
 #include <cstring>

@@ -2,8 +2,8 @@
 #pragma once
 
 #include "text/ansi_parser.h"
-#include "text/text_lines.h"
 #include "text/text_owner.h"
+#include "text/vorn_text_model.h"
 
 #include <cstddef>
 #include <deque>

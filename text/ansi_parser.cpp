@@ -1,8 +1,8 @@
 // ansi_parser: turns server text with ANSI escape sequences into plain text runs and colours.
 #include "text/ansi_parser.h"
 
-#include "app/debug_log.h"
 #include "text/color_schemes.h"
+#include "util/debug_log.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The X primary selection, reached through the toolkit's clipboard; one lock serialises use.
 #include "text/clipboard.h"
 
-#include "app/debug_log.h"
+#include "util/debug_log.h"
 
 #include <mutex>
 #include <wx/clipbrd.h>

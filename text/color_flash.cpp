@@ -1,9 +1,9 @@
 // Colour flashes: parsing the server's "colorflash" words and interpolating the background.
 #include "text/color_flash.h"
 
-#include "app/debug_log.h"
 #include "text/color_hex.h"
 #include "util/args.h"
+#include "util/debug_log.h"
 
 #include <cstddef>
 #include <cstdint>

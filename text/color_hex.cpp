@@ -1,7 +1,7 @@
 // Colours written as six hexadecimal digits RRGGBB: the parser and its complaints.
 #include "text/color_hex.h"
 
-#include "app/debug_log.h"
+#include "util/debug_log.h"
 
 namespace {
 

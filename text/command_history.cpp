@@ -1,7 +1,7 @@
 // The input line's command histories: storing, browsing up and down, set switching and the listing.
 #include "text/command_history.h"
 
-#include "app/debug_log.h"
+#include "util/debug_log.h"
 
 #include <cstdio>
 #include <utility>

@@ -2,7 +2,7 @@
 // most three pieces around the selection.
 #include "text/text_painter.h"
 
-#include "app/debug_log.h"
+#include "util/debug_log.h"
 
 #include <algorithm>
 #include <climits>

@@ -4,7 +4,7 @@
 
 #include "hud/glyph_table.h"
 #include "hud/vorn_bitmap.h"
-#include "text/text_lines.h"
+#include "text/vorn_text_model.h"
 
 constexpr vorn_color selection_background = {64, 64, 64};
 

@@ -2,11 +2,11 @@
 // colour flashes of the scrollback pane.
 #include "text/vorn_textctrl.h"
 
-#include "app/debug_log.h"
 #include "hud/vorn_font.h"
 #include "text/clipboard.h"
 #include "text/text_painter.h"
 #include "text/url_finder.h"
+#include "util/debug_log.h"
 
 #include <climits>
 #include <cstring>

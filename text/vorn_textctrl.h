@@ -5,8 +5,8 @@
 #include "config/panel_host.h"
 #include "hud/vorn_embedded_window.h"
 #include "text/color_flash.h"
-#include "text/text_lines.h"
 #include "text/text_owner.h"
+#include "text/vorn_text_model.h"
 
 class vorn_font;
 

@@ -1,7 +1,7 @@
 // Word and argument scanning: the small matchers every command and tag parser is built from.
 #include "util/args.h"
 
-#include "app/debug_log.h"
+#include "util/debug_log.h"
 
 #include <climits>
 #include <cstdlib>

@@ -1,7 +1,7 @@
 // launch_browser: starts the web browser for a link without a shell and reaps it later.
 #include "util/browser.h"
 
-#include "app/debug_log.h"
+#include "util/debug_log.h"
 #include "util/fixed_string.h"
 
 #include <cerrno>

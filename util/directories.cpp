@@ -1,7 +1,7 @@
 // Directory creation, the writability probe and the advisory lock file.
 #include "util/directories.h"
 
-#include "app/debug_log.h"
+#include "util/debug_log.h"
 #include "util/fixed_string.h"
 
 #include <cerrno>

@@ -1,7 +1,7 @@
 // VoidPointerHashTable and string_hash: the chained table behind every lookup by name.
 #include "util/hash_table.h"
 
-#include "app/debug_log.h"
+#include "util/debug_log.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -1,7 +1,7 @@
 // object_pool and vorn_bulk_allocate: cheap fixed-size objects carved from large blocks.
 #include "util/object_pool.h"
 
-#include "app/debug_log.h"
+#include "util/debug_log.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -1,7 +1,7 @@
 // safe_strcpy and fget_line: the bounded copy and the line reader of every text file.
 #include "util/string_utils.h"
 
-#include "app/debug_log.h"
+#include "util/debug_log.h"
 #include "util/fixed_string.h"
 
 #include <cstring>

@@ -1,7 +1,7 @@
 // vorn_thread_create and sleep_ms: detached worker threads and plain sleeping.
 #include "util/threads.h"
 
-#include "app/debug_log.h"
+#include "util/debug_log.h"
 
 #include <ctime>
 #include <new>

@@ -1,7 +1,7 @@
 // Command line: the launcher version text and what is logged for each argument.
 #include "app/command_line.h"
-#include "app/debug_log.h"
 #include "tests/support/process.h"
+#include "util/debug_log.h"
 
 #include <gtest/gtest.h>
 #include <string>

@@ -1,5 +1,4 @@
 // The main window under a real toolkit: resizing, focus hand-back and the close request.
-#include "app/debug_log.h"
 #include "app/vorn_mw.h"
 #include "config/dconfig.h"
 #include "hud/fonts.h"
@@ -9,6 +8,7 @@
 #include "text/vorn_input_window.h"
 #include "text/vorn_main_window.h"
 #include "text/vorn_textctrl.h"
+#include "util/debug_log.h"
 
 #include <chrono>
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 // Test helper: the private debug log file of a test process.
 #include "tests/support/log_capture.h"
 
-#include "app/debug_log.h"
 #include "tests/support/process.h"
+#include "util/debug_log.h"
 
 #include <cstdlib>
 #include <string>

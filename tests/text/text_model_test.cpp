@@ -1,6 +1,6 @@
 // Unit tests of the scrollback store: runs, lines, word wrap, rewrap, clear and scrolling.
-#include "text/text_lines.h"
 #include "text/text_painter.h"
+#include "text/vorn_text_model.h"
 
 #include "tests/support/log_capture.h"
 

@@ -1,7 +1,7 @@
 // vorn_text_model: appending, splitting at newlines, word wrap, rewrap, clear and scrolling.
-#include "text/text_lines.h"
+#include "text/vorn_text_model.h"
 
-#include "app/debug_log.h"
+#include "util/debug_log.h"
 
 #include <climits>
 #include <cstdint>

@@ -1,5 +1,5 @@
 // The debug log: lazy open, the level tests and the safe opener of log files.
-#include "app/debug_log.h"
+#include "util/debug_log.h"
 
 #include <cerrno>
 #include <cstdarg>

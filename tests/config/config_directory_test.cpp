@@ -1,7 +1,7 @@
 // Configuration directory: HOME, the fallbacks in order, and the guarded "/tmp" fallback.
-#include "app/config_directory.h"
-#include "app/debug_log.h"
+#include "config/config_directory.h"
 #include "tests/support/process.h"
+#include "util/debug_log.h"
 
 #include <climits>
 #include <cstdlib>

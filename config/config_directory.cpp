@@ -1,7 +1,7 @@
 // Choosing the configuration directory, with its fallbacks.
-#include "app/config_directory.h"
+#include "config/config_directory.h"
 
-#include "app/debug_log.h"
+#include "util/debug_log.h"
 #include "util/directories.h"
 #include "util/fixed_string.h"
 

@@ -1,6 +1,6 @@
 // Debug log: lazy open, level gates, naming rules and the safe opener.
-#include "app/debug_log.h"
 #include "tests/support/process.h"
+#include "util/debug_log.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

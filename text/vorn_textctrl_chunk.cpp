@@ -1,5 +1,5 @@
 // The shared chunk pool of the text controls.
-#include "text/text_chunk.h"
+#include "text/vorn_textctrl_chunk.h"
 
 #include <new>
 

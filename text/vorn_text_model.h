@@ -4,7 +4,7 @@
 
 #include "hud/glyph_table.h"
 #include "hud/vorn_color.h"
-#include "text/text_chunk.h"
+#include "text/vorn_textctrl_chunk.h"
 
 #include <functional>
 #include <memory>
