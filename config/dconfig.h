@@ -88,7 +88,8 @@ class DConfig {
     void load_popup_list(vorn_xml_reader& reader, char_cfg& cfg);
     void load_system_config_list(vorn_xml_reader& reader, std::string& previous_name);
     void write_char_config(vorn_xml_writer& writer, const char_cfg& cfg) const;
-    void save_char_config_file(const char_cfg& cfg);
+    // 1 when the file was written whole and is in place.
+    int save_char_config_file(const char_cfg& cfg);
     void apply_setting_effects(setting s, int old_value, int new_value);
     void apply_theme_settings();
     void apply_all_settings();

@@ -164,8 +164,15 @@ char_cfg* DConfig::get_or_load(const char* name) {
 
     char_cfg* found = find(wanted);
     if (found && old_place) {
-        save_char_config_file(*found);
-        unlink(old_path.c_str());
+        // The old file is the only copy until the new one is in place: a failed save keeps it,
+        // and the move is tried again at the next load.
+        if (save_char_config_file(*found))
+            unlink(old_path.c_str());
+        else
+            vorn_log_if(log_errors,
+                        "Error in DConfig::get_or_load(), unable to move old style per-char "
+                        "config file '%s' to '%s'; the old file is kept.\n",
+                        old_path.c_str(), new_path.c_str());
     }
     vorn_log_if(log_warnings, "DConfig::get_or_load() - load of config '%s' success.\n", wanted);
     return found;
@@ -291,29 +298,32 @@ void DConfig::write_char_config(vorn_xml_writer& w, const char_cfg& cfg) const {
     w.end_tag(nullptr, 1);
 }
 
-void DConfig::save_char_config_file(const char_cfg& cfg) {
+int DConfig::save_char_config_file(const char_cfg& cfg) {
     if (!is_safe_file_name(cfg.name.c_str()))
-        return;
+        return 0;
     std::string dir = path("/char_configs");
     if (!vorn_create_and_check_writeable_directory(dir.c_str(), 0700, nullptr)) {
         vorn_log_if(log_warnings, "Unable to create directory for config file '%s'.\n",
                     dir.c_str());
-        return;
+        return 0;
     }
     std::string file = dir + "/" + cfg.name + ".cfg";
     atomic_file out;
     FILE* f = out.open(file.c_str());
     if (!f) {
         vorn_log_if(log_errors, "Unable to save config file '%s'.\n", file.c_str());
-        return;
+        return 0;
     }
     vorn_xml_file_writer writer(f);
     write_char_config(writer, cfg);
-    if (!out.commit(writer.failed()))
+    if (!out.commit(writer.failed())) {
         vorn_log_if(log_errors,
                     "Error in DConfig::save_char_config_file(), unable to write config file "
                     "'%s'; the previous file is kept.\n",
                     file.c_str());
+        return 0;
+    }
+    return 1;
 }
 
 void DConfig::save_system_config_file() {

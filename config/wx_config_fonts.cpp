@@ -14,9 +14,15 @@ std::string description_of(const wxFont* font) {
 }
 
 // A description that parses gives the font its face and style; the size is always set. Holders
-// of the font pointer see the change, and the glyphs are rebuilt.
-void apply_to(vorn_font* font, const std::string& description, int size) {
+// of the font pointer see the change, and the glyphs are rebuilt when the font changed.
+void apply_to(vorn_font* font, const std::string& description, int size,
+              wx_config_fonts::applied_font& last) {
     if (!font)
+        return;
+    // Every login applies the character's fonts again; parsing the description and comparing
+    // the result is already more than an unchanged font needs.
+    if (last.font == font && last.generation == font->glyphs().generation() && last.size == size &&
+        last.description == description)
         return;
     wxFont parsed;
     if (!description.empty() && parsed.SetNativeFontInfo(wxString::FromUTF8(description.c_str()))) {
@@ -25,6 +31,7 @@ void apply_to(vorn_font* font, const std::string& description, int size) {
     } else {
         font->SetPointSize(size);
     }
+    last = {font, description, size, font->glyphs().generation()};
 }
 
 } // namespace
@@ -44,10 +51,10 @@ int wx_config_fonts::button_font_size() const {
 }
 
 void wx_config_fonts::apply_text_font(const std::string& description, int size) {
-    apply_to(text_font, description, size);
+    apply_to(text_font, description, size, text_applied);
 }
 
 void wx_config_fonts::apply_button_font(const std::string& description, int size) {
-    apply_to(small_font, description, size);
-    apply_to(panel_font, description, size + 2);
+    apply_to(small_font, description, size, small_applied);
+    apply_to(panel_font, description, size + 2, panel_applied);
 }

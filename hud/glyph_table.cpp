@@ -1,10 +1,17 @@
 // glyph_table: storage of the glyph coverage pictures and text measuring.
 #include "hud/glyph_table.h"
 
+#include <atomic>
 #include <climits>
 #include <cstddef>
 
+void glyph_table::new_generation() {
+    static std::atomic<uint64_t> last{0};
+    stamp = ++last;
+}
+
 void glyph_table::clear() {
+    new_generation();
     for (int code = 0; code < codes; code++) {
         present[code] = false;
         entries[code].width = 0;
@@ -35,6 +42,7 @@ bool glyph_table::set_glyph(int code, int width, int height, const uint8_t* cove
     }
     g.ink_listed = true;
     present[code] = true;
+    new_generation();
     return true;
 }
 

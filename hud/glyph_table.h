@@ -55,6 +55,11 @@ class glyph_table {
     }
     // Number of codes that have a glyph.
     int size() const;
+    // Changes with every change of the glyphs. The values come from one count for the whole
+    // process, so two tables share one only when one is a copy of the other (or both are new and
+    // empty): whoever keeps measurements taken from a table compares it to know whether they
+    // still hold.
+    uint64_t generation() const { return stamp; }
 
     // width := sum of the glyph widths of the text; height := the height of its last character
     // with a glyph; 0 and 0 for a text without glyphs. A null text leaves both untouched; either
@@ -65,6 +70,9 @@ class glyph_table {
     int GetGlyphSize(int code, int* width, int* height) const;
 
   private:
+    void new_generation();
+
     std::array<glyph, codes> entries;
     std::array<bool, codes> present{};
+    uint64_t stamp = 0;
 };

@@ -16,22 +16,39 @@ vorn_font::vorn_font(int point_size, wxFontFamily family, wxFontStyle style, wxF
 
 void vorn_font::SetPointSize(int point_size) {
     wxFont::SetPointSize(point_size);
-    build_glyphs();
+    refresh_glyphs();
 }
 
 int vorn_font::GetPointSize() const {
     return wxFont::GetPointSize();
 }
 
-void vorn_font::copy_font_attributes(const wxFont& other) {
+int vorn_font::copy_font_attributes(const wxFont& other) {
     SetFaceName(other.GetFaceName());
     SetStyle(other.GetStyle());
     SetUnderlined(other.GetUnderlined());
     SetWeight(other.GetWeight());
-    SetPointSize(other.GetPointSize());
+    wxFont::SetPointSize(other.GetPointSize());
+    return refresh_glyphs();
+}
+
+// The description names face, style, weight and size; underlining is kept beside it, as not
+// every toolkit port writes it there.
+wxString vorn_font::identity() const {
+    return GetNativeFontInfoDesc() + (GetUnderlined() ? "|underlined" : "|plain");
+}
+
+int vorn_font::refresh_glyphs() {
+    // Rendering the three fonts' glyphs takes milliseconds; the login switch re-applies the
+    // character's fonts every time, mostly unchanged.
+    if (!built_for.empty() && identity() == built_for)
+        return 0;
+    build_glyphs();
+    return 1;
 }
 
 void vorn_font::build_glyphs() {
+    built_for = identity();
     // Measured on a small scratch picture with this font selected.
     wxBitmap scratch(16, 16, 24);
     wxMemoryDC measure(scratch);

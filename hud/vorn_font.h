@@ -6,7 +6,8 @@
 #include <wx/font.h>
 
 // Text drawing never goes through a device context: the software bitmap blends the coverage
-// pictures of glyphs(). The table is rebuilt completely whenever the point size changes.
+// pictures of glyphs(). The table is rebuilt completely whenever face, style, weight, underlining
+// or point size change, and only then: glyphs().generation() tells holders whether it did.
 class vorn_font : public wxFont {
   public:
     vorn_font(int point_size, wxFontFamily family, wxFontStyle style, wxFontWeight weight,
@@ -16,15 +17,18 @@ class vorn_font : public wxFont {
     vorn_font(const vorn_font&) = delete;
     vorn_font& operator=(const vorn_font&) = delete;
 
-    // Sets the size and rebuilds every glyph.
+    // Sets the size; the glyphs are rebuilt when the font differs from what they were built for.
     void SetPointSize(int point_size) override;
     int GetPointSize() const override;
-    // Takes face name, style, underlining, weight and finally the point size of other (not its
-    // family); the size step rebuilds the glyphs.
-    void copy_font_attributes(const wxFont& other);
+    // Takes face name, style, underlining, weight and the point size of other (not its family).
+    // 1 when that changed the font and the glyphs were rebuilt, 0 when it already was that font.
+    int copy_font_attributes(const wxFont& other);
+    // Rebuilds the glyphs when face, style, weight, underlining or size differ from what they were
+    // built for (another holder may have edited the font in place). 1 when it rebuilt them.
+    int refresh_glyphs();
 
     // Renders the glyphs of codes 32..126, each exactly the text extent of its character, white
-    // on black; the green byte of the rendering becomes the coverage.
+    // on black; the green byte of the rendering becomes the coverage. Always rebuilds.
     void build_glyphs();
     const glyph_table& glyphs() const { return table; }
 
@@ -33,5 +37,9 @@ class vorn_font : public wxFont {
     int GetGlyphSize(int code, int* width, int* height) const;
 
   private:
+    // The font's native description with its underlining, as the glyphs were last built for.
+    wxString identity() const;
+
     glyph_table table;
+    wxString built_for;
 };

@@ -16,10 +16,12 @@ CC=clang CXX=clang++ cmake -G Ninja -S . -B "$build/asan" -DCMAKE_BUILD_TYPE=Rel
   -DKESTREL_EXPORT_PREFIX=sanitizer. >/dev/null
 cmake --build "$build/asan" -j "$jobs"
 
-# Benchmark tree: Release, benchmarks only; ctest runs a short smoke pass of each.
-cmake -G Ninja -S . -B "$build/bench" -DCMAKE_BUILD_TYPE=Release -DKESTREL_BUILD_GUI=OFF \
+# Benchmark tree: Release, benchmarks only; ctest runs a short smoke pass of each. The toolkit is
+# on for the login benchmark, which drives the real main window, but only the benchmarks and what
+# they link are built (not the program).
+cmake -G Ninja -S . -B "$build/bench" -DCMAKE_BUILD_TYPE=Release -DKESTREL_BUILD_GUI=ON \
   -DKESTREL_BUILD_TESTS=OFF -DKESTREL_BUILD_BENCH=ON -DKESTREL_EXPORT_PREFIX=bench. >/dev/null
-cmake --build "$build/bench" -j "$jobs"
+cmake --build "$build/bench" -j "$jobs" --target benchmarks
 
 # Main tree: the program, unit, display and end-to-end tests; registers the other trees' runs.
 cmake -G Ninja -S . -B "$build/main" -DCMAKE_BUILD_TYPE=RelWithDebInfo \

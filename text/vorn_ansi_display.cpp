@@ -97,8 +97,12 @@ void vorn_ansi_display::set_wrap_and_rerender(bool wrap) {
 void vorn_ansi_display::apply_fonts() { set_display_font(text_font); }
 
 void vorn_ansi_display::set_display_font(vorn_font* font) {
+    const long rewraps = text.model().rewrap_count();
     text.set_font(font, host && host->setting_value(setting::compact_mode) != 0);
     display_core.reapply_colour();
+    // An unchanged font leaves the lines, the scroll range and the picture as they were.
+    if (text.model().rewrap_count() == rewraps)
+        return;
     update_scrollbar();
     repaint_both();
 }

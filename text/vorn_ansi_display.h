@@ -63,7 +63,8 @@ class vorn_ansi_display : public vorn_embedded_window, public text_owner {
     void rerender() { display_core.rerender(); }
     void set_wrap_and_rerender(bool wrap);
     // A new text font (the character's compact setting applies); the text is rewrapped and the
-    // current colour sent again.
+    // current colour sent again. The same font unchanged, with the same compact setting, only
+    // sends the colour again.
     void set_display_font(vorn_font* font);
     // The pane takes the program's text font.
     void apply_fonts() override;

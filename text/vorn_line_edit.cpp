@@ -157,10 +157,16 @@ void vorn_line_edit::set_normal_mode() {
 }
 
 void vorn_line_edit::refresh_font() {
+    // Every login refreshes the fonts, and a server may send hundreds of logins at once; even an
+    // unchanged font costs the toolkit a text measurement to compare.
+    const uint64_t generation = text_font ? text_font->glyphs().generation() : 0;
+    if (shown_font.set && shown_font.font == text_font && shown_font.generation == generation)
+        return;
     reset_style();
     if (text_font)
         SetFont(*text_font);
     reset_style();
+    shown_font = {true, text_font, generation};
 }
 
 void vorn_line_edit::show_history() {

@@ -4,11 +4,13 @@
 
 #include "text/command_history.h"
 
+#include <cstdint>
 #include <string>
 #include <wx/textctrl.h>
 
 class ansi_display_core;
 class input_line_host;
+class vorn_font;
 
 // The line the player types into. Everything it asks of the window around it (scrolling the main
 // text, submitting, the shortcuts' actions) goes through the host, which must outlive it.
@@ -29,7 +31,7 @@ class vorn_line_edit : public wxTextCtrl {
     void set_normal_mode();
     // White on black in the text font (black on black while hidden).
     void reset_style();
-    // After a change of the text font.
+    // After a change of the text font; nothing when the line already shows the font as it is.
     void refresh_font();
     int is_visible_mode() const { return commands.is_visible_mode(); }
     // "//history": the client-message prologue, then the recent commands of the active set.
@@ -47,6 +49,13 @@ class vorn_line_edit : public wxTextCtrl {
     void on_wheel(wxMouseEvent& event);
 
   private:
+    // The text font and its glyph generation when refresh_font last gave it to the control.
+    struct shown_font_state {
+        bool set = false;
+        const vorn_font* font = nullptr;
+        uint64_t generation = 0;
+    } shown_font;
+
     // A key's action in the dispatcher's tables.
     using action = void (*)(vorn_line_edit&);
 

@@ -65,11 +65,18 @@ void vorn_text_model::compute_char_widths(const glyph_table& glyphs, bool compac
     height_of_line = glyphs.GetGlyphSize('f', nullptr, nullptr);
     if (compact_mode)
         height_of_line--;
+    font_in_use.applied = false;
 }
 
 void vorn_text_model::set_font(const glyph_table& glyphs, bool compact_mode) {
+    // Every login applies the character's font again, and a server may send hundreds of logins at
+    // once: rewrapping a long scrollback for widths that did not change would freeze the window.
+    if (font_in_use.applied && font_in_use.generation == glyphs.generation() &&
+        font_in_use.compact == compact_mode)
+        return;
     compute_char_widths(glyphs, compact_mode);
     rewrap_all();
+    font_in_use = {true, glyphs.generation(), compact_mode};
 }
 
 void vorn_text_model::on_resize(int width, int height) {
@@ -441,6 +448,7 @@ void vorn_text_model::calc_break_position(vorn_textctrl_line* l) {
 }
 
 void vorn_text_model::rewrap_all() {
+    rewraps++;
     clear_selection();
     std::lock_guard<std::recursive_mutex> hold(lock);
     last_line = 0;

@@ -6,6 +6,7 @@
 #include "hud/vorn_color.h"
 #include "text/vorn_textctrl_chunk.h"
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -75,12 +76,15 @@ class vorn_text_model {
     void clear_text();
     // Rebuilds every line from the raw runs for the current width.
     void rewrap_all();
+    // How many times rewrap_all ran, for figures and for checking that nothing rewraps in vain.
+    long rewrap_count() const { return rewraps; }
 
     // --- measuring ---
     // char_width from the glyph widths (0 for bytes without a glyph), line_height from the glyph
     // of "f", one pixel less when the character's compact font setting is on.
     void compute_char_widths(const glyph_table& glyphs, bool compact_mode);
-    // compute_char_widths, then rewrap_all.
+    // compute_char_widths, then rewrap_all; nothing at all when the lines are already wrapped for
+    // this generation of glyphs and this compact setting.
     void set_font(const glyph_table& glyphs, bool compact_mode);
     const int* char_width() const { return char_widths; }
     int line_height() const { return height_of_line; }
@@ -172,6 +176,14 @@ class vorn_text_model {
 
     int char_widths[256] = {};
     int height_of_line = 0;
+    // What set_font last measured and wrapped for; applied is false until then, and again after
+    // compute_char_widths alone (its widths may not be the ones the lines were wrapped with).
+    struct applied_font {
+        bool applied = false;
+        uint64_t generation = 0;
+        bool compact = false;
+    } font_in_use;
+    long rewraps = 0;
     int width_px = initial_width;
     int height_px = initial_height;
     int laid_out = -1;

@@ -1,6 +1,7 @@
 // The main window under a real toolkit: resizing, focus hand-back and the close request.
 #include "app/vorn_mw.h"
 #include "config/dconfig.h"
+#include "config/wx_config_fonts.h"
 #include "hud/fonts.h"
 #include "hud/vorn_font.h"
 #include "tests/support/process.h"
@@ -11,6 +12,7 @@
 #include "util/debug_log.h"
 
 #include <chrono>
+#include <functional>
 #include <gtest/gtest.h>
 #include <thread>
 #include <arpa/inet.h>
@@ -159,6 +161,88 @@ TEST_F(MainWindow, PasswordEntryIsHiddenAndNotEchoed) {
     mw->process_socket_data(dont_echo, 3);
     mw->close_connection("Connection lost.");
     EXPECT_TRUE(edit.is_visible_mode());
+}
+
+// A server may send a burst of logins. Each runs the whole login switch, but glyphs are rebuilt,
+// the scrollback rewrapped and the input line's font set only when a font really changed.
+TEST_F(MainWindow, RepeatedLoginsRebuildOnlyWhatChanged) {
+    create_global_fonts();
+    static wx_config_fonts bridge; // the store keeps it past this test, as in the program
+    DConfig& cfg = DConfig::get();
+    cfg.attach(mw, &bridge);
+    if (!cfg.current())
+        cfg.setup_default_config("");
+    const auto login = [&](const char* name, int times) {
+        std::string chunk;
+        for (int i = 0; i < times; i++)
+            chunk += std::string(";slogin;") + name + ";elogin;";
+        mw->process_socket_data(chunk.data(), (int)chunk.size());
+    };
+    vorn_text_model& model = mw->get_main_text_window()->text_control().model();
+    vorn_line_edit& edit = mw->get_input_window()->line_edit();
+    const std::string lines = "a line of the scrollback\n";
+    for (int i = 0; i < 200; i++)
+        mw->process_socket_data(lines.data(), (int)lines.size());
+    login("Ann", 1);
+    char_cfg* ann = cfg.current();
+    login("Bob", 1);
+    char_cfg* bob = cfg.current();
+    ASSERT_NE(ann, nullptr);
+    ASSERT_NE(bob, nullptr);
+    ASSERT_EQ(bob->name, "Bob");
+
+    struct glyph_state {
+        uint64_t text, small, panel;
+    };
+    const auto glyphs = [] {
+        return glyph_state{text_font->glyphs().generation(), small_font->glyphs().generation(),
+                           panel_font->glyphs().generation()};
+    };
+    struct step {
+        const char* what;
+        std::function<void()> change; // to Bob's configuration before his logins
+        bool text_rebuilt, buttons_rebuilt, rewrapped;
+    };
+    const int text_points = bob->font_size, button_points = bob->button_font_size;
+    const step steps[] = {
+        {"nothing changed", [] {}, false, false, false},
+        {"text font size", [&] { bob->font_size = text_points + 3; }, true, false, true},
+        {"button font size", [&] { bob->button_font_size = button_points + 1; }, false, true,
+         false},
+        {"compact mode", [&] { (*bob)[setting::compact_mode] = 1; }, false, false, true},
+        {"all back",
+         [&] {
+             bob->font_size = text_points;
+             bob->button_font_size = button_points;
+             (*bob)[setting::compact_mode] = 0;
+         },
+         true, true, true},
+    };
+    for (const step& s : steps) {
+        s.change();
+        const glyph_state before = glyphs();
+        const long rewraps = model.rewrap_count();
+        login("Bob", 50);
+        const glyph_state after = glyphs();
+        EXPECT_EQ(after.text != before.text, s.text_rebuilt) << s.what;
+        EXPECT_EQ(after.small != before.small, s.buttons_rebuilt) << s.what;
+        EXPECT_EQ(after.panel != before.panel, s.buttons_rebuilt) << s.what;
+        EXPECT_EQ(model.rewrap_count() - rewraps, s.rewrapped ? 1 : 0) << s.what;
+        EXPECT_EQ(text_font->GetPointSize(), bob->font_size) << s.what;
+        EXPECT_EQ(small_font->GetPointSize(), bob->button_font_size) << s.what;
+        EXPECT_EQ(panel_font->GetPointSize(), bob->button_font_size + 2) << s.what;
+        EXPECT_EQ(edit.GetFont().GetPointSize(), bob->font_size) << s.what;
+        EXPECT_EQ(mw->get_login_phase(), login_phase::playing) << s.what;
+    }
+    // Another character with another size: the switch follows it.
+    ann->font_size = text_points + 1;
+    const long rewraps = model.rewrap_count();
+    login("Ann", 1);
+    EXPECT_EQ(cfg.current(), ann);
+    EXPECT_EQ(text_font->GetPointSize(), text_points + 1);
+    EXPECT_EQ(model.rewrap_count() - rewraps, 1);
+    login("Bob", 1);
+    cfg.attach(nullptr, &bridge);
 }
 
 // Ctrl - and Ctrl = step the text font, never below 3 points, and the character keeps the size.

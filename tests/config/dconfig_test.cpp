@@ -333,6 +333,36 @@ TEST_F(Store, WrongNameOldLocationAndBadHeader) {
     EXPECT_EQ(test_support::file_size(file("sound_version.cfg")), -1);
 }
 
+// Moving a file out of the old location must not lose it when the new one cannot be written:
+// a plain file named char_configs stands where the directory belongs.
+TEST_F(Store, OldLocationFileSurvivesAFailedMove) {
+    log_capture log;
+    const std::string old_bytes =
+        "<single_config><name>Old</name><automap_size>20</automap_size></single_config>\n";
+    write_file(file("Old.cfg"), old_bytes);
+    write_file(file("char_configs"), "in the way");
+
+    const char_cfg* old = store->get_or_load("Old");
+    ASSERT_NE(old, nullptr);
+    EXPECT_EQ((*old)[setting::automap_size], 20);
+    EXPECT_EQ(read_file(file("Old.cfg")), old_bytes);
+    EXPECT_EQ(read_file(file("char_configs")), "in the way");
+    EXPECT_NE(log.text().find("Error in DConfig::get_or_load(), unable to move old style per-char "
+                              "config file '" +
+                              file("Old.cfg") + "' to '" + file("char_configs/Old.cfg") +
+                              "'; the old file is kept.\n"),
+              std::string::npos)
+        << log.text();
+
+    // Once the way is clear, the next start finishes the move.
+    ASSERT_EQ(unlink(file("char_configs").c_str()), 0);
+    fresh();
+    ASSERT_NE(store->get_or_load("Old"), nullptr);
+    EXPECT_EQ(test_support::file_size(file("Old.cfg")), -1);
+    EXPECT_NE(read_file(file("char_configs/Old.cfg")).find("<automap_size>20</automap_size>"),
+              std::string::npos);
+}
+
 // Every prefix of a character file loads: values whose text was read, defaults for the rest.
 TEST_F(Store, FileCutAtEveryOffsetKeepsWhatWasRead) {
     ASSERT_EQ(mkdir(file("char_configs").c_str(), 0700), 0);

@@ -98,6 +98,57 @@ TEST(FontWidget, PointSizeChangesRebuildTheGlyphs) {
     EXPECT_LT(copied_height, height);
 }
 
+// Rendering glyphs costs milliseconds and every login applies the fonts again: the glyphs are
+// rebuilt exactly when face, style, weight, underlining or size changed, by whatever path.
+TEST(FontWidget, GlyphsAreRebuiltOnlyWhenTheFontChanges) {
+    std::unique_ptr<vorn_font> font(teletype(10));
+    uint64_t generation = font->glyphs().generation();
+    // Each step, then whether it must have rebuilt the glyphs.
+    const auto expect_rebuilt = [&](bool rebuilt, const char* what) {
+        const uint64_t now = font->glyphs().generation();
+        EXPECT_EQ(now != generation, rebuilt) << what;
+        EXPECT_EQ(font->glyphs().size(), 95) << what;
+        generation = now;
+    };
+
+    font->SetPointSize(10);
+    expect_rebuilt(false, "the same size");
+    const wxFont same = *font;
+    EXPECT_EQ(font->copy_font_attributes(same), 0);
+    expect_rebuilt(false, "its own attributes");
+
+    font->SetPointSize(12);
+    expect_rebuilt(true, "another size");
+    int width = 0, height = 0;
+    font->GetGlyphSize('M', &width, &height);
+    wxFont other_face = *font;
+    other_face.SetFaceName("DejaVu Serif");
+    ASSERT_NE(other_face.GetFaceName(), font->GetFaceName());
+    EXPECT_EQ(font->copy_font_attributes(other_face), 1);
+    expect_rebuilt(true, "another face at the same size");
+    EXPECT_EQ(font->GetFaceName(), other_face.GetFaceName());
+    EXPECT_EQ(font->copy_font_attributes(other_face), 0);
+    expect_rebuilt(false, "that face again");
+
+    wxFont underlined = other_face;
+    underlined.SetUnderlined(true);
+    EXPECT_EQ(font->copy_font_attributes(underlined), 1);
+    expect_rebuilt(true, "underlining");
+    wxFont bold = underlined;
+    bold.SetWeight(wxFONTWEIGHT_BOLD);
+    EXPECT_EQ(font->copy_font_attributes(bold), 1);
+    expect_rebuilt(true, "weight");
+
+    // Edited in place past the glyph-building calls: the next refresh catches up, once.
+    font->SetStyle(wxFONTSTYLE_ITALIC);
+    EXPECT_EQ(font->refresh_glyphs(), 1);
+    expect_rebuilt(true, "style set directly");
+    EXPECT_EQ(font->refresh_glyphs(), 0);
+    expect_rebuilt(false, "nothing new");
+    font->build_glyphs();
+    expect_rebuilt(true, "an explicit build");
+}
+
 TEST(BitmapBlit, CopiesPixelsAndKeepsOneBitmapWhileTheSizeHolds) {
     vorn_bitmap picture(5, 3);
     picture.Clear(&color_blue);

@@ -1,5 +1,6 @@
 // vorn_ansi_display and vorn_main_window under a real toolkit: the scroll bar against the view,
 // the frame colours in the back buffer, the flash, layout, suspend/resume and the overlays.
+#include "config/dconfig.h"
 #include "hud/fonts.h"
 #include "hud/vorn_font.h"
 #include "tests/support/test_panel_host.h"
@@ -339,6 +340,47 @@ TEST_F(AnsiDisplay, NewFontAndWrapSettingRebuildTheViewAndTheScrollBar) {
     model().line_text(0, &first);
     EXPECT_EQ(first, std::string(400, 'w'));
     EXPECT_EQ(model().bottom_line(), model().current_line());
+}
+
+// The login switch sets the display font every time: the same font, unchanged, with the same
+// compact setting keeps lines, view and selection; a change of size or of the compact setting
+// rewraps and resets the scroll bar.
+TEST_F(AnsiDisplay, SameFontAgainKeepsTheLinesAndAChangedOneRewraps) {
+    host[setting::compact_mode] = 0;
+    add_lines(300, "a line long enough to be wrapped in a pane this narrow, number ");
+    display->set_display_font(text_font);
+    const int points = text_font->GetPointSize();
+    struct step {
+        const char* what;
+        int points;
+        int compact;
+        bool rewraps;
+    };
+    const step steps[] = {
+        {"the same font", points, 0, false},        {"the same font again", points, 0, false},
+        {"a larger size", points + 4, 0, true},     {"that size again", points + 4, 0, false},
+        {"compact on", points + 4, 1, true},        {"compact again", points + 4, 1, false},
+        {"compact off, old size", points, 0, true},
+    };
+    for (const step& s : steps) {
+        if (text_font->GetPointSize() != s.points)
+            text_font->SetPointSize(s.points);
+        host[setting::compact_mode] = s.compact;
+        model().selection.selection_active = 1;
+        display->scroll_bar().SetScrollbar(0, 1, 2, 1); // a stale range shows whether it was set
+        const long before = model().rewrap_count();
+        display->set_display_font(text_font);
+        EXPECT_EQ(model().rewrap_count() - before, s.rewraps ? 1 : 0) << s.what;
+        EXPECT_EQ(model().selection.selection_active, s.rewraps ? 0 : 1) << s.what;
+        EXPECT_EQ(display->scroll_bar().GetRange(),
+                  s.rewraps ? display->core().scroll_bar_state().last : 2)
+            << s.what;
+        int glyph_height = 0;
+        text_font->GetGlyphSize('f', nullptr, &glyph_height);
+        EXPECT_EQ(model().line_height(), glyph_height - s.compact) << s.what;
+    }
+    model().selection.selection_active = 0;
+    display->update_scrollbar();
 }
 
 // A pane that keeps what it is told about completed lines.

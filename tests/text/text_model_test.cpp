@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -292,6 +293,64 @@ TEST(TextRewrap, HeightOnlyChangeKeepsLinesAndSelection) {
     EXPECT_EQ(m.selection.selection_active, 0);
     EXPECT_EQ(m.selection.sel_end_line, 0);
     EXPECT_GE(repaints, 3);
+}
+
+// Logins apply the font again and again: only other glyphs (another table, or the same table
+// changed) or another compact setting may rewrap; anything else keeps lines and selection.
+TEST(TextRewrap, SetFontRewrapsOnlyForOtherGlyphsOrCompactSetting) {
+    glyph_table narrow = glyph_table::uniform(glyph_px, glyph_height, 255);
+    const glyph_table same_content = narrow; // a copy: same glyphs, same generation
+    const glyph_table wide = glyph_table::uniform(2 * glyph_px, glyph_height, 255);
+    model_at m(100);
+    m.append_text("aaaa bbbb cccc dddd\n");
+    m.set_font(narrow, false);
+    const long first = m.rewrap_count();
+    const int narrow_lines = m.current_line();
+    m.selection.selection_active = 1;
+
+    struct step {
+        const char* what;
+        const glyph_table* glyphs;
+        bool compact;
+        bool rewraps;
+    };
+    const step steps[] = {
+        {"the same table again", &narrow, false, false},
+        {"a copy of it", &same_content, false, false},
+        {"compact on", &narrow, true, true},
+        {"compact again", &narrow, true, false},
+        {"compact off", &narrow, false, true},
+        {"wider glyphs", &wide, false, true},
+        {"wider glyphs again", &wide, false, false},
+        {"back to narrow", &narrow, false, true},
+    };
+    long expected = first;
+    for (const step& s : steps) {
+        m.selection.selection_active = 1;
+        m.set_font(*s.glyphs, s.compact);
+        expected += s.rewraps;
+        EXPECT_EQ(m.rewrap_count(), expected) << s.what;
+        EXPECT_EQ(m.selection.selection_active, s.rewraps ? 0 : 1) << s.what;
+        EXPECT_EQ(m.line_height(), glyph_height - (s.compact ? 1 : 0)) << s.what;
+        if (s.glyphs == &wide)
+            EXPECT_GT(m.current_line(), narrow_lines) << s.what;
+        else
+            EXPECT_EQ(m.current_line(), narrow_lines) << s.what;
+        expect_consistent(m);
+    }
+
+    // The same table changed in place is other glyphs.
+    std::vector<uint8_t> cell(3 * glyph_px * glyph_height, 255);
+    ASSERT_TRUE(narrow.set_glyph('a', 3 * glyph_px, glyph_height, cell.data()));
+    m.set_font(narrow, false);
+    EXPECT_EQ(m.rewrap_count(), ++expected);
+    EXPECT_EQ(m.char_width()['a'], 3 * glyph_px);
+    expect_consistent(m);
+
+    // Widths measured without a rewrap may not be the ones the lines were wrapped with.
+    m.compute_char_widths(wide, false);
+    m.set_font(narrow, false);
+    EXPECT_EQ(m.rewrap_count(), ++expected);
 }
 
 TEST(TextClear, ReleasesEveryChunkAndStartsOver) {
