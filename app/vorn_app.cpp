@@ -4,6 +4,7 @@
 #include "app/command_line.h"
 #include "app/vorn_mw.h"
 #include "config/config_directory.h"
+#include "build_settings.h"
 #include "config/dconfig.h"
 #include "config/wx_config_fonts.h"
 #include "hud/fonts.h"
@@ -15,6 +16,7 @@
 #include "util/wx_client_text.h"
 
 #include <csignal>
+#include <cstring>
 #include <ctime>
 #include <string>
 #include <vector>
@@ -29,7 +31,8 @@ int display_client_h = 480;
 
 namespace {
 
-constexpr const char* debug_log_name = "mire_vale_kestrel.txt";
+// The directory in which a bare auto-open name is opened.
+constexpr const char* autoopen_log_dir = "/tmp/";
 constexpr const char* config_base_name = "MireVale";
 constexpr int main_window_width = 984;
 constexpr int main_window_height = 728;
@@ -43,10 +46,20 @@ void log_toolkit_assert(const wxString& file, int line, const wxString& func, co
                 (const char*)file.utf8_str(), line, (const char*)msg.utf8_str());
 }
 
+// Names this build's debug log: a file directly in "/tmp" by its bare name, opened there at the
+// first write (the shipped "mire_vale_kestrel.txt"); any other path as it is.
+void name_debug_log(const char* path) {
+    const size_t dir_length = strlen(autoopen_log_dir);
+    if (strncmp(path, autoopen_log_dir, dir_length) == 0 && !strchr(path + dir_length, '/'))
+        vorn_client_set_autoopen_debug_logfile_name(path + dir_length);
+    else
+        vorn_client_set_debug_logfile_name(path);
+}
+
 } // namespace
 
 bool vorn_app::OnInit() {
-    vorn_client_set_autoopen_debug_logfile_name(debug_log_name);
+    name_debug_log(KESTREL_DEBUG_LOG);
     vorn_log_if(log_warnings,
                 "--------------------------- BOOT START --------------------------\n");
 
@@ -86,8 +99,8 @@ bool vorn_app::OnInit() {
     const DConfig& cfg = DConfig::get();
     switch_themes(cfg.get(setting::current_theme), cfg.get(setting::current_background_theme));
 
-    vorn_mw* mw = new vorn_mw("Mire Vale", wxDefaultPosition,
-                              wxSize(main_window_width, main_window_height));
+    vorn_mw* mw =
+        new vorn_mw("Mire Vale", wxDefaultPosition, wxSize(main_window_width, main_window_height));
     DConfig::get().attach(mw, &config_font_bridge);
     mw->Show(true);
     SetTopWindow(mw);
@@ -103,12 +116,14 @@ void vorn_app::read_display_size() {
     int w = area.GetWidth(), h = area.GetHeight();
     if (w < 1) {
         vorn_log_if(log_errors,
-                    "Error in OnInit(), got bogus screen/display xsize of %d.  Setting to 640.\n", w);
+                    "Error in OnInit(), got bogus screen/display xsize of %d.  Setting to 640.\n",
+                    w);
         w = 640;
     }
     if (h < 1) {
         vorn_log_if(log_errors,
-                    "Error in OnInit(), got bogus screen/display ysize of %d.  Setting to 480.\n", h);
+                    "Error in OnInit(), got bogus screen/display ysize of %d.  Setting to 480.\n",
+                    h);
         h = 480;
     }
     vorn_log_if(log_warnings, "OnInit(), got screen/display size of %d, %d.\n", w, h);

@@ -7,7 +7,7 @@ packages=(
   build-essential cmake ninja-build pkg-config git
   libwxgtk3.2-dev libx11-dev libssl-dev portaudio19-dev libvorbis-dev zlib1g-dev
   # tests, benchmarks, sanitizers and fuzzing
-  libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev python3
+  libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev clang-format-14 python3
   # GUI tests and peers
   xvfb xauth xdotool x11-utils xclip imagemagick fonts-dejavu-core
   openssl vorbis-tools sox libasound2-plugins procps

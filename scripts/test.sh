@@ -9,11 +9,15 @@ bash scripts/install-deps.sh
 jobs=$(nproc)
 build=build
 
+# The tests' own game port and debug log, so that a client and simulator started by
+# scripts/run.sh on the same machine neither answer nor disturb them.
+test_settings=(-DKESTREL_GAME_PORT=13102 -DKESTREL_DEBUG_LOG=/tmp/kestrel-test-debug.txt)
+
 # Sanitizer tree: clang with AddressSanitizer and UndefinedBehaviorSanitizer; the wx-free cores,
 # their unit tests and the fuzz targets.
 CC=clang CXX=clang++ cmake -G Ninja -S . -B "$build/asan" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DKESTREL_BUILD_GUI=OFF -DKESTREL_SANITIZE=ON -DKESTREL_BUILD_FUZZ=ON \
-  -DKESTREL_EXPORT_PREFIX=sanitizer. >/dev/null
+  -DKESTREL_EXPORT_PREFIX=sanitizer. "${test_settings[@]}" >/dev/null
 cmake --build "$build/asan" -j "$jobs"
 
 # Benchmark tree: Release, benchmarks only; ctest runs a short smoke pass of each. The toolkit is
@@ -24,7 +28,7 @@ cmake -G Ninja -S . -B "$build/bench" -DCMAKE_BUILD_TYPE=Release -DKESTREL_BUILD
 cmake --build "$build/bench" -j "$jobs" --target benchmarks
 
 # Main tree: the program, unit, display and end-to-end tests; registers the other trees' runs.
-cmake -G Ninja -S . -B "$build/main" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+cmake -G Ninja -S . -B "$build/main" -DCMAKE_BUILD_TYPE=RelWithDebInfo "${test_settings[@]}" \
   -DKESTREL_SANITIZER_TREE="$root/$build/asan" -DKESTREL_BENCH_TREE="$root/$build/bench" >/dev/null
 cmake --build "$build/main" -j "$jobs"
 

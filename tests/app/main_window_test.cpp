@@ -5,18 +5,17 @@
 #include "hud/fonts.h"
 #include "hud/vorn_font.h"
 #include "tests/support/process.h"
-#include "tests/support/wx_event_pump.h"
+#include "tests/support/widget_fixture.h"
 #include "text/vorn_input_window.h"
 #include "text/vorn_main_window.h"
 #include "text/vorn_textctrl.h"
 #include "util/debug_log.h"
 
-#include <chrono>
+#include <arpa/inet.h>
 #include <functional>
 #include <gtest/gtest.h>
-#include <thread>
-#include <arpa/inet.h>
 #include <netinet/in.h>
+#include <string>
 #include <sys/socket.h>
 #include <unistd.h>
 #include <wx/app.h>
@@ -24,26 +23,23 @@
 
 namespace {
 
-class MainWindow : public ::testing::Test {
+class MainWindow : public widget_fixture {
   protected:
     void SetUp() override {
         log_path = dir.path() + "/log.txt";
         vorn_client_set_debug_logfile_name(log_path.c_str());
         debug_level = 2;
-        events.reset(new wx_event_pump);
         mw = new vorn_mw("Mire Vale", wxDefaultPosition, wxSize(984, 728));
-        mw->Show(true);
-        run_for(200);
+        ASSERT_TRUE(show_and_wait(mw, mw->get_main_text_window()))
+            << "the main text window was never painted";
     }
     void TearDown() override {
-        if (vorn_mw::instance())
-            vorn_mw::instance()->Destroy();
-        run_for(50);
-        events.reset();
+        if (vorn_mw* still = vorn_mw::instance()) {
+            EXPECT_TRUE(destroy_and_wait(still));
+        }
         vorn_client_debug_logfile_close();
         debug_level = 1;
     }
-    void run_for(int ms) { events->run_for(ms); }
     std::string log() { return test_support::read_file(log_path); }
     // Everything the main text window holds, and the colour each piece was written in.
     std::string shown() {
@@ -67,14 +63,14 @@ class MainWindow : public ::testing::Test {
 
     test_support::temp_dir dir;
     std::string log_path;
-    std::unique_ptr<wx_event_pump> events;
     vorn_mw* mw = nullptr;
 };
 
 TEST_F(MainWindow, ResizeLaysOutOnceAndIgnoresTheSameSizeAgain) {
     EXPECT_TRUE(vorn_mw::constructor_finished());
     mw->SetClientSize(800, 600);
-    run_for(200);
+    EXPECT_TRUE(pump_until(
+        [&] { return mw->last_layout().client_w == 800 && mw->last_layout().client_h == 600; }));
     EXPECT_EQ(mw->last_layout().client_w, 800);
     EXPECT_EQ(mw->last_layout().client_h, 600);
 
@@ -94,8 +90,8 @@ TEST_F(MainWindow, TransferFocusMain) {
     wxPanel* panel = new wxPanel(mw);
     EXPECT_TRUE(mw->transfer_focus_main(panel));
     EXPECT_TRUE(mw->refocus_requested());
-    run_for(100);
-    EXPECT_FALSE(mw->refocus_requested());
+    EXPECT_TRUE(pump_until([&] { return !mw->refocus_requested(); }))
+        << "the next tick did not hand the focus back";
 
     // A floating tool window keeps its focus.
     wxFrame* floating = new wxFrame(mw, wxID_ANY, "float", wxDefaultPosition, wxDefaultSize,
@@ -326,7 +322,7 @@ TEST_F(MainWindow, ClientMessagesBringAHeldViewDown) {
     scroll_back();
     text->set_ansi_codes(1, 0x31);
     mw->queue_message("from the updater\n");
-    run_for(100);
+    EXPECT_TRUE(pump_until([&] { return shown().find("from the updater") != std::string::npos; }));
     EXPECT_TRUE(text->is_following());
     EXPECT_NE(colour_of("from the updater"), 0xFF5555) << "the colours were reset";
 

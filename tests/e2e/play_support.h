@@ -2,6 +2,7 @@
 // and screenshots of the main window with the main text frame located in them.
 #pragma once
 
+#include "build_settings.h"
 #include "tests/support/xvfb.h"
 
 #include <cstdint>
@@ -13,19 +14,17 @@
 #ifndef KESTREL_SIM_BINARY
 #define KESTREL_SIM_BINARY "kestrel-sim"
 #endif
-#ifndef KESTREL_TEST_GAME_PORT
-#define KESTREL_TEST_GAME_PORT 3102
-#endif
 
 namespace test_support {
 
 // The game simulator recording what it receives into record; stopped when the object goes away.
-// port 0 lets it pick a free port, reported by port(). What it logs on standard error is kept
-// in a file next to the record.
+// By default it listens on the game port this tree's program connects to (a test port, apart
+// from a demo's); port 0 lets it pick a free port, reported by port(). What it logs on standard
+// error is kept in a file next to the record.
 class simulator {
   public:
     simulator(const std::string& record, const std::vector<std::string>& extra,
-              int port = KESTREL_TEST_GAME_PORT);
+              int port = KESTREL_GAME_PORT);
     ~simulator();
     simulator(const simulator&) = delete;
     simulator& operator=(const simulator&) = delete;

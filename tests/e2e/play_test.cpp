@@ -348,7 +348,7 @@ TEST_F(Play, ConnectsByHandAfterTheFirstConnectionFailed) {
 
     simulator sim(record, {"--scenario", "play"}, 0);
     ASSERT_TRUE(sim.ready);
-    ASSERT_NE(sim.port(), KESTREL_TEST_GAME_PORT);
+    ASSERT_NE(sim.port(), KESTREL_GAME_PORT);
     x_keyboard keys(x, window);
     ASSERT_TRUE(keys.send_line("c " + std::to_string(sim.port())));
     EXPECT_FALSE(wait_for_line(record, "_Kestrel ", line_timeout_ms).empty());

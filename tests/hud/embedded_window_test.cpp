@@ -2,12 +2,11 @@
 // animation list and the flash.
 #include "hud/vorn_embedded_window.h"
 #include "tests/support/log_capture.h"
-#include "tests/support/wx_event_pump.h"
+#include "tests/support/widget_fixture.h"
 
-#include <chrono>
+#include <functional>
 #include <gtest/gtest.h>
-#include <thread>
-#include <wx/app.h>
+#include <vector>
 #include <wx/frame.h>
 
 namespace {
@@ -41,21 +40,13 @@ class plain_window : public vorn_embedded_window {
     void render(vorn_bitmap*) override {}
 };
 
-class EmbeddedWindow : public ::testing::Test {
+class EmbeddedWindow : public widget_fixture {
   protected:
     void SetUp() override {
-        events.reset(new wx_event_pump);
         frame = new wxFrame(nullptr, wxID_ANY, "test", wxDefaultPosition, wxSize(400, 300));
-        frame->Show();
-        pump(100);
+        ASSERT_TRUE(show_and_wait(frame)) << "the frame was never painted";
     }
-    void TearDown() override {
-        frame->Destroy();
-        pump(50);
-        events.reset();
-    }
-    void pump(int ms) { events->run_for(ms); }
-    std::unique_ptr<wx_event_pump> events;
+    void TearDown() override { EXPECT_TRUE(destroy_and_wait(frame)); }
     wxFrame* frame = nullptr;
 };
 
@@ -92,8 +83,8 @@ TEST_F(EmbeddedWindow, OnlyShownWindowsRender) {
     hidden->request_repaint();
     shown->Update();
     hidden->Update();
-    pump(300);
-    EXPECT_GT(shown->renders, 0);
+    ASSERT_TRUE(pump_until([&] { return shown->renders > 0; }));
+    // Both asked at once, so the cycle that drew the shown window had the hidden one's request.
     EXPECT_EQ(hidden->renders, 0);
     EXPECT_EQ(shown->back_buffer().pixel(0, 0)[0], 255);
 }

@@ -1,6 +1,7 @@
 // A private X server for tests that need a display, and a runner for the real kestrel program.
 #pragma once
 
+#include "build_settings.h"
 #include "tests/support/process.h"
 
 #include <string>
@@ -31,8 +32,8 @@ struct window_info {
     int width = 0, height = 0;
 };
 
-// The debug log every kestrel run appends to.
-constexpr const char* kestrel_debug_log = "/tmp/mire_vale_kestrel.txt";
+// The debug log every kestrel run of this tree appends to (a build setting).
+constexpr const char* kestrel_debug_log = KESTREL_DEBUG_LOG;
 
 // Runs the kestrel binary on a display with a temporary HOME (unless HOME is overridden) and
 // remembers where the debug log ended when it started.

@@ -4,10 +4,11 @@
 #include "hud/fonts.h"
 #include "hud/vorn_font.h"
 #include "tests/support/test_panel_host.h"
-#include "tests/support/wx_event_pump.h"
+#include "tests/support/widget_fixture.h"
 #include "text/vorn_ansi_display.h"
 #include "text/vorn_main_window.h"
 
+#include <chrono>
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
@@ -28,36 +29,32 @@ std::ostream& operator<<(std::ostream& out, const rgb& c) {
 constexpr rgb white{255, 255, 255}, black{0, 0, 0}, grey{128, 128, 128}, dark_red{192, 0, 0},
     red{255, 0, 0};
 
-class AnsiDisplay : public ::testing::Test {
+class AnsiDisplay : public widget_fixture {
   protected:
     test_panel_host host;
     static constexpr int pane_w = 300, pane_h = 200;
 
     void SetUp() override {
-        events.reset(new wx_event_pump);
         create_global_fonts();
         frame = new wxFrame(nullptr, wxID_ANY, "ansi", wxDefaultPosition, wxSize(500, 400));
         display = new vorn_main_window(frame, &host, wxID_ANY, "main text window");
-        frame->Show();
-        display->set_geometry(0, 0, pane_w, pane_h);
-        pump(100);
+        ASSERT_TRUE(show_and_wait(frame, display, [this] {
+            display->set_geometry(0, 0, pane_w, pane_h);
+        })) << "the pane was never painted";
     }
     void TearDown() override {
-        frame->Destroy();
-        pump(50);
-        events.reset();
+        EXPECT_TRUE(destroy_and_wait(frame));
     }
-    void pump(int ms) { events->run_for(ms); }
 
     void add_lines(int count, const char* prefix = "line ") {
         for (int i = 0; i < count; i++)
             display->add_text((prefix + std::to_string(i) + "\n").c_str());
         display->refresh_text();
     }
-    // The back buffer after the paint cycle has run.
+    // The back buffer after a paint cycle has drawn it anew.
     const vorn_bitmap& painted() {
-        display->request_repaint();
-        pump(60);
+        EXPECT_TRUE(wait_for_paint(display, [this] { display->request_repaint(); }))
+            << "the pane was not repainted";
         return display->back_buffer();
     }
     static rgb at(const vorn_bitmap& b, int x, int y) {
@@ -94,7 +91,6 @@ class AnsiDisplay : public ::testing::Test {
     vorn_text_model& model() { return display->text_control().model(); }
     wxRect text_rect() { return display->text_control().GetRect(); }
 
-    std::unique_ptr<wx_event_pump> events;
     wxFrame* frame = nullptr;
     vorn_main_window* display = nullptr;
 };
@@ -190,7 +186,9 @@ TEST_F(AnsiDisplay, DraggingTheScrollBarHoldsAboveTheEndAndFollowsAtIt) {
         // New output is stored but the view stays; the scroll bar update must not move it.
         display->add_text("more\n");
         display->refresh_text();
-        pump(30);
+        // Nothing to wait for when the view rightly stays: give whatever the update queued a
+        // chance to run, then check that it did not move the view.
+        pump_for(std::chrono::milliseconds(30));
         EXPECT_FALSE(display->is_following());
         EXPECT_EQ(model().bottom_line(), s.last - 1);
 

@@ -4,7 +4,7 @@
 #include "hud/fonts.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/process.h"
-#include "tests/support/wx_event_pump.h"
+#include "tests/support/widget_fixture.h"
 #include "text/ansi_display_core.h"
 #include "text/clipboard.h"
 #include "text/input_line_host.h"
@@ -97,10 +97,9 @@ constexpr int none = 0, ctrl = 1, shift = 2, alt = 4;
 
 constexpr const char* frame_title = "line edit test";
 
-class LineEdit : public ::testing::Test {
+class LineEdit : public widget_fixture {
   protected:
     void SetUp() override {
-        events.reset(new wx_event_pump);
         create_global_fonts();
         DConfig& config = DConfig::get();
         if (!config.current())
@@ -112,16 +111,10 @@ class LineEdit : public ::testing::Test {
         window = new vorn_input_window(frame, wxID_ANY, "main", &host);
         edit = &window->line_edit();
         host.edit = edit;
-        frame->Show();
-        window->set_geometry(0, 0, 300, 40);
-        pump(100);
+        ASSERT_TRUE(show_and_wait(frame, window, [this] { window->set_geometry(0, 0, 300, 40); }))
+            << "the input window was never painted";
     }
-    void TearDown() override {
-        frame->Destroy();
-        pump(50);
-        events.reset();
-    }
-    void pump(int ms) { events->run_for(ms); }
+    void TearDown() override { EXPECT_TRUE(destroy_and_wait(frame)); }
 
     // A key-down; true when the key was passed on to the control.
     bool down(int code, int mods = none) {
@@ -177,17 +170,13 @@ class LineEdit : public ::testing::Test {
         const pid_t pid = spawn(argv, environment_with({}));
         if (pid < 0)
             return false;
-        for (int waited = 0; waited < 10000; waited += 20) {
-            pump(20);
-            const int code = wait_exit(pid, 0);
-            if (code >= 0)
-                return code == 0;
-        }
+        int code = -1;
+        if (pump_until([&] { return (code = wait_exit(pid, 0)) >= 0; }))
+            return code == 0;
         stop_process(pid);
         return false;
     }
 
-    std::unique_ptr<wx_event_pump> events;
     recording_host host;
     wxFrame* frame = nullptr;
     vorn_input_window* window = nullptr;
@@ -264,9 +253,12 @@ TEST_F(LineEdit, RealKeyboardEventsReachTheDispatcher) {
     ASSERT_TRUE(xdotool({"search", "--sync", "--onlyvisible", "--name",
                          std::string("^") + frame_title + "$", "windowfocus", "--sync"}));
     ASSERT_TRUE(xdotool({"type", "--delay", "12", "--", "look"}));
-    ASSERT_TRUE(xdotool({"key", "--", "Return", "ctrl+m", "KP_8"}));
-    pump(200);
-    EXPECT_EQ(host.calls, (calls_t{"command look", "toggle_automap", "command north"}));
+    // F1 last marks the end: whatever the keys before it cause is recorded before its alias.
+    ASSERT_TRUE(xdotool({"key", "--", "Return", "ctrl+m", "KP_8", "F1"}));
+    ASSERT_TRUE(pump_until([&] { return !host.calls.empty() && host.calls.back() == "quiet f01"; }))
+        << ::testing::PrintToString(host.calls);
+    EXPECT_EQ(host.calls,
+              (calls_t{"command look", "toggle_automap", "command north", "quiet f01"}));
     EXPECT_EQ(text(), "");
 }
 

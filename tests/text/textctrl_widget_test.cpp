@@ -4,18 +4,16 @@
 #include "hud/vorn_font.h"
 #include "tests/support/process.h"
 #include "tests/support/test_panel_host.h"
-#include "tests/support/wx_event_pump.h"
+#include "tests/support/widget_fixture.h"
 #include "text/vorn_textctrl.h"
 #include "util/browser.h"
 
-#include <chrono>
 #include <cstdlib>
 #include <gtest/gtest.h>
+#include <memory>
 #include <poll.h>
 #include <sys/stat.h>
-#include <thread>
 #include <unistd.h>
-#include <wx/app.h>
 #include <wx/frame.h>
 
 using namespace test_support;
@@ -43,26 +41,19 @@ class launching_host : public test_panel_host {
     void open_url(const char* url) override { launch_browser(url); }
 };
 
-class TextCtrl : public ::testing::Test {
+class TextCtrl : public widget_fixture {
   protected:
     launching_host host;
     void SetUp() override {
-        events.reset(new wx_event_pump);
         create_global_fonts();
         frame = new wxFrame(nullptr, wxID_ANY, "text", wxDefaultPosition, wxSize(400, 300));
         ctrl = new vorn_textctrl(frame, &host, "pane", text_font);
         owner.reset(new test_owner(ctrl->model()));
         ctrl->set_owner(owner.get());
-        frame->Show();
-        ctrl->set_geometry(0, 0, 220, 120);
-        pump(100);
+        ASSERT_TRUE(show_and_wait(frame, ctrl, [this] { ctrl->set_geometry(0, 0, 220, 120); }))
+            << "the pane was never painted";
     }
-    void TearDown() override {
-        frame->Destroy();
-        pump(50);
-        events.reset();
-    }
-    void pump(int ms) { events->run_for(ms); }
+    void TearDown() override { EXPECT_TRUE(destroy_and_wait(frame)); }
     // The pixel position of a character: inside its cell, on its line's row.
     wxPoint point_of(int line, int offset) {
         vorn_text_model& m = ctrl->model();
@@ -83,31 +74,30 @@ class TextCtrl : public ::testing::Test {
         e.SetEventObject(ctrl);
         ctrl->mouse_handler(e);
     }
-    // Reads the primary selection with xclip while this process serves it.
+    // Reads the primary selection with xclip while this process serves it: everything xclip
+    // writes until it closes its output.
     std::string primary_selection() {
         int fds[2];
         if (pipe(fds) != 0)
             return "";
-        pid_t pid = spawn({"xclip", "-o", "-selection", "primary"}, environment_with({}), "",
-                          fds[1]);
+        pid_t pid =
+            spawn({"xclip", "-o", "-selection", "primary"}, environment_with({}), "", fds[1]);
         close(fds[1]);
         std::string out;
-        auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        for (;;) {
-            pump(20);
+        const bool ended = pump_until([&] {
             struct pollfd p = {fds[0], POLLIN, 0};
-            if (poll(&p, 1, 0) > 0) {
-                char buf[4096];
-                ssize_t n = read(fds[0], buf, sizeof buf);
-                if (n <= 0)
-                    break;
+            if (poll(&p, 1, 0) <= 0)
+                return false;
+            char buf[4096];
+            ssize_t n = read(fds[0], buf, sizeof buf);
+            if (n > 0)
                 out.append(buf, (size_t)n);
-            }
-            if (std::chrono::steady_clock::now() > end)
-                break;
-        }
+            return n <= 0;
+        });
+        EXPECT_TRUE(ended) << "xclip did not finish reading the selection";
         close(fds[0]);
-        wait_exit(pid, 2000);
+        if (wait_exit(pid, 2000) == -1)
+            stop_process(pid);
         return out;
     }
     int line_holding(const std::string& wanted) {
@@ -120,7 +110,6 @@ class TextCtrl : public ::testing::Test {
         return -1;
     }
 
-    std::unique_ptr<wx_event_pump> events;
     wxFrame* frame = nullptr;
     vorn_textctrl* ctrl = nullptr;
     std::unique_ptr<test_owner> owner;
@@ -238,7 +227,7 @@ TEST_F(TextCtrl, SelectedCharactersArePaintedOnTheSelectionBackground) {
     const int lh = m.line_height();
     const int top = m.control_height() - lh - 1 - (m.bottom_line() - line) * lh;
     const int* w = m.char_width();
-    const int selected_x = 1 + w['a'];          // left edge of "b"
+    const int selected_x = 1 + w['a'];                         // left edge of "b"
     const int after_x = 1 + w['a'] + w['b'] + w['c'] + w['d']; // inside "e"
     EXPECT_EQ(picture.pixel(selected_x, top)[0], 64);
     EXPECT_EQ(picture.pixel(selected_x, top)[1], 64);
