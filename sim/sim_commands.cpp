@@ -25,6 +25,11 @@ constexpr int combat_pattern = (int)(sizeof hits / sizeof hits[0]);
 // Experience values are per mille of the next level.
 constexpr int level_per_mille = 1000;
 
+// The "flash" command's background: a colour no text of the game uses, held long enough (at
+// 20 ms a tick) for a screenshot to catch it, then straight back to black.
+constexpr int lightning_colour = 0x3060C0;
+constexpr int lightning_hold_ticks = 75;
+
 std::string lower(std::string s) {
     for (char& c : s)
         c = (char)tolower((unsigned char)c);
@@ -52,6 +57,7 @@ const game_session::command_entry game_session::command_table[] = {
     {"legend", 3, &game_session::cmd_legend},   {"leave", 3, &game_session::cmd_out},
     {"version", 3, &game_session::cmd_version}, {"list", 4, &game_session::cmd_list},
     {"listen", 5, &game_session::cmd_listen},   {"quit", 4, &game_session::cmd_quit},
+    {"flash", 3, &game_session::cmd_flash},
 };
 
 bool game_session::run_command(const std::string& word, const std::string& argument) {
@@ -256,6 +262,16 @@ void game_session::cmd_pray(const std::string&) {
     send_prompt();
 }
 
+// The answer's text comes after the flash and is bright blue, which nothing else sends: once it
+// is on the screen the flash has been received too.
+void game_session::cmd_flash(const std::string&) {
+    out_tag("event", colorflash_payload(0x000000, {{lightning_colour, 0},
+                                                   {lightning_colour, lightning_hold_ticks},
+                                                   {0x000000, 0}}));
+    out_text("\x1b[1m\x1b[34mLightning splits the sky!\x1b[0m\n");
+    send_prompt();
+}
+
 void game_session::cmd_ring(const std::string&) {
     if (here->id != 12) {
         out_text("There is nothing here to ring.\n");
@@ -337,7 +353,7 @@ void game_session::cmd_help(const std::string&) {
              "  north east south west up down (n e s w u d), ne nw se sw, out\n"
              "  look  who  score  inventory  journal  legend  time\n"
              "  rest  stand  kill <target>  flee  pray  recall  ring  read  list  listen\n"
-             "  say <text>  chat <text>  help  version  quit\n");
+             "  say <text>  chat <text>  help  version  flash  quit\n");
     send_prompt();
 }
 

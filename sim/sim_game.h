@@ -92,6 +92,7 @@ class game_session {
     void cmd_chat(const std::string&);
     void cmd_pray(const std::string&);
     void cmd_ring(const std::string&);
+    void cmd_flash(const std::string&);
     void cmd_read(const std::string&);
     void cmd_list(const std::string&);
     void cmd_listen(const std::string&);
