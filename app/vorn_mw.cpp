@@ -185,7 +185,7 @@ void vorn_mw::send_layout_report() {
 }
 
 void vorn_mw::process_command(const char* line, bool echo) {
-    process_client_command(*this, line, echo);
+    process_client_command(commands, line, echo);
 }
 
 void vorn_mw::send_to_server(const char* line) {

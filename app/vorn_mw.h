@@ -1,7 +1,7 @@
 // vorn_mw: the one main window. Owns the panels, the timers and the game connection.
 #pragma once
 
-#include "app/command_processor.h"
+#include "app/main_command_host.h"
 #include "app/exit_countdown.h"
 #include "app/layout.h"
 #include "app/text_router.h"
@@ -28,7 +28,6 @@ class vorn_mw : public vorn_frame,
                 private game_connection::listener,
                 private decoder_sink,
                 private session_tag_sink,
-                private command_host,
                 private input_line_host {
   public:
     static constexpr int main_tick_id = 112;
@@ -65,18 +64,18 @@ class vorn_mw : public vorn_frame,
     void apply_panel_settings() override;
 
     // Sends "kxping" while playing.
-    void send_ping() override;
+    void send_ping();
     // Every line that leaves the client as a command passes here.
     void process_command(const char* line, bool echo) override;
-    void socket_connect(int port) override { connection->connect(port, identity()); }
+    void socket_connect(int port) { connection->connect(port, identity()); }
     void socket_handler() { connection->poll(identity()); }
-    void close_connection(const char* message) override { connection->close(message); }
+    void close_connection(const char* message) { connection->close(message); }
     // A line for the server (the game connection's outgoing buffer).
     void send_to_server(const char* line) override;
     // Received bytes: the stream decoder's entry point.
     void process_socket_data(const char* data, int length);
     // Every tagged message, by name.
-    void process_tagged_data(const char* name, const char* data, int length) override {
+    void process_tagged_data(const char* name, const char* data, int length) {
         ::process_tagged_data(name, data, length, sinks);
     }
     // The prologue of every message the client writes into the main text window.
@@ -160,36 +159,6 @@ class vorn_mw : public vorn_frame,
     void place_panels();
     vorn_line_edit* line_edit() const;
 
-    // command_host (in vorn_mw_commands.cpp)
-    login_phase current_login_phase() override { return phase; }
-    bool is_connected() override;
-    bool input_visible() override;
-    bool local_echo_on() override;
-    bool separator_on() override;
-    const char* launcher_version() override;
-    const char* config_directory() override;
-    void main_add_text(const char* text) override;
-    void main_set_ansi_codes(int code1, int code2) override { set_ansi_codes(code1, code2); }
-    void main_reset_colours() override;
-    void main_refresh() override;
-    void main_follow_if_held() override;
-    void main_clear() override;
-    void main_fill_text(const char* text, int foreground_rgb, int background_rgb) override;
-    void main_fill_done() override;
-    int main_render_list_entries() override;
-    void show_history() override;
-    void shutdown() override { system_shutdown_handler(); }
-    void clear_channels() override;
-    void print_stdout(const char* text) override;
-    std::string record_sizes_text() override;
-    int debug_level() override;
-    void set_debug_level(int level) override;
-    bool debug_failed() override;
-    const char* debug_path() override;
-    bool debug_is_open() override;
-    void debug_close() override;
-    void debug_set_file(const char* path) override;
-
     // input_line_host (in vorn_mw_commands.cpp)
     ansi_display_core* main_display() override;
     bool main_has_selection() override;
@@ -230,6 +199,8 @@ class vorn_mw : public vorn_frame,
     // Where text runs go, and the receivers of tagged messages (null: not built yet).
     text_router router;
     tag_sinks sinks;
+    // What the command processor reaches.
+    main_command_host commands{*this};
     // Every panel, for font and theme changes.
     std::vector<panel_hooks*> panels;
     wxStopWatch ping_watch;

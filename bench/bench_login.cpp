@@ -1,7 +1,7 @@
 // Benchmark: a burst of "login" tags through the real main window on a private X server: stream
 // decoder, dispatcher, the login switch with the real fonts, the main text window holding a long
 // scrollback and the input line; beside one login that really changes the text font.
-#include "app/debug_log.h"
+#include "util/debug_log.h"
 #include "app/vorn_mw.h"
 #include "bench/bench_main.h"
 #include "config/dconfig.h"
