@@ -47,10 +47,10 @@ int decimal_argument(const char* argument);
 
 // ---- Local echo ----
 
-// The colours the client's own messages use.
+// The colors the client's own messages use.
 enum class message_style { normal, bright_yellow, bright_white };
 
-// A run of text in one colour.
+// A run of text in one color.
 struct styled_text {
     message_style style = message_style::normal;
     std::string text;
@@ -110,7 +110,7 @@ const char* debug_file_outcome_text(debug_file_outcome outcome);
 constexpr int fill_line_count = 100000;
 constexpr int fill_max_words = 50;  // random_below bound for the words of a line
 constexpr int fill_max_length = 10; // random_below bound for a word's length, less one
-constexpr int fill_colour_bound = 255;
+constexpr int fill_color_bound = 255;
 std::string fill_word(int len);
 std::string fill_summary_text(int characters);
 std::string fill_render_list_text(int entries);

@@ -10,20 +10,20 @@
 
 namespace {
 
-// Colour codes of the client's own messages.
+// Color codes of the client's own messages.
 constexpr int bright_attribute = 1;
-constexpr int colour_yellow = 0x33, colour_white = 0x37;
+constexpr int color_yellow = 0x33, color_white = 0x37;
 
 void apply_style(command_host& host, message_style style) {
     switch (style) {
     case message_style::normal:
-        host.main_reset_colours();
+        host.main_reset_colors();
         break;
     case message_style::bright_yellow:
-        host.main_set_ansi_codes(bright_attribute, colour_yellow);
+        host.main_set_ansi_codes(bright_attribute, color_yellow);
         break;
     case message_style::bright_white:
-        host.main_set_ansi_codes(bright_attribute, colour_white);
+        host.main_set_ansi_codes(bright_attribute, color_white);
         break;
     }
 }
@@ -37,12 +37,12 @@ void write_styled(command_host& host, const std::vector<styled_text>& runs) {
 
 void local_echo(command_host& host, const char* line) {
     write_styled(host, local_echo_text(line, host.separator_on()));
-    host.main_reset_colours();
+    host.main_reset_colors();
     host.main_refresh();
 }
 
 void command_list(command_host& host) {
-    host.main_reset_colours();
+    host.main_reset_colors();
     for (int i = 0; i < command_list_line_count; i++)
         host.main_add_text(command_list_lines[i]);
     host.main_refresh();
@@ -118,7 +118,7 @@ void debug_filename_command(command_host& host, const char* argument) {
 }
 
 int random_component() {
-    return random_below(global_random, fill_colour_bound);
+    return random_below(global_random, fill_color_bound);
 }
 
 void debug_fill(command_host& host) {

@@ -25,14 +25,14 @@ class command_host {
     // --- the main text window ---
     virtual void main_add_text(const char* text) = 0;
     virtual void main_set_ansi_codes(int code1, int code2) = 0;
-    virtual void main_reset_colours() = 0;
+    virtual void main_reset_colors() = 0;
     virtual void main_refresh() = 0;
     virtual void main_follow_if_held() = 0;
     virtual void main_clear() = 0;
     // The prologue of every client message: follow, white, "\n", decoder back to text.
     virtual void begin_client_message() = 0;
-    // Appends straight to the text control in the given colours (fill test); fill_done puts the
-    // pane's own colour back and repaints.
+    // Appends straight to the text control in the given colors (fill test); fill_done puts the
+    // pane's own color back and repaints.
     virtual void main_fill_text(const char* text, int foreground_rgb, int background_rgb) = 0;
     virtual void main_fill_done() = 0;
     virtual int main_render_list_entries() = 0;

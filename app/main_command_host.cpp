@@ -68,9 +68,9 @@ void main_command_host::main_add_text(const char* text) {
         main_window()->add_text(text);
 }
 
-void main_command_host::main_reset_colours() {
+void main_command_host::main_reset_colors() {
     if (main_window())
-        main_window()->reset_colours();
+        main_window()->reset_colors();
 }
 
 void main_command_host::main_refresh() {
@@ -92,16 +92,16 @@ void main_command_host::main_fill_text(const char* text, int foreground_rgb, int
     if (!main_window())
         return;
     vorn_text_model& model = main_window()->text_control().model();
-    model.set_text_colours(color_from_packed(foreground_rgb), color_from_packed(background_rgb));
+    model.set_text_colors(color_from_packed(foreground_rgb), color_from_packed(background_rgb));
     model.append_text(text);
 }
 
-// The fill wrote past the pane's own colour: the pane's next text must not inherit the last
+// The fill wrote past the pane's own color: the pane's next text must not inherit the last
 // random one.
 void main_command_host::main_fill_done() {
     if (!main_window())
         return;
-    main_window()->core().reapply_colour();
+    main_window()->core().reapply_color();
     main_window()->scroll_to_end();
     main_window()->refresh_text();
 }

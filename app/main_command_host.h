@@ -23,7 +23,7 @@ class main_command_host : public command_host {
     // --- the main text window ---
     void main_add_text(const char* text) override;
     void main_set_ansi_codes(int code1, int code2) override;
-    void main_reset_colours() override;
+    void main_reset_colors() override;
     void main_refresh() override;
     void main_follow_if_held() override;
     void main_clear() override;

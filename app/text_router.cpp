@@ -1,5 +1,5 @@
 // text_router: text runs to their displays, "append"/"divert" and their ends, "chdiv"/"chudiv"
-// and the colour flashes of the current target.
+// and the color flashes of the current target.
 #include "app/text_router.h"
 
 #include "util/debug_log.h"
@@ -8,7 +8,7 @@
 
 namespace {
 
-// The client's own white for the apology about an unknown pop-up: attribute 0, colour 0x37.
+// The client's own white for the apology about an unknown pop-up: attribute 0, color 0x37.
 constexpr int normal_attribute = 0, white_code = 0x37;
 
 } // namespace
@@ -101,7 +101,7 @@ void text_router::colorflash(const char* arguments) {
     if (target)
         target->text_control().parse_colorflash(arguments);
     else
-        vorn_log_if(log_warnings, "text_router - colour flash without a text target.\n");
+        vorn_log_if(log_warnings, "text_router - color flash without a text target.\n");
 }
 
 void text_router::chdiv(const char* channel) {

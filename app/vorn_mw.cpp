@@ -48,8 +48,8 @@ vorn_mw::vorn_mw(const wxString& title, const wxPoint& pos, const wxSize& size)
 
     SetBackgroundColour(*wxBLACK);
 
-    // Text from now on takes the character's colour scheme; a value naming none keeps the default.
-    select_colour_scheme(DConfig::get().get(setting::font_colors_setting));
+    // Text from now on takes the character's color scheme; a value naming none keeps the default.
+    select_color_scheme(DConfig::get().get(setting::font_colors_setting));
 
     // The panels: each is created with this window as its host, joins the font and theme list,
     // and takes its tags through the sinks.
@@ -209,9 +209,9 @@ void vorn_mw::write_main_text(const char* text) {
     main_text_window->refresh_text();
 }
 
-void vorn_mw::set_ansi_codes(int attribute, int colour_code) {
+void vorn_mw::set_ansi_codes(int attribute, int color_code) {
     if (main_text_window)
-        main_text_window->set_ansi_codes(attribute, colour_code);
+        main_text_window->set_ansi_codes(attribute, color_code);
 }
 
 void vorn_mw::connecting() {
@@ -229,9 +229,9 @@ void vorn_mw::connected() {
 
 void vorn_mw::received(const char* data, int length) { process_socket_data(data, length); }
 
-// Colour codes of the client's own messages: attribute 0 normal or 1 bright, colour 0x3N.
+// Color codes of the client's own messages: attribute 0 normal or 1 bright, color 0x3N.
 constexpr int normal_attribute = 0, bright_attribute = 1;
-constexpr int colour_white = 0x37, colour_yellow = 0x33;
+constexpr int white_code = 0x37, yellow_code = 0x33;
 
 void vorn_mw::closed(const char* message) {
     decoder.reset();
@@ -244,18 +244,18 @@ void vorn_mw::closed(const char* message) {
         edit->select_history_set(history_set_disconnected);
     }
 
-    set_ansi_codes(normal_attribute, colour_white);
+    set_ansi_codes(normal_attribute, white_code);
     write_main_text("\n\n");
     write_main_text(message);
     write_main_text("\n\n");
     write_main_text("To log in again, type '");
-    set_ansi_codes(bright_attribute, colour_yellow);
+    set_ansi_codes(bright_attribute, yellow_code);
     write_main_text("connect");
-    set_ansi_codes(normal_attribute, colour_white);
+    set_ansi_codes(normal_attribute, white_code);
     write_main_text("' or use the ");
-    set_ansi_codes(bright_attribute, colour_yellow);
+    set_ansi_codes(bright_attribute, yellow_code);
     write_main_text("File / Connect");
-    set_ansi_codes(normal_attribute, colour_white);
+    set_ansi_codes(normal_attribute, white_code);
     write_main_text(" menu option.\n");
     write_main_text("\n");
 

@@ -82,9 +82,9 @@ class vorn_mw : public vorn_frame,
     void begin_client_message() override;
     bool channel_divert_on() const { return router.channel_divert_on(); }
     const text_router& text_routing() const { return router; }
-    // Text the client itself shows in the main text window, and its colours.
+    // Text the client itself shows in the main text window, and its colors.
     void write_main_text(const char* text) override;
-    void set_ansi_codes(int attribute, int colour_code);
+    void set_ansi_codes(int attribute, int color_code);
     game_connection& get_connection() { return *connection; }
     // Stores pop-up geometry and saves every configuration.
     void save_configuration();

@@ -13,7 +13,7 @@
 void vorn_mw::begin_client_message() {
     if (main_text_window) {
         main_text_window->follow_if_held();
-        main_text_window->reset_colours();
+        main_text_window->reset_colors();
         main_text_window->add_text("\n");
     }
     decoder.reset();
@@ -48,7 +48,7 @@ void vorn_mw::login(const char* name) {
     if (name && *name) {
         SetTitle(wxString("Mire Vale - Player ") + wxString::FromUTF8(name));
         DConfig::get().login(name);
-        select_colour_scheme(DConfig::get().get(setting::font_colors_setting));
+        select_color_scheme(DConfig::get().get(setting::font_colors_setting));
     }
     phase = login_phase::playing;
     if (vorn_line_edit* edit = line_edit()) {

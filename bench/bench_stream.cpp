@@ -1,4 +1,4 @@
-// Benchmark: decoding a game stream (text with ANSI colour and tagged messages) into a null text
+// Benchmark: decoding a game stream (text with ANSI color and tagged messages) into a null text
 // sink and a null dispatcher, beside a memcpy of the same buffer, with allocations counted.
 #include "bench/bench_main.h"
 #include "net/stream_decoder.h"
@@ -42,7 +42,7 @@ constexpr size_t stream_smoke_bytes = 1u << 20;
 // The socket hands the decoder chunks of this size.
 constexpr size_t chunk_bytes = 10000;
 
-// Lines of game text with a colour escape every ten characters or so, and a tagged message in one
+// Lines of game text with a color escape every ten characters or so, and a tagged message in one
 // line of five; the same bytes on every run (fixed seed).
 std::string make_stream(size_t size) {
     std::string out;

@@ -1,4 +1,4 @@
-// Benchmark: the scrollback store appending coloured game text with word wrap, beside a memcpy
+// Benchmark: the scrollback store appending colored game text with word wrap, beside a memcpy
 // of the same text; appending late in a huge scrollback against early; rewrap; bytes per line.
 #include "bench/bench_main.h"
 #include "hud/glyph_table.h"
@@ -51,12 +51,12 @@ struct lcg {
     }
 };
 
-// Game text as the ANSI display hands it over: one append per colour run. Runs are stored
+// Game text as the ANSI display hands it over: one append per color run. Runs are stored
 // NUL-terminated back to back; lines are 80-160 characters in 3-6 runs, words of 1-9 letters.
 struct game_text {
     std::string bytes;
     std::vector<size_t> run_starts;
-    std::vector<vorn_color> run_colours;
+    std::vector<vorn_color> run_colors;
     size_t text_bytes = 0; // without the terminators
     int lines = 0;
 };
@@ -82,7 +82,7 @@ game_text make_game_text(int lines) {
         for (int r = 0; r < runs; r++) {
             const size_t to = r + 1 == runs ? line.size() : line.size() * (size_t)(r + 1) / runs;
             t.run_starts.push_back(t.bytes.size());
-            t.run_colours.push_back(vorn_color((int)(next() % 256), 128, 255 - r * 40));
+            t.run_colors.push_back(vorn_color((int)(next() % 256), 128, 255 - r * 40));
             t.bytes.append(line, from, to - from);
             t.bytes += '\0';
             t.text_bytes += to - from;
@@ -95,7 +95,7 @@ game_text make_game_text(int lines) {
 
 void append_runs(vorn_text_model& m, const game_text& t, size_t first_run, size_t end_run) {
     for (size_t r = first_run; r < end_run; r++) {
-        m.foreground = t.run_colours[r];
+        m.foreground = t.run_colors[r];
         m.append_text(t.bytes.data() + t.run_starts[r]);
     }
 }
@@ -116,7 +116,7 @@ long resident_bytes() {
     return resident * 4096;
 }
 
-// Memory of a million lines of 80 characters in four colour runs. Peak RSS covers the whole
+// Memory of a million lines of 80 characters in four color runs. Peak RSS covers the whole
 // process, so this one runs first; the growth of the resident set is reported beside it.
 void BM_memory_per_line(benchmark::State& state) {
     const int total = scaled(1000000, 20000);
@@ -146,7 +146,7 @@ void BM_memory_per_line(benchmark::State& state) {
 }
 BENCHMARK(BM_memory_per_line)->Iterations(1)->Unit(benchmark::kMillisecond);
 
-// Appending 100 000 lines of coloured words wrapped to 160 columns, next to a memcpy of the
+// Appending 100 000 lines of colored words wrapped to 160 columns, next to a memcpy of the
 // same bytes timed in the same iteration.
 void BM_append_wrapped(benchmark::State& state) {
     const game_text t = make_game_text(scaled(100000, 2000));

@@ -44,7 +44,7 @@ class checking_sink : public ansi_sink {
         else
             events.push_back("T" + piece);
     }
-    void ansi_colour(int rgb, int code, int flags) override {
+    void ansi_color(int rgb, int code, int flags) override {
         require(rgb >= 0 && rgb <= 0xFFFFFF && valid_code(code) && valid_flags(flags));
         events.push_back("C" + std::to_string(rgb) + "/" + std::to_string(code) + "/" +
                          std::to_string(flags));
@@ -66,8 +66,8 @@ constexpr int max_piece = 19;
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < header_bytes)
         return 0;
-    select_colour_scheme(colour_scheme_default);
-    select_colour_scheme(data[0] % (colour_scheme_count + 1));
+    select_color_scheme(color_scheme_default);
+    select_color_scheme(data[0] % (color_scheme_count + 1));
     const int lines = (int)(signed char)data[1];
     unsigned seed = data[2];
     const char* input = (const char*)data + header_bytes;
@@ -75,12 +75,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     checking_sink whole_sink(lines);
     ansi_parser whole(&whole_sink);
-    whole.reset_colours();
+    whole.reset_colors();
     whole.add_ansi_text(input, length);
 
     checking_sink cut_sink(lines);
     ansi_parser cut(&cut_sink);
-    cut.reset_colours();
+    cut.reset_colors();
     size_t at = 0;
     while (at < length) {
         seed = seed * 1103515245u + 12345u;
@@ -93,14 +93,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     checking_sink byte_sink(lines);
     ansi_parser bytes(&byte_sink);
-    bytes.reset_colours();
+    bytes.reset_colors();
     for (size_t i = 0; i < length; i++)
         bytes.add_ansi_text(input + i, 1);
 
     require(cut_sink.events == whole_sink.events);
     require(byte_sink.events == whole_sink.events);
-    require(cut.current_colour() == whole.current_colour() &&
+    require(cut.current_color() == whole.current_color() &&
             cut.current_flags() == whole.current_flags() && cut.in_escape() == whole.in_escape());
-    require(valid_code(whole.colour_code()) && valid_flags(whole.attr_flags()));
+    require(valid_code(whole.color_code()) && valid_flags(whole.attr_flags()));
     return 0;
 }

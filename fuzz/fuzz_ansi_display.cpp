@@ -64,7 +64,7 @@ enum op {
     op_mouse_wheel,
     op_scroll_bar,
     op_set_scroll_top,
-    op_reset_colours,
+    op_reset_colors,
     op_paint,
     op_count
 };
@@ -278,8 +278,8 @@ struct pane_under_test {
                         text.bottom_line() == position + page);
             break;
         }
-        case op_reset_colours:
-            pane.reset_colours();
+        case op_reset_colors:
+            pane.reset_colors();
             break;
         case op_paint:
             paint_text_model(text, fixed_pitch(), &picture);

@@ -26,13 +26,13 @@ constexpr int ticks_per_input = 2000;
 
 const vorn_color base{1, 2, 3};
 
-void event(colour_flash_list& list, const char* arguments, int* budget) {
+void event(color_flash_list& list, const char* arguments, int* budget) {
     const size_t before = list.flashes().size();
     int total = 0;
     if (list.parse_colorflash(arguments, &total)) {
         require(list.flashes().size() == before + 1);
         require((int)list.flashes().size() <= max_running_flashes);
-        const colour_flash& flash = list.flashes().front();
+        const color_flash& flash = list.flashes().front();
         require(!flash.segments.empty() && (int)flash.segments.size() <= max_flash_segments);
         long long sum = 0;
         for (const flash_segment& s : flash.segments) {
@@ -49,8 +49,8 @@ void event(colour_flash_list& list, const char* arguments, int* budget) {
         ticks = *budget;
     *budget -= ticks;
     for (int i = 0; i < ticks; i++) {
-        const vorn_color c = list.current_flash_colour(base);
-        // Every colour is a blend of parsed colours, so it stays a colour; no flash, no change.
+        const vorn_color c = list.current_flash_color(base);
+        // Every color is a blend of parsed colors, so it stays a color; no flash, no change.
         if (list.empty())
             require(c.red == base.red && c.green == base.green && c.blue == base.blue);
         require(in_range(c));
@@ -62,7 +62,7 @@ void event(colour_flash_list& list, const char* arguments, int* budget) {
 // The input is a series of events separated by NUL bytes, each followed by some ticks.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string input((const char*)data, size);
-    colour_flash_list list;
+    color_flash_list list;
     int budget = ticks_per_input;
     size_t at = 0;
     while (at <= input.size()) {

@@ -1,4 +1,4 @@
-// libFuzzer target: RRGGBB colours, checked against the C library's reading of the same digits.
+// libFuzzer target: RRGGBB colors, checked against the C library's reading of the same digits.
 #include "text/color_hex.h"
 
 #include <cctype>

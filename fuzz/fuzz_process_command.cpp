@@ -57,13 +57,13 @@ class fuzz_host : public command_host {
 
     void main_add_text(const char* text) override { core.add_text(text); }
     void main_set_ansi_codes(int a, int b) override { core.set_ansi_codes(a, b); }
-    void main_reset_colours() override { core.reset_colours(); }
+    void main_reset_colors() override { core.reset_colors(); }
     void main_refresh() override {}
     void main_follow_if_held() override { core.follow_if_held(); }
     void main_clear() override { core.clear_display(); }
     void begin_client_message() override {
         core.follow_if_held();
-        core.reset_colours();
+        core.reset_colors();
         core.add_text("\n");
     }
     void main_fill_text(const char*, int, int) override { require(false); }

@@ -1,4 +1,4 @@
-// Colour themes: the records of the nine button and background themes, and switching between them.
+// Color themes: the records of the nine button and background themes, and switching between them.
 #include "hud/themes.h"
 
 #include "util/debug_log.h"

@@ -1,9 +1,9 @@
-// Colour themes: the nine button themes, the nine background themes and the current two.
+// Color themes: the nine button themes, the nine background themes and the current two.
 #pragma once
 
 #include "hud/vorn_color.h"
 
-// Colour slots of a button theme. "Edge" slots travel with the face colour to the face builder
+// Color slots of a button theme. "Edge" slots travel with the face color to the face builder
 // but no face is drawn with them.
 enum button_theme_slot {
     theme_map_frame = 0,  // frame of the automap display
@@ -39,7 +39,7 @@ struct button_theme {
     vorn_color slot[button_theme_slots];
 };
 
-// Colours 1, 2 and 3 of the background picture, in that order.
+// Colors 1, 2 and 3 of the background picture, in that order.
 struct background_theme {
     static constexpr int colors = 3;
     vorn_color color[colors];

@@ -40,7 +40,7 @@ void fill_words(uint8_t* p, size_t count, uint32_t word) {
         store(p + 4 * i, word);
 }
 
-// Sets the colour bytes of count pixels and keeps their alpha.
+// Sets the color bytes of count pixels and keeps their alpha.
 void fill_rgb(uint8_t* p, int count, uint32_t rgb) {
     const uint32_t keep = alpha_bits();
     for (int i = 0; i < count; i++)
@@ -446,7 +446,7 @@ void vorn_bitmap::draw_gradient_rectangle(bool along_x, const char* name, int x0
     uint8_t* first = pixels.data() + (size_t)top * row_bytes + (size_t)a * 4;
     const int columns = b - a + 1;
     if (along_x) {
-        // The first visible row gets the gradient; the others copy its colour bytes.
+        // The first visible row gets the gradient; the others copy its color bytes.
         for (int i = 0; i < columns; i++) {
             red += red_step;
             green += green_step;
@@ -580,12 +580,12 @@ bool glyph_ok(const glyph& g) {
     return g.width > 0 && g.height > 0 && g.coverage.size() >= (size_t)g.width * (size_t)g.height;
 }
 
-// Colour arithmetic on the ints as given, in 64 bits so that odd colour values cannot overflow.
+// Color arithmetic on the ints as given, in 64 bits so that odd color values cannot overflow.
 inline uint8_t blend(long long ink, long long paper, int k) {
     return (uint8_t)((paper * (255 - k) + ink * k) / 256);
 }
 
-inline bool is_byte_colour(const vorn_color* c) {
+inline bool is_byte_color(const vorn_color* c) {
     return (unsigned)c->red <= 255 && (unsigned)c->green <= 255 && (unsigned)c->blue <= 255;
 }
 
@@ -671,9 +671,9 @@ void vorn_bitmap::DrawTextTransparent(const glyph_table& font, const char* text,
                                       const vorn_color* fg) {
     if (!text || !fg || x > w || y > h)
         return;
-    // Glyphs wholly inside the picture in an ordinary colour (nearly all of them) are blended
+    // Glyphs wholly inside the picture in an ordinary color (nearly all of them) are blended
     // here directly; the rest take the checked path of a single glyph.
-    const bool direct = !pixels.empty() && is_byte_colour(fg) && y >= 0;
+    const bool direct = !pixels.empty() && is_byte_color(fg) && y >= 0;
     const size_t stride = (size_t)w * 4;
     long long pen = x;
     for (const char* p = text; *p && pen <= INT_MAX; p++) {

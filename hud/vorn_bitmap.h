@@ -27,13 +27,13 @@ constexpr int edge_bottom = 4; // row height - 1, light
 constexpr int edge_left = 8;   // column 0 light, column 1 shade
 
 // Pixels are four bytes red, green, blue, alpha, rows stored top to bottom with no padding
-// (stride = 4 x width). A new picture has alpha 255 everywhere and black colour bytes. Every
-// primitive writes only the colour bytes and leaves alpha alone, except Clear and ClearAlpha.
+// (stride = 4 x width). A new picture has alpha 255 everywhere and black color bytes. Every
+// primitive writes only the color bytes and leaves alpha alone, except Clear and ClearAlpha.
 //
 // A picture that could not be created (a side of 0 or less, or too many pixels) holds no pixels
 // and reports 0 x 0; the block primitives treat it as a failed pixel access: they log and draw
-// nothing. Coordinates outside the picture are never an error, they are clipped. A null colour
-// pointer draws nothing, except in DrawEdges where it selects the stock bevel colours.
+// nothing. Coordinates outside the picture are never an error, they are clipped. A null color
+// pointer draws nothing, except in DrawEdges where it selects the stock bevel colors.
 class vorn_bitmap {
   public:
     static constexpr int default_side = 16;
@@ -70,7 +70,7 @@ class vorn_bitmap {
 
     // One-pixel lines, both end points included.
     void DrawLine(int x0, int y0, int x1, int y1, const vorn_color* c);
-    // Colour runs from `from` towards `to`; the last pixel stops one step short of `to`.
+    // Color runs from `from` towards `to`; the last pixel stops one step short of `to`.
     void DrawGradientLine(int x0, int y0, int x1, int y1, const vorn_color* from,
                           const vorn_color* to);
     // Scan-line filled polygon with its outline drawn over the fill; every point is offset by
@@ -88,7 +88,7 @@ class vorn_bitmap {
 
     // Rectangles include both corners, which may be given in any order.
     void DrawFilledRectangle(int x0, int y0, int x1, int y1, const vorn_color* c);
-    // Colour runs left to right (X) or top to bottom (Y) in 8.8 fixed point; a rectangle clipped
+    // Color runs left to right (X) or top to bottom (Y) in 8.8 fixed point; a rectangle clipped
     // at its left (top) edge restarts the gradient at the picture's edge.
     void DrawXGradientRectangle(int x0, int y0, int x1, int y1, const vorn_color* from,
                                 const vorn_color* to);
@@ -102,7 +102,7 @@ class vorn_bitmap {
     // Bevel edges selected by the edge_* bits; a null c means white light and grey shade.
     void DrawEdges(int width, int height, int flags, const vorn_color* c);
 
-    // Copies the colour bytes of src with its top-left corner at (x, y); src's alpha is ignored.
+    // Copies the color bytes of src with its top-left corner at (x, y); src's alpha is ignored.
     void DrawBitmap(const vorn_bitmap& src, int x, int y);
     // Copies src with each channel scaled by its alpha, (channel x alpha) >> 8.
     void DrawBitmapNukeAlpha(const vorn_bitmap& src, int x, int y);

@@ -1,4 +1,4 @@
-// vorn_color: the RGB colour every drawing primitive takes, and the eleven stock colours.
+// vorn_color: the RGB color every drawing primitive takes, and the eleven stock colors.
 #pragma once
 
 // Each channel is nominally 0..255; the primitives store only its low 8 bits into a pixel, and the

@@ -49,7 +49,7 @@ class vorn_embedded_window : public wxWindow, public panel_hooks {
     bool is_animating() const;
 
   protected:
-    // The step machine behind flashes (and the text control's auto-scroll and colour flashes):
+    // The step machine behind flashes (and the text control's auto-scroll and color flashes):
     // steps count down by one every period; the renderer reads them.
     void set_steps(int steps, int period_ms) {
         flash_last_step = 0;

@@ -11,13 +11,13 @@ class window_host {
     virtual bool transfer_focus_main(wxWindow* window) = 0;
 };
 
-// What every panel hears when the player changes the fonts or the colour themes. The main window
+// What every panel hears when the player changes the fonts or the color themes. The main window
 // walks one list of its panels, custom-drawn windows and button blocks alike, and calls these.
 class panel_hooks {
   public:
     virtual ~panel_hooks() = default;
     // The fonts were rebuilt: measure again, relayout, redraw.
     virtual void apply_fonts() {}
-    // The theme colours changed: redraw in the new colours.
+    // The theme colors changed: redraw in the new colors.
     virtual void apply_themes() {}
 };

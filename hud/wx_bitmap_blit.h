@@ -28,7 +28,7 @@ class bitmap_blitter {
     int created = 0;
 };
 
-// Deep copies of toolkit pictures: colour bytes and the image's alpha (255 where it has none; a
-// mask colour is not turned into alpha). A picture that is not ok gives an empty vorn_bitmap.
+// Deep copies of toolkit pictures: color bytes and the image's alpha (255 where it has none; a
+// mask color is not turned into alpha). A picture that is not ok gives an empty vorn_bitmap.
 vorn_bitmap vorn_bitmap_from_image(const wxImage& image);
 vorn_bitmap vorn_bitmap_from_bitmap(const wxBitmap& bitmap);

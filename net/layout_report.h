@@ -4,6 +4,6 @@
 class DConfig;
 struct fixed_string;
 
-// Builds "kxlstatus " + one character per preference + " %2d %2d %2d" (button colour,
-// background colour, background style).
+// Builds "kxlstatus " + one character per preference + " %2d %2d %2d" (button color,
+// background color, background style).
 void build_layout_report(const DConfig& config, fixed_string& out);

@@ -70,7 +70,7 @@ class popup_tag_sink {
     virtual void window_create(const char* data) = 0;
 };
 
-// Where text runs go: the current text target and its colour flashes.
+// Where text runs go: the current text target and its color flashes.
 class text_target_sink {
   public:
     virtual ~text_target_sink() = default;

@@ -25,9 +25,9 @@ constexpr int combat_pattern = (int)(sizeof hits / sizeof hits[0]);
 // Experience values are per mille of the next level.
 constexpr int level_per_mille = 1000;
 
-// The "flash" command's background: a colour no text of the game uses, held long enough (at
+// The "flash" command's background: a color no text of the game uses, held long enough (at
 // 20 ms a tick) for a screenshot to catch it, then straight back to black.
-constexpr int lightning_colour = 0x3060C0;
+constexpr int lightning_color = 0x3060C0;
 constexpr int lightning_hold_ticks = 75;
 
 std::string lower(std::string s) {
@@ -265,8 +265,8 @@ void game_session::cmd_pray(const std::string&) {
 // The answer's text comes after the flash and is bright blue, which nothing else sends: once it
 // is on the screen the flash has been received too.
 void game_session::cmd_flash(const std::string&) {
-    out_tag("event", colorflash_payload(0x000000, {{lightning_colour, 0},
-                                                   {lightning_colour, lightning_hold_ticks},
+    out_tag("event", colorflash_payload(0x000000, {{lightning_color, 0},
+                                                   {lightning_color, lightning_hold_ticks},
                                                    {0x000000, 0}}));
     out_text("\x1b[1m\x1b[34mLightning splits the sky!\x1b[0m\n");
     send_prompt();

@@ -1,4 +1,4 @@
-// Flood text for benchmarks: coloured game text with ANSI escapes every few characters and a
+// Flood text for benchmarks: colored game text with ANSI escapes every few characters and a
 // tagged message every few lines, the same bytes for the same seed.
 #include "sim/sim_flood.h"
 
@@ -11,8 +11,8 @@ namespace sim {
 
 namespace {
 
-// Visible characters between colour changes, and per line.
-constexpr int colour_run_min = 7, colour_run_spread = 7; // 7..13, about 10
+// Visible characters between color changes, and per line.
+constexpr int color_run_min = 7, color_run_spread = 7; // 7..13, about 10
 constexpr int line_length_min = 40, line_length_spread = 60;
 // Lines between two tags: 3..7, about 5.
 constexpr int tag_gap_min = 3, tag_gap_spread = 5;
@@ -53,16 +53,16 @@ int flood_text::below(int n) {
 void flood_text::add_line(std::string* out) {
     std::string line;
     int length = line_length_min + below(line_length_spread);
-    int visible = 0, next_colour = 0;
+    int visible = 0, next_color = 0;
     while (visible < length) {
-        if (visible >= next_colour) {
+        if (visible >= next_color) {
             // Draws are taken one per statement so every compiler makes the same bytes.
             int bold = below(2);
-            int colour = 1 + below(7);
+            int color = 1 + below(7);
             char esc[16];
-            snprintf(esc, sizeof esc, "\x1b[%dm\x1b[3%dm", bold, colour);
+            snprintf(esc, sizeof esc, "\x1b[%dm\x1b[3%dm", bold, color);
             line += esc;
-            next_colour = visible + colour_run_min + below(colour_run_spread);
+            next_color = visible + color_run_min + below(color_run_spread);
         }
         std::string word = words[below(word_count)];
         if (below(semicolon_odds) == 0)

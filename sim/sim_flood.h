@@ -1,4 +1,4 @@
-// Flood text for benchmarks: coloured game text with ANSI escapes every few characters and a
+// Flood text for benchmarks: colored game text with ANSI escapes every few characters and a
 // tagged message every few lines, the same bytes for the same seed.
 #pragma once
 

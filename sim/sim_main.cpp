@@ -28,7 +28,7 @@ const char* const usage_text =
     "                     play       log in with a name and password prompt, then play (default)\n"
     "                     autologin  log in at once as --name, then play\n"
     "                     tags       autologin, then one of every tagged message, then play\n"
-    "                     flood      autologin, then --flood-mb megabytes of coloured text and\n"
+    "                     flood      autologin, then --flood-mb megabytes of colored text and\n"
     "                                tags, then play\n"
     "  --name NAME      character name of the autologin scenarios (default Tester)\n"
     "  --flood-mb N     megabytes (MiB) the flood scenario sends (default 1)\n"

@@ -41,9 +41,9 @@ std::string clean_data(const std::string& data) {
     return out;
 }
 
-std::string hex_colour(int colour) {
+std::string hex_color(int color) {
     char buf[8];
-    snprintf(buf, sizeof buf, "%06x", colour & 0xffffff);
+    snprintf(buf, sizeof buf, "%06x", color & 0xffffff);
     return buf;
 }
 
@@ -214,10 +214,10 @@ std::string config_payload(const std::string& panel, const std::string& action) 
     return panel + " " + action;
 }
 
-std::string colorflash_payload(int start_colour, const std::vector<flash_step>& steps) {
-    std::string out = "colorflash " + hex_colour(start_colour);
+std::string colorflash_payload(int start_color, const std::vector<flash_step>& steps) {
+    std::string out = "colorflash " + hex_color(start_color);
     for (const flash_step& s : steps)
-        out += " " + hex_colour(s.colour) + " " + std::to_string(s.ticks);
+        out += " " + hex_color(s.color) + " " + std::to_string(s.ticks);
     return out;
 }
 

@@ -10,7 +10,7 @@ namespace sim {
 // ---- framing ------------------------------------------------------------------------------------
 
 // Display text as it goes on the wire: every ';' doubled (ANSI escapes included, the client
-// undoubles them before its colour parser sees them) and every bare '\n' sent as "\r\n".
+// undoubles them before its color parser sees them) and every bare '\n' sent as "\r\n".
 std::string wire_text(const std::string& text);
 
 // ";s" NAME ";" DATA ";e" NAME ";". The client's decoder ends DATA at the first ';' and drops
@@ -41,7 +41,7 @@ constexpr int corner_blocked = 4;
 enum map_flag { flag_star = 1, flag_road = 2, flag_trail = 4, flag_up = 8, flag_down = 16 };
 
 struct map_room {
-    int terrain = 0; // 1..34, the client's terrain colour
+    int terrain = 0; // 1..34, the client's terrain color
     int flags = 0;   // map_flag bits
     int id = 0;      // 0: no room here; otherwise the seed of its texture (1..63)
     int spare = 0;
@@ -158,13 +158,13 @@ std::string sound_payload(const std::string& name);
 // "config": "panel action", e.g. "hint_buttons flash".
 std::string config_payload(const std::string& panel, const std::string& action);
 
-// "event" with "colorflash": "colorflash RRGGBB RRGGBB ticks [RRGGBB ticks]..." — start colour,
-// then colour/duration pairs the background fades through.
+// "event" with "colorflash": "colorflash RRGGBB RRGGBB ticks [RRGGBB ticks]..." — start color,
+// then color/duration pairs the background fades through.
 struct flash_step {
-    int colour; // 0xRRGGBB
+    int color; // 0xRRGGBB
     int ticks;
 };
-std::string colorflash_payload(int start_colour, const std::vector<flash_step>& steps);
+std::string colorflash_payload(int start_color, const std::vector<flash_step>& steps);
 
 // Plain "event" words.
 constexpr const char* event_kxpong = "kxpong";

@@ -72,7 +72,7 @@ const std::vector<room>& world() {
          {{"Look", "look"}, {"Climb tower", "up"}}},
         {11, "The Temple of the Quiet Lady", village, -2, 0, 0, 13, 0, exit_east, exit_east,
          true, window_sky,
-         "Candles gutter before a plain stone altar. Coloured light falls through the\n"
+         "Candles gutter before a plain stone altar. Colored light falls through the\n"
          "high windows and pools on the flagstones.",
          nullptr,
          {{"Pray", "pray"}, {"Leave", "out"}}},

@@ -18,7 +18,7 @@ bool line_collection_active = false;
 ansi_display_core::ansi_display_core(vorn_text_model& text_model, size_t byte_limit)
     : text(text_model), parser(this), render_byte_limit(byte_limit) {
     line_collect.reserve(line_collect_size);
-    parser.reset_colours();
+    parser.reset_colors();
 }
 
 // ---------------------------------------------------------------- text in
@@ -47,37 +47,37 @@ void ansi_display_core::set_ansi_codes(int code1, int code2) {
     parser.set_ansi_codes(code1, code2);
 }
 
-void ansi_display_core::reset_colours() {
-    parser.reset_colours();
+void ansi_display_core::reset_colors() {
+    parser.reset_colors();
 }
 
-void ansi_display_core::reapply_colour() {
-    parser.reapply_colour();
+void ansi_display_core::reapply_color() {
+    parser.reapply_color();
 }
 
 void ansi_display_core::ansi_text(const char* piece) {
     add_text(piece);
 }
 
-void ansi_display_core::ansi_colour(int rgb, int code, int flags) {
-    set_current_colour(rgb, code, flags);
+void ansi_display_core::ansi_color(int rgb, int code, int flags) {
+    set_current_color(rgb, code, flags);
 }
 
 int ansi_display_core::ansi_visible_lines() {
     return text.get_visible_line_count();
 }
 
-void ansi_display_core::set_current_colour(int rgb, int code, int flags) {
+void ansi_display_core::set_current_color(int rgb, int code, int flags) {
     current_rgb = rgb;
-    current_colour_code = code;
+    current_color_code = code;
     current_attr = flags;
     if (pending.empty()) {
         pending_rgb = rgb;
-        pending_colour_code = code;
+        pending_color_code = code;
         pending_attr = flags;
     }
     if (!updates_suspended)
-        text.set_text_colours(ansi_foreground(rgb), ansi_background(flags));
+        text.set_text_colors(ansi_foreground(rgb), ansi_background(flags));
 }
 
 // The model keeps at most max_run_chars of one append, so longer text goes over in pieces.
@@ -110,7 +110,7 @@ void ansi_display_core::rerender_flush() {
     entry.red = (pending_rgb >> 16) & 0xFF;
     entry.green = (pending_rgb >> 8) & 0xFF;
     entry.blue = pending_rgb & 0xFF;
-    entry.code = pending_colour_code;
+    entry.code = pending_color_code;
     entry.flags = pending_attr;
     entry.text.swap(pending);
     render_bytes += entry.text.size();
@@ -122,7 +122,7 @@ void ansi_display_core::rerender_flush() {
     pending.clear();
     pending_rgb = current_rgb;
     pending_attr = current_attr;
-    pending_colour_code = current_colour_code;
+    pending_color_code = current_color_code;
 }
 
 void ansi_display_core::rerender() {
@@ -131,11 +131,11 @@ void ansi_display_core::rerender() {
     text.clear_text();
     for (const vorn_render_list& entry : entries) {
         const int rgb = (entry.red << 16) | (entry.green << 8) | entry.blue;
-        text.set_text_colours(ansi_foreground(rgb), ansi_background(entry.flags));
+        text.set_text_colors(ansi_foreground(rgb), ansi_background(entry.flags));
         append_to_control(entry.text.data(), entry.text.size());
     }
-    // Text that follows takes the current colour, not the colour of the last run.
-    text.set_text_colours(ansi_foreground(current_rgb), ansi_background(current_attr));
+    // Text that follows takes the current color, not the color of the last run.
+    text.set_text_colors(ansi_foreground(current_rgb), ansi_background(current_attr));
     scroll_to_end();
 }
 
@@ -146,9 +146,9 @@ void ansi_display_core::clear_display() {
     render_bytes = 0;
     if (!updates_suspended)
         text.clear_text();
-    pending_attr = pending_colour_code = pending_rgb = 0;
-    current_attr = current_colour_code = current_rgb = 0;
-    parser.reset_colours();
+    pending_attr = pending_color_code = pending_rgb = 0;
+    current_attr = current_color_code = current_rgb = 0;
+    parser.reset_colors();
 }
 
 void ansi_display_core::resume_updates() {

@@ -10,8 +10,8 @@
 #include <functional>
 #include <string>
 
-// One closed colour run of the render list: its text and the colour it was shown in (kept as RGB,
-// so a later scheme change does not recolour it).
+// One closed color run of the render list: its text and the color it was shown in (kept as RGB,
+// so a later scheme change does not recolor it).
 struct vorn_render_list {
     std::string text;
     int red = 0;
@@ -44,7 +44,7 @@ class ansi_display_core final : public ansi_sink, public text_owner {
     // Lines moved by one step of the mouse wheel.
     static constexpr int wheel_lines = 3;
 
-    // The model must outlive the core. Colours are reset at once (white, attribute normal).
+    // The model must outlive the core. Colors are reset at once (white, attribute normal).
     explicit ansi_display_core(vorn_text_model& text,
                                size_t render_byte_limit = default_render_byte_limit);
     ~ansi_display_core() override = default;
@@ -54,27 +54,27 @@ class ansi_display_core final : public ansi_sink, public text_owner {
     // --- text in ---
     // Server text: sets received_text and runs the escape-sequence parser; never repaints.
     void add_ansi_text(const char* bytes, size_t length);
-    // Plain text in the current colour: render list, the text control unless suspended, and the
+    // Plain text in the current color: render list, the text control unless suspended, and the
     // line collector. Null or empty text is ignored.
     void add_text(const char* text);
     void set_ansi_codes(int code1, int code2);
-    void reset_colours();
-    // Sends the current colour to the control again (after a font change).
-    void reapply_colour();
+    void reset_colors();
+    // Sends the current color to the control again (after a font change).
+    void reapply_color();
 
     // --- render list ---
     // Closes the pending run into the render list (logs when there is nothing to close).
     void rerender_flush();
     // Rebuilds the text control from the render list and scrolls to the end.
     void rerender();
-    // Empties the render list and, unless suspended, the text control; resets the colours.
+    // Empties the render list and, unless suspended, the text control; resets the colors.
     void clear_display();
     const std::deque<vorn_render_list>& render_list() const { return entries; }
     const std::string& pending_text() const { return pending; }
-    int pending_colour() const { return pending_rgb; }
-    int current_colour() const { return current_rgb; }
+    int pending_color() const { return pending_rgb; }
+    int current_color() const { return current_rgb; }
     int current_flags() const { return current_attr; }
-    int current_code() const { return current_colour_code; }
+    int current_code() const { return current_color_code; }
 
     // --- suspend and resume ---
     void suspend_updates() { updates_suspended = 1; }
@@ -129,11 +129,11 @@ class ansi_display_core final : public ansi_sink, public text_owner {
 
     // --- ansi_sink ---
     void ansi_text(const char* text) override;
-    void ansi_colour(int rgb, int code, int flags) override;
+    void ansi_color(int rgb, int code, int flags) override;
     int ansi_visible_lines() override;
 
   private:
-    void set_current_colour(int rgb, int code, int flags);
+    void set_current_color(int rgb, int code, int flags);
     void append_to_control(const char* text, size_t length);
     void collect_line(const char* text);
     void pass_line();
@@ -149,10 +149,10 @@ class ansi_display_core final : public ansi_sink, public text_owner {
     size_t render_bytes = 0;
     std::string pending;
     int pending_attr = 0;
-    int pending_colour_code = 0;
+    int pending_color_code = 0;
     int pending_rgb = 0;
     int current_attr = 0;
-    int current_colour_code = 0;
+    int current_color_code = 0;
     int current_rgb = 0;
 
     int updates_suspended = 0;

@@ -1,4 +1,4 @@
-// ansi_parser: turns server text with ANSI escape sequences into plain text runs and colours.
+// ansi_parser: turns server text with ANSI escape sequences into plain text runs and colors.
 #include "text/ansi_parser.h"
 
 #include "text/color_schemes.h"
@@ -38,7 +38,7 @@ void ansi_parser::add_ansi_text(const char* bytes, size_t length) {
             } else if (byte == '\n') {
                 collect('\n');
                 hand_over();
-                // A new line starts in the resolved colour again.
+                // A new line starts in the resolved color again.
                 process_ansi_color();
             } else if (byte == '\t' || (byte >= 0x1C && byte <= 0x7E)) {
                 collect((char)byte);
@@ -73,7 +73,7 @@ void ansi_parser::escape_char(unsigned char byte) {
         vorn_log_if(log_warnings, "process_ansi_code(1) - got unhandled code %d.\n", byte);
         return;
     }
-    reset_colours();
+    reset_colors();
     int lines = sink->ansi_visible_lines();
     if (lines < 0)
         lines = 0;
@@ -129,26 +129,26 @@ void ansi_parser::set_ansi_codes(int code1, int code2) {
 
 void ansi_parser::process_ansi_color() {
     int rgb = 0;
-    if (!colour_scheme_lookup(active_colour_scheme(), code, attr, &rgb)) {
+    if (!color_scheme_lookup(active_color_scheme(), code, attr, &rgb)) {
         vorn_log_if(log_warnings,
                     "error in vorn_ansi_display::process_ansi_color() - bad color '%d'?\n", code);
         return;
     }
     if (attr == applied_flags && code == applied_code)
         return;
-    set_current_colour(rgb, code, attr);
+    set_current_color(rgb, code, attr);
     applied_flags = attr;
     applied_code = code;
 }
 
-void ansi_parser::set_current_colour(int rgb, int new_code, int flags) {
-    cur_colour = rgb;
+void ansi_parser::set_current_color(int rgb, int new_code, int flags) {
+    cur_color = rgb;
     cur_code = new_code;
     cur_flags = flags;
-    sink->ansi_colour(rgb, new_code, flags);
+    sink->ansi_color(rgb, new_code, flags);
 }
 
-void ansi_parser::reset_colours() {
+void ansi_parser::reset_colors() {
     attr = ansi_attr_normal;
     code = ansi_code_yellow;
     process_ansi_color();
@@ -156,7 +156,7 @@ void ansi_parser::reset_colours() {
     process_ansi_color();
 }
 
-void ansi_parser::reapply_colour() {
+void ansi_parser::reapply_color() {
     applied_flags = -1;
     process_ansi_color();
 }

@@ -1,4 +1,4 @@
-// ansi_parser: turns server text with ANSI escape sequences into plain text runs and colours.
+// ansi_parser: turns server text with ANSI escape sequences into plain text runs and colors.
 #pragma once
 
 #include <cstddef>
@@ -8,12 +8,12 @@
 class ansi_sink {
   public:
     virtual ~ansi_sink() = default;
-    // Plain text in the colour last passed to ansi_colour: NUL-terminated, 1 to
+    // Plain text in the color last passed to ansi_color: NUL-terminated, 1 to
     // ansi_text_chunk characters, never containing a NUL.
     virtual void ansi_text(const char* text) = 0;
-    // The resolved colour changed: packed 0xRRGGBB, colour code and attribute flags. The text
+    // The resolved color changed: packed 0xRRGGBB, color code and attribute flags. The text
     // control takes ansi_foreground(rgb) on ansi_background(flags).
-    virtual void ansi_colour(int rgb, int code, int flags) = 0;
+    virtual void ansi_color(int rgb, int code, int flags) = 0;
     // How many lines the pane shows; ESC c pushes 2n + 1 empty lines to move old text out of view.
     virtual int ansi_visible_lines() = 0;
 };
@@ -34,7 +34,7 @@ constexpr int ansi_max_reset_lines = 10000;
 class ansi_parser {
   public:
     // The sink must outlive the parser. Nothing is sent until the first call; the owner calls
-    // reset_colours() once it is ready to receive.
+    // reset_colors() once it is ready to receive.
     explicit ansi_parser(ansi_sink* sink);
 
     // Parses a piece of the stream. State carries over between calls, so a sequence split across
@@ -45,18 +45,18 @@ class ansi_parser {
     void process_ansi_code(int value);
     // Applies two codes in turn, as the client's own messages do: (1, 0x33) is bright yellow.
     void set_ansi_codes(int code1, int code2);
-    // Turns the attribute and colour code into a colour; sent on only when either changed.
+    // Turns the attribute and color code into a color; sent on only when either changed.
     void process_ansi_color();
-    // Records a resolved colour as current and passes it to the sink.
-    void set_current_colour(int rgb, int code, int flags);
+    // Records a resolved color as current and passes it to the sink.
+    void set_current_color(int rgb, int code, int flags);
     // Attribute normal and white. Goes through yellow so white is applied even when current.
-    void reset_colours();
-    // Sends the current colour again even if unchanged (after a font change).
-    void reapply_colour();
+    void reset_colors();
+    // Sends the current color again even if unchanged (after a font change).
+    void reapply_color();
 
     int attr_flags() const { return attr; }
-    int colour_code() const { return code; }
-    int current_colour() const { return cur_colour; }
+    int color_code() const { return code; }
+    int current_color() const { return cur_color; }
     int current_code() const { return cur_code; }
     int current_flags() const { return cur_flags; }
     // True between an ESC and the byte that ends its sequence.
@@ -79,7 +79,7 @@ class ansi_parser {
     int applied_flags = 0;
     int code = 0;
     int applied_code = 0;
-    int cur_colour = 0;
+    int cur_color = 0;
     int cur_code = 0;
     int cur_flags = 0;
     // A full chunk plus its terminator.

@@ -1,4 +1,4 @@
-// Colour flashes: parsing the server's "colorflash" words and interpolating the background.
+// Color flashes: parsing the server's "colorflash" words and interpolating the background.
 #include "text/color_flash.h"
 
 #include "text/color_hex.h"
@@ -12,21 +12,21 @@
 namespace {
 
 // Six hexadecimal digits and the terminator: GetColorFromHexString reads no more of a word.
-constexpr int colour_word_size = 7;
+constexpr int color_word_size = 7;
 
 // Copies the start of the word at p, up to its end or the buffer's size, and terminates it.
-void copy_colour_word(const char* p, char (&word)[colour_word_size]) {
+void copy_color_word(const char* p, char (&word)[color_word_size]) {
     int n = 0;
-    while (p && n < colour_word_size - 1 && !is_word_end(p[n])) {
+    while (p && n < color_word_size - 1 && !is_word_end(p[n])) {
         word[n] = p[n];
         n++;
     }
     word[n] = 0;
 }
 
-vorn_color colour_of_word(const char* p) {
-    char word[colour_word_size];
-    copy_colour_word(p, word);
+vorn_color color_of_word(const char* p) {
+    char word[color_word_size];
+    copy_color_word(p, word);
     return GetColorFromHexString(word);
 }
 
@@ -45,7 +45,7 @@ int duration_of_word(const char* p, int* ticks) {
     return 1;
 }
 
-// Start colour towards target after elapsed of duration ticks (duration not 0), per channel.
+// Start color towards target after elapsed of duration ticks (duration not 0), per channel.
 int blend_channel(int from, int to, int duration, int elapsed) {
     const int64_t left = (int64_t)duration - elapsed;
     return (int)(((int64_t)from * left + (int64_t)to * elapsed) / duration);
@@ -57,13 +57,13 @@ int max_int(int a, int b) {
 
 } // namespace
 
-int colour_flash_list::parse_colorflash(const char* arguments, int* total_ticks) {
+int color_flash_list::parse_colorflash(const char* arguments, int* total_ticks) {
     const char* p = arguments;
     while (p && *p && is_word_end(*p))
         p++;
-    const vorn_color start = colour_of_word(p);
+    const vorn_color start = color_of_word(p);
     p = p ? next_arg(p) : nullptr;
-    const vorn_color target = colour_of_word(p);
+    const vorn_color target = color_of_word(p);
     p = p ? next_arg(p) : nullptr;
 
     int duration = 0;
@@ -78,14 +78,14 @@ int colour_flash_list::parse_colorflash(const char* arguments, int* total_ticks)
         return 0;
     }
 
-    colour_flash flash;
-    flash.colour = start;
+    color_flash flash;
+    flash.color = start;
     flash.segments.push_back(flash_segment{target, duration, 0});
     int total = duration + 1;
 
     p = next_arg(p);
     while (p) {
-        const vorn_color colour = colour_of_word(p);
+        const vorn_color color = color_of_word(p);
         p = next_arg(p);
         int ticks = 0;
         if (!duration_of_word(p, &ticks)) {
@@ -100,7 +100,7 @@ int colour_flash_list::parse_colorflash(const char* arguments, int* total_ticks)
                         max_flash_segments);
             break;
         }
-        flash.segments.push_back(flash_segment{colour, ticks, 0});
+        flash.segments.push_back(flash_segment{color, ticks, 0});
         total += ticks + 1;
         p = next_arg(p);
     }
@@ -111,37 +111,37 @@ int colour_flash_list::parse_colorflash(const char* arguments, int* total_ticks)
     return 1;
 }
 
-vorn_color colour_flash_list::current_flash_colour(vorn_color base_background) {
+vorn_color color_flash_list::current_flash_color(vorn_color base_background) {
     bool walked = false;
     vorn_color result;
     for (size_t i = 0; i < flashes_.size(); i++) {
-        colour_flash& flash = flashes_[i];
+        color_flash& flash = flashes_[i];
         if (flash.first >= flash.segments.size()) {
             // A finished flash leaves when it is reached; the ones behind it wait a tick.
             flashes_.erase(flashes_.begin() + (std::ptrdiff_t)i);
             break;
         }
         flash_segment& segment = flash.segments[flash.first];
-        vorn_color colour = segment.target;
+        vorn_color color = segment.target;
         // A zero-length segment jumps straight to its target rather than dividing by zero.
         if (segment.duration != 0) {
-            colour.red = blend_channel(flash.colour.red, segment.target.red, segment.duration,
+            color.red = blend_channel(flash.color.red, segment.target.red, segment.duration,
                                        segment.elapsed);
-            colour.green = blend_channel(flash.colour.green, segment.target.green, segment.duration,
+            color.green = blend_channel(flash.color.green, segment.target.green, segment.duration,
                                          segment.elapsed);
-            colour.blue = blend_channel(flash.colour.blue, segment.target.blue, segment.duration,
+            color.blue = blend_channel(flash.color.blue, segment.target.blue, segment.duration,
                                         segment.elapsed);
         }
         if (!walked) {
-            result = colour;
+            result = color;
             walked = true;
         } else {
-            result.red = max_int(result.red, colour.red);
-            result.green = max_int(result.green, colour.green);
-            result.blue = max_int(result.blue, colour.blue);
+            result.red = max_int(result.red, color.red);
+            result.green = max_int(result.green, color.green);
+            result.blue = max_int(result.blue, color.blue);
         }
         if ((int64_t)segment.duration - segment.elapsed <= 0) {
-            flash.colour = segment.target;
+            flash.color = segment.target;
             flash.first++;
         } else {
             segment.elapsed++;

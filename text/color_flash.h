@@ -1,4 +1,4 @@
-// Colour flashes: server-timed fades of a text control's background, and the colour of each tick.
+// Color flashes: server-timed fades of a text control's background, and the color of each tick.
 #pragma once
 
 #include "hud/vorn_color.h"
@@ -25,30 +25,30 @@ struct flash_segment {
     int elapsed = 0;  // ticks since the segment became first
 };
 
-struct colour_flash {
-    vorn_color colour;                   // the colour the current segment starts from
+struct color_flash {
+    vorn_color color;                   // the color the current segment starts from
     std::vector<flash_segment> segments; // in order; those before `first` are finished
     size_t first = 0;
 };
 
 // The flashes of one text control, newest first.
-class colour_flash_list {
+class color_flash_list {
   public:
-    // Parses the words of a "colorflash" event: start colour, target colour, duration, then
-    // optional (colour, duration) pairs. On success puts the flash at the front of the list, sets
+    // Parses the words of a "colorflash" event: start color, target color, duration, then
+    // optional (color, duration) pairs. On success puts the flash at the front of the list, sets
     // *total_ticks to the sum of (duration + 1) over its segments and returns 1; the caller then
-    // takes current_flash_colour() as its background and runs the animation for that many ticks.
+    // takes current_flash_color() as its background and runs the animation for that many ticks.
     // Returns 0 (logged) when the first duration is missing or the list is full.
     int parse_colorflash(const char* arguments, int* total_ticks);
 
     // The background of this tick, advancing every walked flash by one tick: the per-channel
     // maximum over the flashes, or base_background when none is running. Call once per tick.
-    vorn_color current_flash_colour(vorn_color base_background);
+    vorn_color current_flash_color(vorn_color base_background);
 
     bool empty() const { return flashes_.empty(); }
     void clear() { flashes_.clear(); }
-    const std::vector<colour_flash>& flashes() const { return flashes_; }
+    const std::vector<color_flash>& flashes() const { return flashes_; }
 
   private:
-    std::vector<colour_flash> flashes_;
+    std::vector<color_flash> flashes_;
 };

@@ -1,4 +1,4 @@
-// Colours written as six hexadecimal digits RRGGBB: the parser and its complaints.
+// Colors written as six hexadecimal digits RRGGBB: the parser and its complaints.
 #include "text/color_hex.h"
 
 #include "util/debug_log.h"

@@ -1,4 +1,4 @@
-// Colours written as six hexadecimal digits RRGGBB, the form the server sends them in.
+// Colors written as six hexadecimal digits RRGGBB, the form the server sends them in.
 #pragma once
 
 #include "hud/vorn_color.h"

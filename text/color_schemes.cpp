@@ -1,10 +1,10 @@
-// ANSI colour schemes: the four built-in tables and the one that is active for new text.
+// ANSI color schemes: the four built-in tables and the one that is active for new text.
 #include "text/color_schemes.h"
 
 namespace {
 
 // Entry order is the order lookups walk; white comes first because it is by far the most used.
-const colour_scheme schemes[colour_scheme_count] = {
+const color_scheme schemes[color_scheme_count] = {
     {"default",
      {{ansi_code_white, 0x606060, 0xA0A0A0, 0xFFFFFF},
       {ansi_code_red, 0x550000, 0xAA0000, 0xFF5555},
@@ -44,31 +44,31 @@ const colour_scheme schemes[colour_scheme_count] = {
       {ansi_code_default, 0x404040, 0xFFFFFF, 0x808080}}},
 };
 
-// One global for every display: a scheme change colours all new text alike.
-const colour_scheme* active_scheme = &schemes[colour_scheme_default];
+// One global for every display: a scheme change colors all new text alike.
+const color_scheme* active_scheme = &schemes[color_scheme_default];
 
 } // namespace
 
-const colour_scheme* colour_scheme_for_setting(int setting) {
-    if (setting < 0 || setting >= colour_scheme_count)
+const color_scheme* color_scheme_for_setting(int setting) {
+    if (setting < 0 || setting >= color_scheme_count)
         return nullptr;
     return &schemes[setting];
 }
 
-const colour_scheme& active_colour_scheme() {
+const color_scheme& active_color_scheme() {
     return *active_scheme;
 }
 
-int select_colour_scheme(int setting) {
-    const colour_scheme* scheme = colour_scheme_for_setting(setting);
+int select_color_scheme(int setting) {
+    const color_scheme* scheme = color_scheme_for_setting(setting);
     if (!scheme)
         return 0;
     active_scheme = scheme;
     return 1;
 }
 
-int colour_scheme_lookup(const colour_scheme& scheme, int code, int flags, int* rgb) {
-    for (const colour_scheme_entry& entry : scheme.entries) {
+int color_scheme_lookup(const color_scheme& scheme, int code, int flags, int* rgb) {
+    for (const color_scheme_entry& entry : scheme.entries) {
         if (entry.code != code)
             continue;
         if (flags & ansi_attr_bright)
@@ -86,8 +86,8 @@ vorn_color color_from_packed(int rgb) {
     return vorn_color((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF);
 }
 
-int packed_from_color(vorn_color colour) {
-    return ((colour.red & 0xFF) << 16) | ((colour.green & 0xFF) << 8) | (colour.blue & 0xFF);
+int packed_from_color(vorn_color color) {
+    return ((color.red & 0xFF) << 16) | ((color.green & 0xFF) << 8) | (color.blue & 0xFF);
 }
 
 vorn_color ansi_foreground(int rgb) {

@@ -16,7 +16,7 @@ namespace {
 constexpr int piece_buffer_size = vorn_text_model::max_run_chars + 1;
 
 void draw_piece(vorn_bitmap* target, const glyph_table& glyphs, const char* bytes, int length,
-                int& x, int y, const vorn_color* colour, bool selected) {
+                int& x, int y, const vorn_color* color, bool selected) {
     if (length <= 0)
         return;
     char piece[piece_buffer_size];
@@ -25,9 +25,9 @@ void draw_piece(vorn_bitmap* target, const glyph_table& glyphs, const char* byte
     memcpy(piece, bytes, (size_t)length);
     piece[length] = 0;
     if (selected)
-        target->DrawText(glyphs, piece, x, y, colour, &selection_background);
+        target->DrawText(glyphs, piece, x, y, color, &selection_background);
     else
-        target->DrawTextTransparent(glyphs, piece, x, y, colour);
+        target->DrawTextTransparent(glyphs, piece, x, y, color);
     int w = 0, h = 0;
     glyphs.GetTextExtent(piece, &w, &h);
     x += w;
@@ -42,16 +42,16 @@ void draw_line(const vorn_text_model& model, const glyph_table& glyphs, vorn_bit
     for (const vorn_textctrl_chunk* c = line->first; c; c = c->next) {
         const int end = offset + c->length; // one past the chunk's last byte
         if (!any || to < offset || from >= end) {
-            draw_piece(target, glyphs, c->text, c->length, x, top, &c->colour, false);
+            draw_piece(target, glyphs, c->text, c->length, x, top, &c->color, false);
         } else {
             const int in_from = from > offset ? from - offset : 0;
             const long long last = to == INT_MAX ? (long long)end - 1 : to;
             const int in_to = last < end - 1 ? (int)(last - offset) : c->length - 1;
-            draw_piece(target, glyphs, c->text, in_from, x, top, &c->colour, false);
-            draw_piece(target, glyphs, c->text + in_from, in_to - in_from + 1, x, top, &c->colour,
+            draw_piece(target, glyphs, c->text, in_from, x, top, &c->color, false);
+            draw_piece(target, glyphs, c->text + in_from, in_to - in_from + 1, x, top, &c->color,
                        true);
             draw_piece(target, glyphs, c->text + in_to + 1, c->length - in_to - 1, x, top,
-                       &c->colour, false);
+                       &c->color, false);
         }
         offset = end;
     }

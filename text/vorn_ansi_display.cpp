@@ -9,16 +9,16 @@
 
 namespace {
 
-// Frame colours: inner and outer rectangle.
-struct frame_colours {
+// Frame colors: inner and outer rectangle.
+struct frame_colors {
     vorn_color inner;
     vorn_color outer;
 };
 
-constexpr frame_colours frame_flash_on{{255, 255, 255}, {255, 255, 255}};
-constexpr frame_colours frame_flash_off{{0, 0, 0}, {0, 0, 0}};
-constexpr frame_colours frame_following{{128, 128, 128}, {255, 255, 255}};
-constexpr frame_colours frame_held{{192, 0, 0}, {255, 0, 0}};
+constexpr frame_colors frame_flash_on{{255, 255, 255}, {255, 255, 255}};
+constexpr frame_colors frame_flash_off{{0, 0, 0}, {0, 0, 0}};
+constexpr frame_colors frame_following{{128, 128, 128}, {255, 255, 255}};
+constexpr frame_colors frame_held{{192, 0, 0}, {255, 0, 0}};
 
 // The outline of (x0, y0)-(x1, y1), both corners included.
 void draw_rectangle(vorn_bitmap* target, int x0, int y0, int x1, int y1, const vorn_color* c) {
@@ -99,7 +99,7 @@ void vorn_ansi_display::apply_fonts() { set_display_font(text_font); }
 void vorn_ansi_display::set_display_font(vorn_font* font) {
     const long rewraps = text.model().rewrap_count();
     text.set_font(font, host && host->setting_value(setting::compact_mode) != 0);
-    display_core.reapply_colour();
+    display_core.reapply_color();
     // An unchanged font leaves the lines, the scroll range and the picture as they were.
     if (text.model().rewrap_count() == rewraps)
         return;
@@ -171,23 +171,23 @@ void vorn_ansi_display::render(vorn_bitmap* target) {
     const int width = target->width() - (scrollbar_shown ? scrollbar_width : 0);
     const int flash = flash_steps;
 
-    const frame_colours* colours = &frame_following;
+    const frame_colors* colors = &frame_following;
     bool consult = frame_shown != 0;
-    if (!frame_shown && flash != frame_colour_step) {
-        frame_colour_step = flash;
+    if (!frame_shown && flash != frame_color_step) {
+        frame_color_step = flash;
         consult = true;
     }
     if (consult) {
         if (flash > 0)
-            colours = (flash & 1) ? &frame_flash_on : &frame_flash_off;
+            colors = (flash & 1) ? &frame_flash_on : &frame_flash_off;
         else if (!display_core.is_following())
-            colours = &frame_held;
+            colors = &frame_held;
     }
     if (width < 1 || h < 1)
         return;
-    draw_rectangle(target, 0, 0, width - 1, h - 1, &colours->outer);
+    draw_rectangle(target, 0, 0, width - 1, h - 1, &colors->outer);
     if (width > 2 && h > 2)
-        draw_rectangle(target, 1, 1, width - 2, h - 2, &colours->inner);
+        draw_rectangle(target, 1, 1, width - 2, h - 2, &colors->inner);
 }
 
 bool vorn_ansi_display::animation_callback(int elapsed_ms) {

@@ -51,20 +51,20 @@ class vorn_ansi_display : public vorn_embedded_window, public text_owner {
     void add_ansi_text(const char* bytes, size_t length) {
         display_core.add_ansi_text(bytes, length);
     }
-    // Plain text in the current colour (the client's own messages).
+    // Plain text in the current color (the client's own messages).
     void add_text(const char* text_in) { display_core.add_text(text_in); }
     // Repaints the text control and brings the scroll bar up to date.
     void refresh_text();
     void set_ansi_codes(int code1, int code2) { display_core.set_ansi_codes(code1, code2); }
-    void reset_colours() { display_core.reset_colours(); }
+    void reset_colors() { display_core.reset_colors(); }
     void clear_display() { display_core.clear_display(); }
     void suspend_updates() { display_core.suspend_updates(); }
     void resume_updates() { display_core.resume_updates(); }
     void rerender() { display_core.rerender(); }
     void set_wrap_and_rerender(bool wrap);
     // A new text font (the character's compact setting applies); the text is rewrapped and the
-    // current colour sent again. The same font unchanged, with the same compact setting, only
-    // sends the colour again.
+    // current color sent again. The same font unchanged, with the same compact setting, only
+    // sends the color again.
     void set_display_font(vorn_font* font);
     // The pane takes the program's text font.
     void apply_fonts() override;
@@ -109,7 +109,7 @@ class vorn_ansi_display : public vorn_embedded_window, public text_owner {
     // 1 at creation; show_scrollbar changes it.
     int scrollbar_shown = 1;
     // 1 at creation: the text control is inset by the frame. Pop-up panes set 0: the text fills
-    // the pane and the frame colours are worked out only when the flash step changes.
+    // the pane and the frame colors are worked out only when the flash step changes.
     int frame_shown = 1;
 
   protected:
@@ -137,8 +137,8 @@ class vorn_ansi_display : public vorn_embedded_window, public text_owner {
     vorn_ansi_scrollbar scrollbar;
     // Width the scroll bar takes at the right edge (its natural width), from the last layout.
     int scrollbar_width = 0;
-    // The flash step the frame colours were last worked out for (panes without a frame).
-    int frame_colour_step = 0;
+    // The flash step the frame colors were last worked out for (panes without a frame).
+    int frame_color_step = 0;
 
     wxDECLARE_EVENT_TABLE();
 };

@@ -89,7 +89,7 @@ void vorn_text_model::on_resize(int width, int height) {
     request_repaint();
 }
 
-void vorn_text_model::set_text_colours(vorn_color new_foreground, vorn_color new_background) {
+void vorn_text_model::set_text_colors(vorn_color new_foreground, vorn_color new_background) {
     foreground = new_foreground;
     background = new_background;
     base_background = new_background;
@@ -304,7 +304,7 @@ void vorn_text_model::append_text(const char* text) {
     arena_used_total += length + 1;
 
     vorn_textctrl_chunk* raw = chunk_take();
-    raw->colour = foreground;
+    raw->color = foreground;
     raw->text = run;
     raw->length = length;
     *raw_tail = raw;
@@ -325,24 +325,24 @@ void vorn_text_model::add_chunk_to_lines(const vorn_textctrl_chunk* raw) {
     while (p < end) {
         const char* newline = (const char*)memchr(p, '\n', (size_t)(end - p));
         if (!newline) {
-            append_segment(p, (int)(end - p), raw->colour);
+            append_segment(p, (int)(end - p), raw->color);
             return;
         }
-        append_segment(p, (int)(newline - p), raw->colour);
+        append_segment(p, (int)(newline - p), raw->color);
         open_line->hard_end = 1;
         next_line();
         p = newline + 1;
     }
 }
 
-void vorn_text_model::append_segment(const char* piece, int length, vorn_color colour) {
+void vorn_text_model::append_segment(const char* piece, int length, vorn_color color) {
     vorn_textctrl_line* l = open_line;
     const int used = l->width;
     int added = 0;
     // An empty piece (two newlines in a row) gets no chunk: it would draw and select nothing.
     if (length > 0) {
         vorn_textctrl_chunk* chunk = chunk_take();
-        chunk->colour = colour;
+        chunk->color = color;
         chunk->text = piece;
         chunk->length = length;
         chunk->width = text_width(piece, length);
@@ -410,7 +410,7 @@ void vorn_text_model::calc_break_position(vorn_textctrl_line* l) {
         const int rest = c->length - at.offset;
         if (rest > 0) {
             vorn_textctrl_chunk* remainder = chunk_take();
-            remainder->colour = c->colour;
+            remainder->color = c->color;
             remainder->text = c->text + at.offset;
             remainder->length = rest;
             // The scan already summed the part that stays; the rest of the width moves down.

@@ -1,4 +1,4 @@
-// vorn_text_model: the scrollback store of a text control: coloured runs, display lines, word
+// vorn_text_model: the scrollback store of a text control: colored runs, display lines, word
 // wrap to the control width, and the scroll position. No toolkit code; the control paints from it.
 #pragma once
 
@@ -64,7 +64,7 @@ class vorn_text_model {
 
     // Held by append_text, clear_text and rewrap_all, and by for_each_visible_line; the painter may
     // also hold it around a whole paint (it is recursive). The scroll operations, the selection
-    // and the colours are used without it: every caller runs on the GUI thread.
+    // and the colors are used without it: every caller runs on the GUI thread.
     std::recursive_mutex lock;
 
     // --- text ---
@@ -97,9 +97,9 @@ class vorn_text_model {
     int control_height() const { return height_px; }
     int laid_out_width() const { return laid_out; }
 
-    // --- colours ---
-    void set_text_colours(vorn_color new_foreground, vorn_color new_background);
-    vorn_color foreground = color_white; // colour of text appended next
+    // --- colors ---
+    void set_text_colors(vorn_color new_foreground, vorn_color new_background);
+    vorn_color foreground = color_white; // color of text appended next
     vorn_color background = color_black; // what the control is filled with (flashes animate it)
     vorn_color base_background = color_black; // background to return to after a flash
 
@@ -163,7 +163,7 @@ class vorn_text_model {
   private:
     vorn_textctrl_line* line_at(int n);
     void add_chunk_to_lines(const vorn_textctrl_chunk* raw);
-    void append_segment(const char* piece, int length, vorn_color colour);
+    void append_segment(const char* piece, int length, vorn_color color);
     void calc_break_position(vorn_textctrl_line* line);
     void next_line();
     int text_width(const char* text, int length) const;

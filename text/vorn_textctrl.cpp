@@ -1,5 +1,5 @@
 // vorn_textctrl: painting the visible lines, the mouse (selection, auto-scroll, links) and the
-// colour flashes of the scrollback pane.
+// color flashes of the scrollback pane.
 #include "text/vorn_textctrl.h"
 
 #include "hud/vorn_font.h"
@@ -218,11 +218,11 @@ void vorn_textctrl::parse_colorflash(const char* arguments) {
     if (!flashes.parse_colorflash(arguments, &total))
         return;
     // Every segment takes at least its own tick, also one with a negative duration: otherwise
-    // the steps could end before the flash does and leave the background on a flash colour.
+    // the steps could end before the flash does and leave the background on a flash color.
     const int segments = flashes.flashes().empty() ? 1 : (int)flashes.flashes().front().segments.size();
     if (total < segments + 1)
         total = segments + 1;
-    text.background = flashes.current_flash_colour(text.base_background);
+    text.background = flashes.current_flash_color(text.base_background);
     if (flash_steps == 0) {
         set_steps(total, step_period_ms);
         start_animation(this);
@@ -236,7 +236,7 @@ bool vorn_textctrl::animation_callback(int elapsed_ms) {
     advance_steps(elapsed_ms);
     const bool flashing = !flashes.empty();
     if (flashing)
-        text.background = flashes.current_flash_colour(text.base_background);
+        text.background = flashes.current_flash_color(text.base_background);
 
     bool scrolled = false;
     if (autoscroll_lines != 0 && flash_steps % 4 == 1) {

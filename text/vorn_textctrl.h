@@ -1,5 +1,5 @@
 // vorn_textctrl: the scrollback pane on screen: painting, selection with copy on select, links
-// and colour flashes. The text itself lives in its vorn_text_model.
+// and color flashes. The text itself lives in its vorn_text_model.
 #pragma once
 
 #include "config/panel_host.h"
@@ -12,7 +12,7 @@ class vorn_font;
 
 class vorn_textctrl : public vorn_embedded_window {
   public:
-    // Auto-scroll and colour flashes step every tick: the period is below the 20 ms timer.
+    // Auto-scroll and color flashes step every tick: the period is below the 20 ms timer.
     static constexpr int step_period_ms = 15;
     static constexpr int autoscroll_steps = 15;
 
@@ -40,7 +40,7 @@ class vorn_textctrl : public vorn_embedded_window {
     int get_autoscroll_lines() const { return autoscroll_lines; }
     bool is_dragging() const { return dragging != 0; }
     bool ignoring_until_button_up() const { return ignore_until_button_up != 0; }
-    const colour_flash_list& flash_list() const { return flashes; }
+    const color_flash_list& flash_list() const { return flashes; }
 
   private:
     void start_autoscroll();
@@ -51,7 +51,7 @@ class vorn_textctrl : public vorn_embedded_window {
     vorn_text_model text;
     vorn_font* font;
     text_owner* owner_display = nullptr;
-    colour_flash_list flashes;
+    color_flash_list flashes;
     int autoscroll_lines = 0;
     int ignore_until_button_up = 0;
     int dragging = 0;

@@ -1,10 +1,10 @@
-// vorn_textctrl_chunk: one coloured run of scrollback text, and the pool all text controls share.
+// vorn_textctrl_chunk: one colored run of scrollback text, and the pool all text controls share.
 #pragma once
 
 #include "hud/vorn_color.h"
 #include "util/object_pool.h"
 
-// A run of text in one colour. Line chunks never hold a newline. The text is not owned by the
+// A run of text in one color. Line chunks never hold a newline. The text is not owned by the
 // chunk: it points into the byte storage of the model that holds the chunk, and is `length` bytes
 // long (raw runs are also NUL-terminated; line chunks are windows into a raw run and are not).
 struct vorn_textctrl_chunk {
@@ -14,10 +14,10 @@ struct vorn_textctrl_chunk {
     int length;
     // Sum of the character widths of the text in pixels (0 for raw runs, which are never drawn).
     int width;
-    vorn_color colour;
+    vorn_color color;
 };
 
-// Busy game output creates one run per colour change and per line piece, so records come from a
+// Busy game output creates one run per color change and per line piece, so records come from a
 // free list refilled in large blocks rather than one malloc each.
 constexpr int chunk_pool_block_bytes = 262144;
 

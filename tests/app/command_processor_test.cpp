@@ -1,4 +1,4 @@
-// The command path: what each command does through its host, the local echo's colours, the debug
+// The command path: what each command does through its host, the local echo's colors, the debug
 // commands' outcomes and the fill test.
 #include "app/command_processor.h"
 
@@ -44,7 +44,7 @@ class recording_host : public command_host {
     void main_set_ansi_codes(int a, int b) override {
         events.push_back("codes:" + std::to_string(a) + "," + std::to_string(b));
     }
-    void main_reset_colours() override { events.push_back("reset"); }
+    void main_reset_colors() override { events.push_back("reset"); }
     void main_refresh() override { events.push_back("refresh"); }
     void main_follow_if_held() override { events.push_back("follow"); }
     void main_clear() override { events.push_back("clear"); }
@@ -95,7 +95,7 @@ class recording_host : public command_host {
                 return true;
         return false;
     }
-    // Events that are not text, colours or repaints: what the command did.
+    // Events that are not text, colors or repaints: what the command did.
     std::vector<std::string> actions() const {
         std::vector<std::string> out;
         for (const std::string& e : events)
@@ -154,7 +154,7 @@ TEST(CommandProcessor, EachCommandActsThroughItsHost) {
     }
 }
 
-TEST(CommandProcessor, LocalEchoColoursAndSeparator) {
+TEST(CommandProcessor, LocalEchoColorsAndSeparator) {
     recording_host host;
     host.echo_on = true;
     host.separator = true;

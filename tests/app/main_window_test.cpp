@@ -41,7 +41,7 @@ class MainWindow : public widget_fixture {
         debug_level = 1;
     }
     std::string log() { return test_support::read_file(log_path); }
-    // Everything the main text window holds, and the colour each piece was written in.
+    // Everything the main text window holds, and the color each piece was written in.
     std::string shown() {
         ansi_display_core& core = mw->get_main_text_window()->core();
         std::string all;
@@ -49,11 +49,11 @@ class MainWindow : public widget_fixture {
             all += run.text;
         return all + core.pending_text();
     }
-    // The colour of the newest run that holds text.
-    int colour_of(const std::string& text) {
+    // The color of the newest run that holds text.
+    int color_of(const std::string& text) {
         ansi_display_core& core = mw->get_main_text_window()->core();
         if (core.pending_text().find(text) != std::string::npos)
-            return core.pending_colour();
+            return core.pending_color();
         const auto& runs = core.render_list();
         for (auto run = runs.rbegin(); run != runs.rend(); ++run)
             if (run->text.find(text) != std::string::npos)
@@ -114,17 +114,17 @@ TEST_F(MainWindow, CloseIsVetoedIntoTheExitCountdown) {
 }
 
 // The connection's messages, the pop-up "Sorry" message and game text all land in the main text
-// window, each in its colours.
+// window, each in its colors.
 TEST_F(MainWindow, ClientMessagesAndGameTextReachTheMainTextWindow) {
     mw->close_connection("Connection lost.");
     EXPECT_NE(shown().find("\n\nConnection lost.\n\nTo log in again, type '"), std::string::npos);
-    EXPECT_EQ(colour_of("Connection lost."), 0xA0A0A0);
-    EXPECT_EQ(colour_of("connect"), 0xFFFF55);
-    EXPECT_EQ(colour_of("File / Connect"), 0xFFFF55);
+    EXPECT_EQ(color_of("Connection lost."), 0xA0A0A0);
+    EXPECT_EQ(color_of("connect"), 0xFFFF55);
+    EXPECT_EQ(color_of("File / Connect"), 0xFFFF55);
 
     const std::string game = "\x1b[1m\x1b[31mred words\x1b[0m plain\n";
     mw->process_socket_data(game.data(), (int)game.size());
-    EXPECT_EQ(colour_of("red words"), 0xFF5555);
+    EXPECT_EQ(color_of("red words"), 0xFF5555);
     EXPECT_NE(shown().find("red words plain\n"), std::string::npos);
 
     mw->process_tagged_data("append", "nowhere", 7);
@@ -269,9 +269,9 @@ TEST_F(MainWindow, FontSizeKeysStopAtThreePoints) {
 }
 
 // Text diverted to a channel reaches the main text window while no channel window exists to
-// take it, even with the channel window on and duplicates off; the server's colour flash reaches
+// take it, even with the channel window on and duplicates off; the server's color flash reaches
 // the current target's text control only while the setting is on.
-TEST_F(MainWindow, DivertedTextIsKeptAndColourFlashesFollowTheSetting) {
+TEST_F(MainWindow, DivertedTextIsKeptAndColorFlashesFollowTheSetting) {
     DConfig& cfg = DConfig::get();
     if (!cfg.current())
         cfg.setup_default_config("");
@@ -307,7 +307,7 @@ int unused_port() {
 }
 
 // Every message of the client's own starts by bringing a held view down and resetting the
-// colours: the tick's queued message and the connection attempt alike.
+// colors: the tick's queued message and the connection attempt alike.
 TEST_F(MainWindow, ClientMessagesBringAHeldViewDown) {
     vorn_main_window* text = mw->get_main_text_window();
     for (int i = 0; i < 300; i++)
@@ -324,7 +324,7 @@ TEST_F(MainWindow, ClientMessagesBringAHeldViewDown) {
     mw->queue_message("from the updater\n");
     EXPECT_TRUE(pump_until([&] { return shown().find("from the updater") != std::string::npos; }));
     EXPECT_TRUE(text->is_following());
-    EXPECT_NE(colour_of("from the updater"), 0xFF5555) << "the colours were reset";
+    EXPECT_NE(color_of("from the updater"), 0xFF5555) << "the colors were reset";
 
     scroll_back();
     mw->socket_connect(unused_port());

@@ -202,7 +202,7 @@ text_frame find_text_frame(const screenshot& shot) {
     return best;
 }
 
-bool colour_near(uint32_t a, uint32_t b, int tolerance) {
+bool color_near(uint32_t a, uint32_t b, int tolerance) {
     for (int shift = 0; shift <= 16; shift += 8) {
         int d = (int)((a >> shift) & 0xFF) - (int)((b >> shift) & 0xFF);
         if (d > tolerance || d < -tolerance)
@@ -211,20 +211,20 @@ bool colour_near(uint32_t a, uint32_t b, int tolerance) {
     return true;
 }
 
-int count_colour(const screenshot& shot, const rect& area, uint32_t colour, int tolerance) {
+int count_color(const screenshot& shot, const rect& area, uint32_t color, int tolerance) {
     int n = 0;
     for (int y = area.y; y < area.y + area.height; y++)
         for (int x = area.x; x < area.x + area.width; x++)
-            n += colour_near(shot.at(x, y), colour, tolerance);
+            n += color_near(shot.at(x, y), color, tolerance);
     return n;
 }
 
-void rows_with_colour(const screenshot& shot, const rect& area, uint32_t colour, int* first,
+void rows_with_color(const screenshot& shot, const rect& area, uint32_t color, int* first,
                       int* last) {
     *first = *last = -1;
     for (int y = area.y; y < area.y + area.height; y++)
         for (int x = area.x; x < area.x + area.width; x++)
-            if (colour_near(shot.at(x, y), colour)) {
+            if (color_near(shot.at(x, y), color)) {
                 if (*first < 0)
                     *first = y;
                 *last = y;

@@ -76,7 +76,7 @@ struct screenshot {
 };
 screenshot grab_window(const std::string& display, const std::string& window_id);
 
-// The colours of the two-pixel frame around the main text.
+// The colors of the two-pixel frame around the main text.
 enum class frame_state { not_found, following, held };
 struct text_frame {
     frame_state state = frame_state::not_found;
@@ -87,10 +87,10 @@ struct text_frame {
 text_frame find_text_frame(const screenshot& shot);
 
 // True when every channel of a is within tolerance of b's.
-bool colour_near(uint32_t a, uint32_t b, int tolerance = 1);
-int count_colour(const screenshot& shot, const rect& area, uint32_t colour, int tolerance = 1);
-// The rows of area holding a pixel of that colour: first and last (-1 when none).
-void rows_with_colour(const screenshot& shot, const rect& area, uint32_t colour, int* first,
+bool color_near(uint32_t a, uint32_t b, int tolerance = 1);
+int count_color(const screenshot& shot, const rect& area, uint32_t color, int tolerance = 1);
+// The rows of area holding a pixel of that color: first and last (-1 when none).
+void rows_with_color(const screenshot& shot, const rect& area, uint32_t color, int* first,
                       int* last);
 // True when the two screenshots have the same pixels inside area.
 bool same_pixels(const screenshot& a, const screenshot& b, const rect& area);

@@ -22,7 +22,7 @@ constexpr int screen_timeout_ms = 5000;
 // Long enough for the X server's auto-repeat (660 ms delay, then 25 per second) to send a dozen.
 constexpr int key_hold_ms = 1500;
 
-// Colours of the default scheme the simulator and the client's echo use.
+// Colors of the default scheme the simulator and the client's echo use.
 constexpr uint32_t normal_white = 0xA0A0A0;
 constexpr uint32_t bright_yellow = 0xFFFF55;
 constexpr uint32_t bright_cyan = 0x40FFFF;
@@ -124,7 +124,7 @@ class Play : public ::testing::Test {
                     return false;
                 rect below = {text.x, separator + 1, text.width,
                               text.y + text.height - separator - 1};
-                return count_colour(*s, below, normal_white) > 0;
+                return count_color(*s, below, normal_white) > 0;
             },
             screen_timeout_ms);
     }
@@ -167,7 +167,7 @@ int separators(const screenshot& s, const rect& area) {
     return (int)std::count_if(bands.begin(), bands.end(), [](int n) { return n >= min_dashes; });
 }
 
-// Fully covered glyph pixels come out at colour * 255 / 256, so one step below the colour; the
+// Fully covered glyph pixels come out at color * 255 / 256, so one step below the color; the
 // default size is small enough that hardly any pixel is fully covered. Control-= makes the
 // text font one size bigger.
 bool bigger_font(x_keyboard& keys, int steps) {
@@ -203,7 +203,7 @@ TEST_F(Play, LogsInWithAHiddenPasswordAndPlaysFromTheKeyboard) {
     text_frame echo_frame;
     screenshot echoed;
     ASSERT_TRUE(wait_for_answer_below_echo(&echoed, &echo_frame));
-    EXPECT_GT(count_colour(echoed, echo_frame.text, bright_yellow), 0);
+    EXPECT_GT(count_color(echoed, echo_frame.text, bright_yellow), 0);
     EXPECT_EQ(joined_numbers(bright_white_bands(echoed, echo_frame.text)), "73");
 
     // The simulator asked for the password between telnet DONT ECHO and DO ECHO.
@@ -220,7 +220,7 @@ TEST_F(Play, LogsInWithAHiddenPasswordAndPlaysFromTheKeyboard) {
                 s = shot();
                 f = find_text_frame(s);
                 return f.state != frame_state::not_found &&
-                       count_colour(s, f.text, bright_cyan) > 0;
+                       count_color(s, f.text, bright_cyan) > 0;
             },
             screen_timeout_ms);
         ASSERT_NE(f.state, frame_state::not_found);
@@ -284,17 +284,17 @@ TEST_F(Play, LogsInWithAHiddenPasswordAndPlaysFromTheKeyboard) {
         EXPECT_NE(std::find(qui, letters, "kxping"), letters) << joined(lines);
     }
 
-    // The game's text is shown in the default scheme's colours.
+    // The game's text is shown in the default scheme's colors.
     {
         screenshot s = shot();
         text_frame f = find_text_frame(s);
         ASSERT_EQ(f.state, frame_state::following);
         // Room names in bright cyan, exits and the prompt in green, descriptions in white.
-        EXPECT_GT(count_colour(s, f.text, bright_cyan), 10);
-        EXPECT_GT(count_colour(s, f.text, normal_green), 10);
-        EXPECT_GT(count_colour(s, f.text, normal_white), 50);
+        EXPECT_GT(count_color(s, f.text, bright_cyan), 10);
+        EXPECT_GT(count_color(s, f.text, normal_green), 10);
+        EXPECT_GT(count_color(s, f.text, normal_white), 50);
         // The echo of what was typed in bright yellow.
-        EXPECT_GT(count_colour(s, f.text, bright_yellow), 3);
+        EXPECT_GT(count_color(s, f.text, bright_yellow), 3);
     }
 
     // After a reconnection the login's history comes back: the name, not the password.
@@ -343,7 +343,7 @@ TEST_F(Play, ConnectsByHandAfterTheFirstConnectionFailed) {
     // Both the attempt and its failure are written in one go; once text shows, it has failed.
     text_frame frame = wait_for_frame(frame_state::following);
     ASSERT_EQ(frame.state, frame_state::following);
-    ASSERT_TRUE(wait_until([&] { return count_colour(shot(), frame.text, normal_white) > 0; },
+    ASSERT_TRUE(wait_until([&] { return count_color(shot(), frame.text, normal_white) > 0; },
                            screen_timeout_ms));
 
     simulator sim(record, {"--scenario", "play"}, 0);

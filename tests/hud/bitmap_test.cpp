@@ -79,7 +79,7 @@ TEST(Bitmap, SetPixelStoresLowBitsInsideOnly) {
     EXPECT_EQ(picture_text(b, {{'.', color_black}, {'x', {44, 255, 7}}}), (rows{".x", ".."}));
 }
 
-// Clear writes alpha 255, ClearAlpha only alpha, and every other primitive only colour bytes.
+// Clear writes alpha 255, ClearAlpha only alpha, and every other primitive only color bytes.
 TEST(Bitmap, OnlyClearAndClearAlphaWriteAlpha) {
     glyph_table font;
     font.fill_uniform(2, 2, 200);
@@ -131,7 +131,7 @@ TEST(Bitmap, OnlyClearAndClearAlphaWriteAlpha) {
 }
 
 // Glyph pixels blend ink over the paper by coverage / 256, opaque text over its own paper and
-// transparent text over what is there; only the colour bytes change.
+// transparent text over what is there; only the color bytes change.
 TEST(Bitmap, GlyphCoverageBlends) {
     const uint8_t coverage[] = {0, 1, 128, 254, 255};
     glyph_table font;
@@ -222,7 +222,7 @@ TEST(Bitmap, GradientRectanglesStepInEightPointEight) {
             }
     }
 
-    // The Y variant walks rows; a falling gradient steps down from the start colour.
+    // The Y variant walks rows; a falling gradient steps down from the start color.
     vorn_bitmap b = blank(2, 5);
     b.DrawYGradientRectangle(1, 1, 0, 3, &color_white, &color_black);
     const int red_of_rows[] = {5, 191, 127, 63, 5};
@@ -288,7 +288,7 @@ TEST(Bitmap, LinesIncludeBothEndPoints) {
     }
 }
 
-TEST(Bitmap, GradientLineStopsOneStepShortOfItsEndColour) {
+TEST(Bitmap, GradientLineStopsOneStepShortOfItsEndColor) {
     const vorn_color from{0, 0, 0};
     const vorn_color to{250, 255, 0};
     const struct {

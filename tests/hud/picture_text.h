@@ -16,7 +16,7 @@ struct color_key {
     vorn_color color;
 };
 
-// Each pixel becomes the symbol of the first key whose colour matches its red, green and blue
+// Each pixel becomes the symbol of the first key whose color matches its red, green and blue
 // bytes exactly, or '?' when none does; alpha is not looked at.
 inline rows picture_text(const vorn_bitmap& b, std::initializer_list<color_key> keys) {
     rows out;

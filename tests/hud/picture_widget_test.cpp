@@ -28,14 +28,14 @@ const picture_size stated_sizes[] = {
     {picture_icon_sickening_touch, 17, 17},
 };
 
-// Sums of the colour of the fully opaque pixels, to tell what a picture is mostly made of.
-struct opaque_colours {
+// Sums of the color of the fully opaque pixels, to tell what a picture is mostly made of.
+struct opaque_colors {
     long red = 0, green = 0, blue = 0, count = 0;
     long white = 0, dark = 0, strong_red = 0;
 };
 
-opaque_colours survey(const wxImage& image) {
-    opaque_colours s;
+opaque_colors survey(const wxImage& image) {
+    opaque_colors s;
     for (int y = 0; y < image.GetHeight(); ++y)
         for (int x = 0; x < image.GetWidth(); ++x) {
             if (image.GetAlpha(x, y) != 255)
@@ -116,15 +116,15 @@ TEST(Pictures, LogoIsWhiteLetteringWithADarkEdgeOnTransparency) {
     for (const wxPoint& corner :
          {wxPoint(0, 0), wxPoint(right, 0), wxPoint(0, bottom), wxPoint(right, bottom)})
         EXPECT_EQ(logo.GetAlpha(corner.x, corner.y), 0) << corner.x << "," << corner.y;
-    const opaque_colours s = survey(logo);
+    const opaque_colors s = survey(logo);
     EXPECT_GT(s.white, 500);
     EXPECT_GT(s.dark, 500);
     // Transparency around the lettering, not a filled plate.
     EXPECT_LT(s.count, logo.GetWidth() * logo.GetHeight() * 3 / 4);
 }
 
-TEST(Pictures, IconsShowTheirColours) {
-    // Mostly pixels of the hand's colour, by the channel that leads.
+TEST(Pictures, IconsShowTheirColors) {
+    // Mostly pixels of the hand's color, by the channel that leads.
     const struct {
         builtin_picture which;
         int leading; // 0 red, 1 green, 2 blue
@@ -133,7 +133,7 @@ TEST(Pictures, IconsShowTheirColours) {
                  {picture_icon_sickening_touch, 1}};
     for (const auto& h : hands) {
         SCOPED_TRACE(embedded_pictures[h.which].name);
-        const opaque_colours s = survey(decoded(h.which));
+        const opaque_colors s = survey(decoded(h.which));
         ASSERT_GT(s.count, 60);
         const long sums[3] = {s.red, s.green, s.blue};
         for (int other = 0; other < 3; ++other) {
@@ -149,12 +149,12 @@ TEST(Pictures, IconsShowTheirColours) {
     // The sleeper's letters are pale, the padlock is grey.
     for (builtin_picture which : {picture_icon_asleep, picture_padlock}) {
         SCOPED_TRACE(embedded_pictures[which].name);
-        const opaque_colours s = survey(decoded(which));
+        const opaque_colors s = survey(decoded(which));
         ASSERT_GT(s.count, 20);
         EXPECT_LT(std::labs(s.red - s.green) / s.count, 12);
         EXPECT_LT(std::labs(s.blue - s.green) / s.count, 24);
     }
-    const opaque_colours z = survey(decoded(picture_icon_asleep));
+    const opaque_colors z = survey(decoded(picture_icon_asleep));
     EXPECT_GT(z.red / z.count, 200);
 }
 

@@ -1,4 +1,4 @@
-// Tests of the colour theme records, the theme numbers and switching with its fallbacks.
+// Tests of the color theme records, the theme numbers and switching with its fallbacks.
 #include "hud/themes.h"
 
 #include "tests/support/log_capture.h"
@@ -155,7 +155,7 @@ TEST(Themes, DefaultsGiveBlueButtonsAndRedBackground) {
     expect_color(current_background_theme()->color[2], 32, 0, 0);
 }
 
-TEST(Themes, SwitchingMovesEveryColourAtOnce) {
+TEST(Themes, SwitchingMovesEveryColorAtOnce) {
     created_program_themes();
     switch_themes(2, 2);
     const button_theme* red = current_button_theme();

@@ -73,7 +73,7 @@ std::vector<std::string> model_runs(const vorn_text_model& m) {
     std::vector<std::string> out;
     for (const vorn_textctrl_chunk* c = m.raw_head(); c; c = c->next) {
         char buffer[16];
-        snprintf(buffer, sizeof buffer, "@%06X", packed_from_color(c->colour));
+        snprintf(buffer, sizeof buffer, "@%06X", packed_from_color(c->color));
         out.push_back(std::string(c->text, (size_t)c->length) + buffer);
     }
     return out;
@@ -81,10 +81,10 @@ std::vector<std::string> model_runs(const vorn_text_model& m) {
 
 class AnsiDisplayCore : public ::testing::Test {
   protected:
-    void TearDown() override { select_colour_scheme(colour_scheme_default); }
+    void TearDown() override { select_color_scheme(color_scheme_default); }
 };
 
-TEST_F(AnsiDisplayCore, ServerTextBecomesColourRuns) {
+TEST_F(AnsiDisplayCore, ServerTextBecomesColorRuns) {
     struct {
         const char* input;
         std::vector<std::string> runs;
@@ -105,7 +105,7 @@ TEST_F(AnsiDisplayCore, ServerTextBecomesColourRuns) {
     }
 }
 
-TEST_F(AnsiDisplayCore, ControlGetsTextAndColours) {
+TEST_F(AnsiDisplayCore, ControlGetsTextAndColors) {
     pane p;
     p.feed("\x1b[31mred\x1b[0m plain\n\x1b[7mrev");
     EXPECT_EQ(p.model_line(0), "red plain");
@@ -130,19 +130,19 @@ TEST_F(AnsiDisplayCore, ResetSequencePushesOldTextOut) {
     const int before = p.model.current_line();
     p.feed("\033c");
     EXPECT_EQ(p.model.current_line(), before + 2 * pane_lines + 1);
-    EXPECT_EQ(p.core.current_colour(), 0xA0A0A0);
+    EXPECT_EQ(p.core.current_color(), 0xA0A0A0);
     EXPECT_EQ(p.model.bottom_line(), p.model.current_line());
 }
 
-TEST_F(AnsiDisplayCore, RerenderKeepsStoredColoursAfterSchemeChange) {
+TEST_F(AnsiDisplayCore, RerenderKeepsStoredColorsAfterSchemeChange) {
     pane p;
     p.feed("\x1b[31mred\n\x1b[32mgreen\n");
-    ASSERT_EQ(select_colour_scheme(colour_scheme_bright), 1);
+    ASSERT_EQ(select_color_scheme(color_scheme_bright), 1);
     p.core.rerender();
     EXPECT_EQ(model_runs(p.model), (std::vector<std::string>{"red\n@AA0000", "green\n@00AA00"}));
     EXPECT_TRUE(p.core.pending_text().empty());
     EXPECT_EQ(p.model.bottom_line(), p.model.current_line());
-    // New text after a rerender takes the current colour, not that of the last run.
+    // New text after a rerender takes the current color, not that of the last run.
     p.feed("\x1b[33m");
     p.core.rerender();
     p.core.add_text("y");
@@ -203,7 +203,7 @@ TEST_F(AnsiDisplayCore, FlushOfEmptyRunLogs) {
     EXPECT_TRUE(p.core.render_list().empty());
 }
 
-TEST_F(AnsiDisplayCore, ClearDisplayEmptiesAndResetsColours) {
+TEST_F(AnsiDisplayCore, ClearDisplayEmptiesAndResetsColors) {
     struct {
         bool suspended;
         bool model_kept;
@@ -259,7 +259,7 @@ TEST_F(AnsiDisplayCore, LineCollectorPassesCompletedLines) {
         {{"one\ntwo\n"}, {"one", "two"}, ""},
         {{"sp", "lit\nprompt> "}, {"split"}, "prompt> "},
         {{"\n\n"}, {"", ""}, ""},
-        {{"\x1b[31mco\x1b[0mlour\n"}, {"colour"}, ""},
+        {{"\x1b[31mco\x1b[0mlor\n"}, {"color"}, ""},
     };
     for (const auto& c : cases) {
         pane p;

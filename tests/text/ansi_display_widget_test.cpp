@@ -1,5 +1,5 @@
 // vorn_ansi_display and vorn_main_window under a real toolkit: the scroll bar against the view,
-// the frame colours in the back buffer, the flash, layout, suspend/resume and the overlays.
+// the frame colors in the back buffer, the flash, layout, suspend/resume and the overlays.
 #include "config/dconfig.h"
 #include "hud/fonts.h"
 #include "hud/vorn_font.h"
@@ -66,7 +66,7 @@ class AnsiDisplay : public widget_fixture {
         return display->GetSize().x -
                (display->scrollbar_is_shown() ? display->scroll_bar().GetSize().x : 0);
     }
-    // Every side of both rectangles must carry the colour, not just one corner.
+    // Every side of both rectangles must carry the color, not just one corner.
     void expect_frame(const vorn_bitmap& b, rgb inner, rgb outer) {
         const int w = frame_width(), h = b.height();
         for (wxPoint p :
@@ -127,9 +127,9 @@ TEST_F(AnsiDisplay, FlashAlternatesBlackAndWhiteThenReturnsToTheState) {
     expect_frame(painted(), dark_red, red);
 }
 
-// Panes without a frame work the colours out only on a repaint whose flash step is new; any
-// other repaint uses the following colours.
-TEST_F(AnsiDisplay, WithoutFrameColoursAreWorkedOutOnlyOnANewFlashStep) {
+// Panes without a frame work the colors out only on a repaint whose flash step is new; any
+// other repaint uses the following colors.
+TEST_F(AnsiDisplay, WithoutFrameColorsAreWorkedOutOnlyOnANewFlashStep) {
     display->frame_shown = 0;
     display->force_resize();
     display->hold_if_following();

@@ -1,4 +1,4 @@
-// Tests of the ANSI parser and colour schemes: sequences, text hand-over, logging, every table.
+// Tests of the ANSI parser and color schemes: sequences, text hand-over, logging, every table.
 #include "text/ansi_parser.h"
 #include "text/color_schemes.h"
 
@@ -12,7 +12,7 @@
 
 namespace {
 
-std::string colour_event(int rgb, int code, int flags) {
+std::string color_event(int rgb, int code, int flags) {
     char buffer[64];
     snprintf(buffer, sizeof buffer, "C:%06X/%02X/%d", rgb, code, flags);
     return buffer;
@@ -31,8 +31,8 @@ class recording_sink : public ansi_sink {
         EXPECT_LE((int)piece.size(), ansi_text_chunk);
         events.push_back(text_event(piece));
     }
-    void ansi_colour(int rgb, int code, int flags) override {
-        events.push_back(colour_event(rgb, code, flags));
+    void ansi_color(int rgb, int code, int flags) override {
+        events.push_back(color_event(rgb, code, flags));
     }
     int ansi_visible_lines() override { return visible_lines; }
 
@@ -52,10 +52,10 @@ class recording_sink : public ansi_sink {
     int visible_lines = 0;
 };
 
-// A parser as a display creates it: colours reset, and those first events forgotten.
+// A parser as a display creates it: colors reset, and those first events forgotten.
 struct fresh_parser {
     fresh_parser() : parser(&sink) {
-        parser.reset_colours();
+        parser.reset_colors();
         sink.events.clear();
     }
     recording_sink sink;
@@ -75,7 +75,7 @@ std::vector<std::string> parse_whole(const std::string& input, int visible_lines
 
 class AnsiParser : public ::testing::Test {
   protected:
-    void TearDown() override { select_colour_scheme(colour_scheme_default); }
+    void TearDown() override { select_color_scheme(color_scheme_default); }
 };
 
 // Every scheme's table: dim, normal, bright for each code.
@@ -86,41 +86,41 @@ struct scheme_row {
 };
 
 const scheme_row scheme_rows[] = {
-    {colour_scheme_default, 0x37, 0x606060, 0xA0A0A0, 0xFFFFFF},
-    {colour_scheme_default, 0x31, 0x550000, 0xAA0000, 0xFF5555},
-    {colour_scheme_default, 0x33, 0x774000, 0xAA8800, 0xFFFF55},
-    {colour_scheme_default, 0x32, 0x005500, 0x00AA00, 0x55FF55},
-    {colour_scheme_default, 0x36, 0x008060, 0x0080AA, 0x40FFFF},
-    {colour_scheme_default, 0x34, 0x000088, 0x0000CC, 0x5050FF},
-    {colour_scheme_default, 0x35, 0x550088, 0xAA00CC, 0xFF40FF},
-    {colour_scheme_default, 0x00, 0x606060, 0xA0A0A0, 0xFFFFFF},
-    {colour_scheme_bright, 0x37, 0x404040, 0xCCCCCC, 0xFFFFFF},
-    {colour_scheme_bright, 0x31, 0x800000, 0xCC0000, 0xFF8080},
-    {colour_scheme_bright, 0x33, 0x808000, 0xCCCC00, 0xFFFF80},
-    {colour_scheme_bright, 0x32, 0x008000, 0x00CC00, 0x80FF80},
-    {colour_scheme_bright, 0x36, 0x008080, 0x00CCCC, 0x80FFFF},
-    {colour_scheme_bright, 0x34, 0x000080, 0x0000CC, 0x8080FF},
-    {colour_scheme_bright, 0x35, 0x800080, 0xCC00CC, 0xFF80FF},
-    {colour_scheme_bright, 0x00, 0x404040, 0xCCCCCC, 0xFFFFFF},
-    {colour_scheme_zmud, 0x37, 0x404040, 0x808080, 0xFFFFFF},
-    {colour_scheme_zmud, 0x31, 0x400000, 0x800000, 0xFF0000},
-    {colour_scheme_zmud, 0x33, 0x404000, 0x808000, 0xFFFF00},
-    {colour_scheme_zmud, 0x32, 0x008000, 0x00B300, 0x00FF00},
-    {colour_scheme_zmud, 0x36, 0x004040, 0x008080, 0x00FFFF},
-    {colour_scheme_zmud, 0x34, 0x000040, 0x000080, 0x0000FF},
-    {colour_scheme_zmud, 0x35, 0x400040, 0x800080, 0xFF00FF},
-    {colour_scheme_zmud, 0x00, 0x404040, 0x808080, 0xFFFFFF},
-    {colour_scheme_gmud, 0x37, 0x404040, 0xFFFFFF, 0x808080},
-    {colour_scheme_gmud, 0x31, 0x400000, 0x800000, 0xFF0000},
-    {colour_scheme_gmud, 0x33, 0x404000, 0x808000, 0xFFFF00},
-    {colour_scheme_gmud, 0x32, 0x008000, 0x00B300, 0x00FF00},
-    {colour_scheme_gmud, 0x36, 0x004040, 0x008080, 0x00FFFF},
-    {colour_scheme_gmud, 0x34, 0x000040, 0x000080, 0x0000FF},
-    {colour_scheme_gmud, 0x35, 0x400040, 0x800080, 0xFF00FF},
-    {colour_scheme_gmud, 0x00, 0x404040, 0xFFFFFF, 0x808080},
+    {color_scheme_default, 0x37, 0x606060, 0xA0A0A0, 0xFFFFFF},
+    {color_scheme_default, 0x31, 0x550000, 0xAA0000, 0xFF5555},
+    {color_scheme_default, 0x33, 0x774000, 0xAA8800, 0xFFFF55},
+    {color_scheme_default, 0x32, 0x005500, 0x00AA00, 0x55FF55},
+    {color_scheme_default, 0x36, 0x008060, 0x0080AA, 0x40FFFF},
+    {color_scheme_default, 0x34, 0x000088, 0x0000CC, 0x5050FF},
+    {color_scheme_default, 0x35, 0x550088, 0xAA00CC, 0xFF40FF},
+    {color_scheme_default, 0x00, 0x606060, 0xA0A0A0, 0xFFFFFF},
+    {color_scheme_bright, 0x37, 0x404040, 0xCCCCCC, 0xFFFFFF},
+    {color_scheme_bright, 0x31, 0x800000, 0xCC0000, 0xFF8080},
+    {color_scheme_bright, 0x33, 0x808000, 0xCCCC00, 0xFFFF80},
+    {color_scheme_bright, 0x32, 0x008000, 0x00CC00, 0x80FF80},
+    {color_scheme_bright, 0x36, 0x008080, 0x00CCCC, 0x80FFFF},
+    {color_scheme_bright, 0x34, 0x000080, 0x0000CC, 0x8080FF},
+    {color_scheme_bright, 0x35, 0x800080, 0xCC00CC, 0xFF80FF},
+    {color_scheme_bright, 0x00, 0x404040, 0xCCCCCC, 0xFFFFFF},
+    {color_scheme_zmud, 0x37, 0x404040, 0x808080, 0xFFFFFF},
+    {color_scheme_zmud, 0x31, 0x400000, 0x800000, 0xFF0000},
+    {color_scheme_zmud, 0x33, 0x404000, 0x808000, 0xFFFF00},
+    {color_scheme_zmud, 0x32, 0x008000, 0x00B300, 0x00FF00},
+    {color_scheme_zmud, 0x36, 0x004040, 0x008080, 0x00FFFF},
+    {color_scheme_zmud, 0x34, 0x000040, 0x000080, 0x0000FF},
+    {color_scheme_zmud, 0x35, 0x400040, 0x800080, 0xFF00FF},
+    {color_scheme_zmud, 0x00, 0x404040, 0x808080, 0xFFFFFF},
+    {color_scheme_gmud, 0x37, 0x404040, 0xFFFFFF, 0x808080},
+    {color_scheme_gmud, 0x31, 0x400000, 0x800000, 0xFF0000},
+    {color_scheme_gmud, 0x33, 0x404000, 0x808000, 0xFFFF00},
+    {color_scheme_gmud, 0x32, 0x008000, 0x00B300, 0x00FF00},
+    {color_scheme_gmud, 0x36, 0x004040, 0x008080, 0x00FFFF},
+    {color_scheme_gmud, 0x34, 0x000040, 0x000080, 0x0000FF},
+    {color_scheme_gmud, 0x35, 0x400040, 0x800080, 0xFF00FF},
+    {color_scheme_gmud, 0x00, 0x404040, 0xFFFFFF, 0x808080},
 };
 
-// The colour a parser resolves after an attribute sequence and a colour sequence, sent as the
+// The color a parser resolves after an attribute sequence and a color sequence, sent as the
 // server sends them (the code's hex digits are its decimal text).
 TEST_F(AnsiParser, EveryScheme_ResolvesEachCodeAtEachAttribute) {
     struct attribute {
@@ -137,18 +137,18 @@ TEST_F(AnsiParser, EveryScheme_ResolvesEachCodeAtEachAttribute) {
         {"\x1b[22m", ansi_attr_normal, &scheme_row::normal},
     };
     for (const scheme_row& row : scheme_rows) {
-        ASSERT_EQ(select_colour_scheme(row.scheme), 1);
+        ASSERT_EQ(select_color_scheme(row.scheme), 1);
         for (const attribute& a : attributes) {
             fresh_parser p;
-            char colour[16];
-            snprintf(colour, sizeof colour, "\x1b[%xm", row.code);
+            char color[16];
+            snprintf(color, sizeof color, "\x1b[%xm", row.code);
             // Code 0 is also a reset, so it goes first; the attribute then stands.
             const std::string input =
-                row.code == 0 ? std::string(colour) + a.sequence : std::string(a.sequence) + colour;
+                row.code == 0 ? std::string(color) + a.sequence : std::string(a.sequence) + color;
             feed(p.parser, input + "x");
-            SCOPED_TRACE(std::string(active_colour_scheme().name) + " code " +
+            SCOPED_TRACE(std::string(active_color_scheme().name) + " code " +
                          std::to_string(row.code) + " after " + (a.sequence + 1));
-            EXPECT_EQ(p.parser.current_colour(), row.*a.want);
+            EXPECT_EQ(p.parser.current_color(), row.*a.want);
             EXPECT_EQ(p.parser.current_code(), row.code);
             EXPECT_EQ(p.parser.current_flags(), a.flags);
             ASSERT_FALSE(p.sink.events.empty());
@@ -162,7 +162,7 @@ TEST_F(AnsiParser, EveryScheme_ResolvesEachCodeAtEachAttribute) {
             }
             ASSERT_GE(p.sink.events.size(), 2u);
             EXPECT_EQ(p.sink.events[p.sink.events.size() - 2],
-                      colour_event(row.*a.want, row.code, a.flags));
+                      color_event(row.*a.want, row.code, a.flags));
         }
     }
 }
@@ -173,27 +173,27 @@ TEST_F(AnsiParser, SchemeSelection_ByTheSettingsValuesOnly) {
         const char* name;
     } names[] = {{0, "default"}, {1, "bright"}, {2, "ZMud-style"}, {3, "GMud-style"}};
     for (const auto& n : names) {
-        ASSERT_NE(colour_scheme_for_setting(n.setting), nullptr);
-        EXPECT_STREQ(colour_scheme_for_setting(n.setting)->name, n.name);
-        EXPECT_EQ(select_colour_scheme(n.setting), 1);
-        EXPECT_EQ(&active_colour_scheme(), colour_scheme_for_setting(n.setting));
+        ASSERT_NE(color_scheme_for_setting(n.setting), nullptr);
+        EXPECT_STREQ(color_scheme_for_setting(n.setting)->name, n.name);
+        EXPECT_EQ(select_color_scheme(n.setting), 1);
+        EXPECT_EQ(&active_color_scheme(), color_scheme_for_setting(n.setting));
     }
     for (int bad : {-1, 4, 99, -2147483647 - 1, 2147483647}) {
-        EXPECT_EQ(colour_scheme_for_setting(bad), nullptr) << bad;
-        EXPECT_EQ(select_colour_scheme(bad), 0) << bad;
-        EXPECT_STREQ(active_colour_scheme().name, "GMud-style") << bad;
+        EXPECT_EQ(color_scheme_for_setting(bad), nullptr) << bad;
+        EXPECT_EQ(select_color_scheme(bad), 0) << bad;
+        EXPECT_STREQ(active_color_scheme().name, "GMud-style") << bad;
     }
 }
 
-TEST_F(AnsiParser, SchemeChange_AffectsOnlyColoursResolvedAfterIt) {
+TEST_F(AnsiParser, SchemeChange_AffectsOnlyColorsResolvedAfterIt) {
     fresh_parser p;
     feed(p.parser, "\x1b[31ma");
-    select_colour_scheme(colour_scheme_zmud);
+    select_color_scheme(color_scheme_zmud);
     feed(p.parser, "b\x1b[1mc\x1b[0m\x1b[31md");
     const std::vector<std::string> want = {
-        colour_event(0xAA0000, 0x31, 0), text_event("a"), text_event("b"),
-        colour_event(0xFF0000, 0x31, 4), text_event("c"), colour_event(0x808080, 0, 0),
-        colour_event(0x800000, 0x31, 0), text_event("d")};
+        color_event(0xAA0000, 0x31, 0), text_event("a"), text_event("b"),
+        color_event(0xFF0000, 0x31, 4), text_event("c"), color_event(0x808080, 0, 0),
+        color_event(0x800000, 0x31, 0), text_event("d")};
     EXPECT_EQ(p.sink.events, want);
 }
 
@@ -216,36 +216,36 @@ TEST_F(AnsiParser, Backgrounds_BlackOrTheReverseGrey) {
     EXPECT_EQ(packed_from_color(fg), 0xFF8040);
 }
 
-TEST_F(AnsiParser, ResetColours_GoesThroughYellowToWhite) {
+TEST_F(AnsiParser, ResetColors_GoesThroughYellowToWhite) {
     recording_sink sink;
     ansi_parser parser(&sink);
     EXPECT_TRUE(sink.events.empty());
-    parser.reset_colours();
-    const std::vector<std::string> first = {colour_event(0xAA8800, 0x33, 0),
-                                            colour_event(0xA0A0A0, 0x37, 0)};
+    parser.reset_colors();
+    const std::vector<std::string> first = {color_event(0xAA8800, 0x33, 0),
+                                            color_event(0xA0A0A0, 0x37, 0)};
     EXPECT_EQ(sink.events, first);
     // Already white: the detour still re-applies it.
     sink.events.clear();
-    parser.reset_colours();
+    parser.reset_colors();
     EXPECT_EQ(sink.events, first);
     // From bright red the attribute is cleared as well.
     sink.events.clear();
     parser.set_ansi_codes(1, 0x31);
-    parser.reset_colours();
+    parser.reset_colors();
     const std::vector<std::string> from_red = {
-        colour_event(0xFFFFFF, 0x37, 4), colour_event(0xFF5555, 0x31, 4),
-        colour_event(0xAA8800, 0x33, 0), colour_event(0xA0A0A0, 0x37, 0)};
+        color_event(0xFFFFFF, 0x37, 4), color_event(0xFF5555, 0x31, 4),
+        color_event(0xAA8800, 0x33, 0), color_event(0xA0A0A0, 0x37, 0)};
     EXPECT_EQ(sink.events, from_red);
 }
 
-TEST_F(AnsiParser, ReapplyColour_SendsTheUnchangedColourAgain) {
+TEST_F(AnsiParser, ReapplyColor_SendsTheUnchangedColorAgain) {
     fresh_parser p;
     p.parser.set_ansi_codes(1, 0x33);
     p.sink.events.clear();
     p.parser.process_ansi_color();
     EXPECT_TRUE(p.sink.events.empty());
-    p.parser.reapply_colour();
-    EXPECT_EQ(p.sink.events, std::vector<std::string>{colour_event(0xFFFF55, 0x33, 4)});
+    p.parser.reapply_color();
+    EXPECT_EQ(p.sink.events, std::vector<std::string>{color_event(0xFFFF55, 0x33, 4)});
 }
 
 // Whole inputs and what they produce after a fresh reset (white, normal).
@@ -261,16 +261,16 @@ const std::string esc = "\x1b";
 const std::vector<parse_case> parse_cases = {
     {"bright red",
      esc + "[1m" + esc + "[31mred",
-     {colour_event(0xFFFFFF, 0x37, 4), colour_event(0xFF5555, 0x31, 4), text_event("red")},
+     {color_event(0xFFFFFF, 0x37, 4), color_event(0xFF5555, 0x31, 4), text_event("red")},
      nullptr},
     {"semicolon ends the sequence",
      esc + "[1;31mred",
      {text_event("31mred")},
      "process_ansi_code(2) - ignoring unhandled code 59.\n"},
-    {"22 keeps the colour at normal intensity",
+    {"22 keeps the color at normal intensity",
      esc + "[1m" + esc + "[32m" + esc + "[22mg",
-     {colour_event(0xFFFFFF, 0x37, 4), colour_event(0x55FF55, 0x32, 4),
-      colour_event(0x00AA00, 0x32, 0), text_event("g")},
+     {color_event(0xFFFFFF, 0x37, 4), color_event(0x55FF55, 0x32, 4),
+      color_event(0x00AA00, 0x32, 0), text_event("g")},
      nullptr},
     {"39 is a bad value",
      esc + "[39mx",
@@ -278,16 +278,16 @@ const std::vector<parse_case> parse_cases = {
      "error in vorn_ansi_display::process_ansi_code() - bad value '57'.\n"},
     {"attributes replace each other",
      esc + "[1m" + esc + "[7mr",
-     {colour_event(0xFFFFFF, 0x37, 4), colour_event(0xA0A0A0, 0x37, 16), text_event("r")},
+     {color_event(0xFFFFFF, 0x37, 4), color_event(0xA0A0A0, 0x37, 16), text_event("r")},
      nullptr},
-    {"0 resets attribute and colour",
+    {"0 resets attribute and color",
      esc + "[1m" + esc + "[34m" + esc + "[0mz",
-     {colour_event(0xFFFFFF, 0x37, 4), colour_event(0x5050FF, 0x34, 4),
-      colour_event(0xA0A0A0, 0x00, 0), text_event("z")},
+     {color_event(0xFFFFFF, 0x37, 4), color_event(0x5050FF, 0x34, 4),
+      color_event(0xA0A0A0, 0x00, 0), text_event("z")},
      nullptr},
-    {"repeats make no new colour",
+    {"repeats make no new color",
      esc + "[31ma" + esc + "[31mb" + esc + "[31m\nc",
-     {colour_event(0xAA0000, 0x31, 0), text_event("ab\nc")},
+     {color_event(0xAA0000, 0x31, 0), text_event("ab\nc")},
      nullptr},
     {"carriage return dropped, high byte a dot",
      "a\r\nb\xe9\xff\x80",
@@ -311,24 +311,24 @@ const std::vector<parse_case> parse_cases = {
      "process_ansi_code(2) - ignoring unhandled code 74.\n"},
     {"empty parameter is 0",
      esc + "[31m" + esc + "[mq",
-     {colour_event(0xAA0000, 0x31, 0), colour_event(0xA0A0A0, 0x00, 0), text_event("q")},
+     {color_event(0xAA0000, 0x31, 0), color_event(0xA0A0A0, 0x00, 0), text_event("q")},
      nullptr},
     {"leading zeros",
      esc + "[0000031mq",
-     {colour_event(0xAA0000, 0x31, 0), text_event("q")},
+     {color_event(0xAA0000, 0x31, 0), text_event("q")},
      nullptr},
-    {"ten digits saturate, never wrap to a colour",
+    {"ten digits saturate, never wrap to a color",
      esc + "[1000000031mq",
      {text_event("q")},
      "bad value '16777215'.\n"},
     {"a very long parameter saturates",
      esc + "[" + std::string(5000, '9') + "m" + esc + "[36mq",
-     {colour_event(0x0080AA, 0x36, 0), text_event("q")},
+     {color_event(0x0080AA, 0x36, 0), text_event("q")},
      "bad value '16777215'.\n"},
     {"unfinished sequence at the end", "ab" + esc + "[3", {text_event("ab")}, nullptr},
 };
 
-TEST_F(AnsiParser, Sequences_GiveTheirTextAndColours) {
+TEST_F(AnsiParser, Sequences_GiveTheirTextAndColors) {
     for (const parse_case& c : parse_cases) {
         log_capture log(3);
         EXPECT_EQ(parse_whole(c.input), c.want) << c.name;
@@ -379,7 +379,7 @@ TEST_F(AnsiParser, SplitSequence_CompletesOnTheNextCall) {
     EXPECT_EQ(p.sink.events, std::vector<std::string>{text_event("x")});
     feed(p.parser, "1mred");
     EXPECT_FALSE(p.parser.in_escape());
-    const std::vector<std::string> want = {text_event("x"), colour_event(0xAA0000, 0x31, 0),
+    const std::vector<std::string> want = {text_event("x"), color_event(0xAA0000, 0x31, 0),
                                            text_event("red")};
     EXPECT_EQ(p.sink.events, want);
 }
@@ -432,14 +432,14 @@ TEST_F(AnsiParser, EscC_ResetsToWhiteAndPushesOutTheOldText) {
         p.sink.visible_lines = c.visible;
         feed(p.parser, esc + "[1m" + esc + "[31mold" + esc + "cnew");
         std::vector<std::string> want = {
-            colour_event(0xFFFFFF, 0x37, 4), colour_event(0xFF5555, 0x31, 4), text_event("old"),
-            colour_event(0xAA8800, 0x33, 0), colour_event(0xA0A0A0, 0x37, 0)};
+            color_event(0xFFFFFF, 0x37, 4), color_event(0xFF5555, 0x31, 4), text_event("old"),
+            color_event(0xAA8800, 0x33, 0), color_event(0xA0A0A0, 0x37, 0)};
         for (int i = 0; i < c.newlines; i++)
             want.push_back(text_event("\n"));
         want.push_back(text_event("new"));
         EXPECT_EQ(p.sink.events, want) << c.visible;
         EXPECT_EQ(p.parser.attr_flags(), 0);
-        EXPECT_EQ(p.parser.colour_code(), 0x37);
+        EXPECT_EQ(p.parser.color_code(), 0x37);
     }
 }
 
@@ -465,7 +465,7 @@ TEST_F(AnsiParser, ProcessAnsiCode_TableOfValues) {
         log_capture log(3);
         p.parser.process_ansi_code(c.value);
         EXPECT_EQ(p.parser.attr_flags(), c.flags) << c.value;
-        EXPECT_EQ(p.parser.colour_code(), c.code) << c.value;
+        EXPECT_EQ(p.parser.color_code(), c.code) << c.value;
         const std::string bad = "error in vorn_ansi_display::process_ansi_code() - bad value '" +
                                 std::to_string(c.value) + "'.\n";
         EXPECT_EQ(log.text(), c.bad ? bad : "") << c.value;

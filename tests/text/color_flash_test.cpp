@@ -1,4 +1,4 @@
-// Tests of colour flashes and RRGGBB colours: parsing, every tick's background, and bad input.
+// Tests of color flashes and RRGGBB colors: parsing, every tick's background, and bad input.
 #include "text/color_flash.h"
 #include "text/color_hex.h"
 
@@ -23,30 +23,30 @@ std::string show(vorn_color c) {
 }
 
 // The background when the flash starts, then after each of total ticks, as the control sees it.
-std::vector<vorn_color> run_flash(colour_flash_list& list, const char* arguments, int* total) {
+std::vector<vorn_color> run_flash(color_flash_list& list, const char* arguments, int* total) {
     std::vector<vorn_color> backgrounds;
     if (!list.parse_colorflash(arguments, total))
         return backgrounds;
-    backgrounds.push_back(list.current_flash_colour(base));
+    backgrounds.push_back(list.current_flash_color(base));
     for (int tick = 0; tick < *total; tick++)
-        backgrounds.push_back(list.current_flash_colour(base));
+        backgrounds.push_back(list.current_flash_color(base));
     return backgrounds;
 }
 
-void expect_colours(const std::vector<vorn_color>& got, const std::vector<vorn_color>& want) {
+void expect_colors(const std::vector<vorn_color>& got, const std::vector<vorn_color>& want) {
     ASSERT_EQ(got.size(), want.size());
     for (size_t i = 0; i < got.size(); i++)
         EXPECT_TRUE(same(got[i], want[i]))
             << "tick " << i << ": " << show(got[i]) << " want " << show(want[i]);
 }
 
-TEST(ColourFlash, RedToBlackOverTenTicksThenBase) {
+TEST(ColorFlash, RedToBlackOverTenTicksThenBase) {
     log_capture log(3);
-    colour_flash_list list;
+    color_flash_list list;
     int total = 0;
     const auto got = run_flash(list, "FF0000 000000 10", &total);
     EXPECT_EQ(total, 11);
-    expect_colours(got, {{255, 0, 0},
+    expect_colors(got, {{255, 0, 0},
                          {229, 0, 0},
                          {204, 0, 0},
                          {178, 0, 0},
@@ -62,13 +62,13 @@ TEST(ColourFlash, RedToBlackOverTenTicksThenBase) {
     EXPECT_EQ(log.text(), "");
 }
 
-TEST(ColourFlash, ChainedSegmentsIncludingAZeroDuration) {
-    colour_flash_list list;
+TEST(ColorFlash, ChainedSegmentsIncludingAZeroDuration) {
+    color_flash_list list;
     int total = 0;
     // The zero-length segment jumps to its target without a division.
     const auto got = run_flash(list, "  ff0000\t000000 2   0000FF 0\n00ff00 +2", &total);
     EXPECT_EQ(total, 7);
-    expect_colours(got, {{255, 0, 0},
+    expect_colors(got, {{255, 0, 0},
                          {127, 0, 0},
                          {0, 0, 0},
                          {0, 0, 255},
@@ -79,7 +79,7 @@ TEST(ColourFlash, ChainedSegmentsIncludingAZeroDuration) {
     EXPECT_TRUE(list.empty());
 }
 
-TEST(ColourFlash, ShortAndNegativeDurations) {
+TEST(ColorFlash, ShortAndNegativeDurations) {
     struct duration_case {
         const char* arguments;
         int total;
@@ -88,26 +88,26 @@ TEST(ColourFlash, ShortAndNegativeDurations) {
     const duration_case cases[] = {
         {"FF0000 00FF00 0", 1, {{0, 255, 0}, base}},
         {"FF0000 00FF00 1", 2, {{255, 0, 0}, {0, 255, 0}, base}},
-        // A negative duration ends its segment at once, on the start colour.
+        // A negative duration ends its segment at once, on the start color.
         {"FF0000 00FF00 -5", -4, {{255, 0, 0}}},
         {"FF0000 00FF00 -1", 0, {{255, 0, 0}}},
     };
     for (const duration_case& c : cases) {
         SCOPED_TRACE(c.arguments);
-        colour_flash_list list;
+        color_flash_list list;
         int total = 0;
-        expect_colours(run_flash(list, c.arguments, &total), c.backgrounds);
+        expect_colors(run_flash(list, c.arguments, &total), c.backgrounds);
         EXPECT_EQ(total, c.total);
     }
 }
 
-TEST(ColourFlash, BadSecondDurationKeepsTheFirstSegment) {
+TEST(ColorFlash, BadSecondDurationKeepsTheFirstSegment) {
     const char* const arguments[] = {"FF0000 000000 10 00FF00 x", "FF0000 000000 10 00FF00",
                                      "FF0000 000000 10 00FF00 -"};
     for (const char* a : arguments) {
         SCOPED_TRACE(a);
         log_capture log(2);
-        colour_flash_list list;
+        color_flash_list list;
         int total = 0;
         ASSERT_EQ(list.parse_colorflash(a, &total), 1);
         EXPECT_EQ(log.text(), "vorn_textctrl::parse_colorflash() - bad subsequent duration.\n");
@@ -115,46 +115,46 @@ TEST(ColourFlash, BadSecondDurationKeepsTheFirstSegment) {
         ASSERT_EQ(list.flashes().size(), 1u);
         ASSERT_EQ(list.flashes()[0].segments.size(), 1u);
         EXPECT_EQ(list.flashes()[0].segments[0].duration, 10);
-        EXPECT_TRUE(same(list.current_flash_colour(base), {255, 0, 0}));
+        EXPECT_TRUE(same(list.current_flash_color(base), {255, 0, 0}));
     }
 }
 
-TEST(ColourFlash, BadFirstDurationAddsNothing) {
+TEST(ColorFlash, BadFirstDurationAddsNothing) {
     const char* const arguments[] = {
         "FF0000 000000 x10", "FF0000 000000",   "FF0000", "", "   ", nullptr,
         "FF0000 000000 -",   "FF0000 000000 .5"};
     for (const char* a : arguments) {
         SCOPED_TRACE(a ? a : "(null)");
         log_capture log(2);
-        colour_flash_list list;
+        color_flash_list list;
         int total = -7;
         EXPECT_EQ(list.parse_colorflash(a, &total), 0);
         EXPECT_EQ(total, -7);
         EXPECT_TRUE(list.empty());
         EXPECT_NE(log.text().find("vorn_textctrl::parse_colorflash() - bad duration.\n"),
                   std::string::npos);
-        EXPECT_TRUE(same(list.current_flash_colour(base), base));
+        EXPECT_TRUE(same(list.current_flash_color(base), base));
     }
     // Warnings are written from level 2 on.
     log_capture quiet(1);
-    colour_flash_list list;
+    color_flash_list list;
     int total = 0;
     EXPECT_EQ(list.parse_colorflash("FF0000 000000 x", &total), 0);
     EXPECT_EQ(quiet.text(), "");
 }
 
-TEST(ColourFlash, BadColoursBecomeBlackAndTheFlashRuns) {
+TEST(ColorFlash, BadColorsBecomeBlackAndTheFlashRuns) {
     log_capture log(2);
-    colour_flash_list list;
+    color_flash_list list;
     int total = 0;
     const auto got = run_flash(list, "ZZ0000 FFF 2", &total);
     EXPECT_EQ(log.text(),
               "vorn_textctrl::GetColorFromHexString() - string doesn't appear to be hex.\n"
               "vorn_textctrl::GetColorFromHexString() - string too short.\n");
-    expect_colours(got, {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}, base});
+    expect_colors(got, {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}, base});
 }
 
-TEST(ColourFlash, HugeDurationsAreBounded) {
+TEST(ColorFlash, HugeDurationsAreBounded) {
     struct huge_case {
         const char* arguments;
         int held;
@@ -167,7 +167,7 @@ TEST(ColourFlash, HugeDurationsAreBounded) {
     for (const huge_case& c : cases) {
         SCOPED_TRACE(c.arguments);
         log_capture log(2);
-        colour_flash_list list;
+        color_flash_list list;
         int total = 0;
         ASSERT_EQ(list.parse_colorflash(c.arguments, &total), 1);
         EXPECT_EQ(total, c.held + 1);
@@ -176,7 +176,7 @@ TEST(ColourFlash, HugeDurationsAreBounded) {
     }
 
     // The longest flash fades exactly and still ends on the base background.
-    colour_flash_list list;
+    color_flash_list list;
     int total = 0;
     const auto got = run_flash(list, "FFFFFF 000000 99999999999", &total);
     ASSERT_EQ(total, max_flash_duration_ticks + 1);
@@ -196,31 +196,31 @@ TEST(ColourFlash, HugeDurationsAreBounded) {
     EXPECT_NE(log.text().find("segments, rest ignored"), std::string::npos);
 }
 
-TEST(ColourFlash, SeveralFlashesTakeTheBrightestChannel) {
-    colour_flash_list list;
+TEST(ColorFlash, SeveralFlashesTakeTheBrightestChannel) {
+    color_flash_list list;
     int total = 0;
     ASSERT_EQ(list.parse_colorflash("FF0000 000000 4", &total), 1);
     ASSERT_EQ(list.parse_colorflash("000000 0000FF 4", &total), 1);
-    EXPECT_TRUE(same(list.current_flash_colour(base), {255, 0, 0}));
-    EXPECT_TRUE(same(list.current_flash_colour(base), {191, 0, 63}));
-    EXPECT_TRUE(same(list.current_flash_colour(base), {127, 0, 127}));
+    EXPECT_TRUE(same(list.current_flash_color(base), {255, 0, 0}));
+    EXPECT_TRUE(same(list.current_flash_color(base), {191, 0, 63}));
+    EXPECT_TRUE(same(list.current_flash_color(base), {127, 0, 127}));
 }
 
-TEST(ColourFlash, AFinishedFlashEndsThatTicksWalk) {
+TEST(ColorFlash, AFinishedFlashEndsThatTicksWalk) {
     // Newest first: the short flash in front finishes, and the tick that removes it walks no
     // further, so that tick shows the base background although the older flash still runs.
-    colour_flash_list list;
+    color_flash_list list;
     int total = 0;
     ASSERT_EQ(list.parse_colorflash("0000FF 0000FF 5", &total), 1);
     ASSERT_EQ(list.parse_colorflash("00FF00 00FF00 0", &total), 1);
-    EXPECT_TRUE(same(list.current_flash_colour(base), {0, 255, 255}));
-    EXPECT_TRUE(same(list.current_flash_colour(base), base));
+    EXPECT_TRUE(same(list.current_flash_color(base), {0, 255, 255}));
+    EXPECT_TRUE(same(list.current_flash_color(base), base));
     EXPECT_EQ(list.flashes().size(), 1u);
-    EXPECT_TRUE(same(list.current_flash_colour(base), {0, 0, 255}));
+    EXPECT_TRUE(same(list.current_flash_color(base), {0, 0, 255}));
 }
 
-TEST(ColourFlash, RunningFlashesAreBounded) {
-    colour_flash_list list;
+TEST(ColorFlash, RunningFlashesAreBounded) {
+    color_flash_list list;
     int total = 0;
     for (int i = 0; i < max_running_flashes; i++)
         ASSERT_EQ(list.parse_colorflash("FF0000 000000 100", &total), 1);
@@ -232,13 +232,13 @@ TEST(ColourFlash, RunningFlashesAreBounded) {
     EXPECT_TRUE(list.empty());
 }
 
-TEST(HexColour, GoodAndBadTexts) {
+TEST(HexColor, GoodAndBadTexts) {
     const char* const too_short = "vorn_textctrl::GetColorFromHexString() - string too short.\n";
     const char* const not_hex =
         "vorn_textctrl::GetColorFromHexString() - string doesn't appear to be hex.\n";
     struct hex_case {
         const char* text;
-        vorn_color colour;
+        vorn_color color;
         const char* logged;
     };
     const hex_case cases[] = {
@@ -262,7 +262,7 @@ TEST(HexColour, GoodAndBadTexts) {
     for (const hex_case& c : cases) {
         SCOPED_TRACE(c.text ? c.text : "(null)");
         log_capture log(2);
-        EXPECT_TRUE(same(GetColorFromHexString(c.text), c.colour));
+        EXPECT_TRUE(same(GetColorFromHexString(c.text), c.color));
         EXPECT_EQ(log.text(), c.logged);
     }
 }

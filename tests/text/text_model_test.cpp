@@ -97,7 +97,7 @@ TEST(TextWrap, BreaksWhereTheWidthIsReached) {
     }
 }
 
-TEST(TextWrap, SplitsAChunkKeepingColoursAndFollowers) {
+TEST(TextWrap, SplitsAChunkKeepingColorsAndFollowers) {
     model_at m(60);
     m.foreground = color_red;
     m.append_text("aaa");
@@ -109,13 +109,13 @@ TEST(TextWrap, SplitsAChunkKeepingColoursAndFollowers) {
     EXPECT_EQ(lines_of(m), (lines{"aaabb", " bbc", ""}));
     const vorn_textctrl_line* top = m.line(0);
     ASSERT_NE(top->first, nullptr);
-    EXPECT_EQ(top->first->colour.red, 255);
-    EXPECT_EQ(top->first->next->colour.green, 255);
+    EXPECT_EQ(top->first->color.red, 255);
+    EXPECT_EQ(top->first->next->color.green, 255);
     EXPECT_EQ(top->first->next->next, nullptr);
     const vorn_textctrl_line* below = m.line(1);
     EXPECT_EQ(std::string(below->first->text, (size_t)below->first->length), " bb");
-    EXPECT_EQ(below->first->colour.green, 255);
-    EXPECT_EQ(below->first->next->colour.blue, 255);
+    EXPECT_EQ(below->first->color.green, 255);
+    EXPECT_EQ(below->first->next->color.blue, 255);
     EXPECT_EQ(top->hard_end, 0);
     EXPECT_EQ(below->hard_end, 1);
     expect_consistent(m);
@@ -269,7 +269,7 @@ TEST(TextRewrap, WidthChangeRebuildsSameTextWithNewBreaks) {
     // Fewer line pieces now: the dropped ones went back to the pool.
     EXPECT_LT(chunk_pool_in_use(), chunks_before);
     expect_consistent(m);
-    EXPECT_EQ(m.line(0)->first->colour.green, 255);
+    EXPECT_EQ(m.line(0)->first->color.green, 255);
 
     // Back to the old width gives the old lines.
     m.on_resize(120, 120);
@@ -590,7 +590,7 @@ namespace {
 
 // Painting leaves nothing of the previous picture: a pane painted over garbage equals the same
 // pane painted over a fresh picture, with lines tiling their bands (normal) and overlapping them
-// by a row (compact), coloured runs, a selection and a partly scrolled view.
+// by a row (compact), colored runs, a selection and a partly scrolled view.
 TEST(TextPainting, EveryPixelIsPaintedAfresh) {
     for (bool compact : {false, true}) {
         // Glyphs with blank rows above and below the ink, as real faces have.
@@ -603,9 +603,9 @@ TEST(TextPainting, EveryPixelIsPaintedAfresh) {
         vorn_text_model m;
         m.compute_char_widths(face, compact);
         m.on_resize(200, 100);
-        const vorn_color colours[] = {{255, 0, 0}, {0, 200, 30}, {90, 90, 255}};
+        const vorn_color colors[] = {{255, 0, 0}, {0, 200, 30}, {90, 90, 255}};
         for (int i = 0; i < 40; i++) {
-            m.set_text_colours(colours[i % 3], i % 5 == 0 ? vorn_color{64, 64, 64} : color_black);
+            m.set_text_colors(colors[i % 3], i % 5 == 0 ? vorn_color{64, 64, 64} : color_black);
             m.append_text(
                 ("line " + std::to_string(i) + " of some words that wrap around\n").c_str());
         }

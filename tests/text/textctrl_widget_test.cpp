@@ -1,5 +1,5 @@
 // vorn_textctrl under a real toolkit: copy on select into the X primary selection, auto-scroll
-// while dragging above the pane, links through the safe browser launch, colour flashes.
+// while dragging above the pane, links through the safe browser launch, color flashes.
 #include "hud/fonts.h"
 #include "hud/vorn_font.h"
 #include "tests/support/process.h"
@@ -193,7 +193,7 @@ TEST_F(TextCtrl, ClickOnALinkOpensItWithoutAShellAndSelectsIt) {
     mouse(wxEVT_LEFT_UP, point_of(line, 10), false);
 }
 
-TEST_F(TextCtrl, ColourFlashFadesTickByTickAndReturnsToTheBase) {
+TEST_F(TextCtrl, ColorFlashFadesTickByTickAndReturnsToTheBase) {
     vorn_text_model& m = ctrl->model();
     m.base_background = m.background = vorn_color{0, 0, 80};
     ctrl->parse_colorflash("FF0000 000000 10");

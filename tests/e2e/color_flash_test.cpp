@@ -1,5 +1,5 @@
-// Colour flashes from the game on the real program: the main text's background takes the flash's
-// colour and comes back afterwards, and a character with flashes switched off sees nothing.
+// Color flashes from the game on the real program: the main text's background takes the flash's
+// color and comes back afterwards, and a character with flashes switched off sees nothing.
 #include "tests/e2e/play_support.h"
 
 #include <algorithm>
@@ -18,8 +18,8 @@ constexpr int screen_timeout_ms = 5000;
 
 // The simulator's "flash" command holds this background for 1.5 s, then goes back to black, and
 // answers with a line in bright blue (the default scheme's), which nothing else sends.
-constexpr uint32_t flash_colour = 0x3060C0;
-constexpr uint32_t answer_colour = 0x5050FF;
+constexpr uint32_t flash_color = 0x3060C0;
+constexpr uint32_t answer_color = 0x5050FF;
 constexpr uint32_t black = 0x000000;
 
 constexpr const char* character = "Tester";
@@ -28,13 +28,13 @@ constexpr const char* character = "Tester";
 // settings before it.
 constexpr size_t report_colorflash_at = 10 + 1 + 16;
 
-// The background shows a colour when it covers most of the main text: the text, the map and the
+// The background shows a color when it covers most of the main text: the text, the map and the
 // overlays at its edges take far less than half of it.
-bool background_is(const screenshot& s, const rect& area, uint32_t colour) {
-    return count_colour(s, area, colour) > area.width * area.height / 2;
+bool background_is(const screenshot& s, const rect& area, uint32_t color) {
+    return count_color(s, area, color) > area.width * area.height / 2;
 }
 
-class ColourFlash : public ::testing::Test {
+class ColorFlash : public ::testing::Test {
   protected:
     void SetUp() override {
         ASSERT_TRUE(x.ok()) << "Xvfb did not start";
@@ -43,7 +43,7 @@ class ColourFlash : public ::testing::Test {
 
     // Starts the program against the autologin scenario with the given HOME ("" for a fresh
     // one) and waits until the character plays with the text big enough for glyphs to have
-    // pixels of their exact colour. Returns the layout report the program sent.
+    // pixels of their exact color. Returns the layout report the program sent.
     std::string log_in(const std::string& home_path) {
         sim = std::make_unique<simulator>(
             record, std::vector<std::string>{"--scenario", "autologin", "--name", character});
@@ -92,7 +92,7 @@ class ColourFlash : public ::testing::Test {
     std::unique_ptr<x_keyboard> keys;
 };
 
-TEST_F(ColourFlash, FlashColoursTheMainTextBackgroundAndEnds) {
+TEST_F(ColorFlash, FlashColorsTheMainTextBackgroundAndEnds) {
     const std::string report = log_in("");
     ASSERT_GT(report.size(), report_colorflash_at) << read_file(record);
     EXPECT_EQ(report[report_colorflash_at], '1') << report;
@@ -106,21 +106,21 @@ TEST_F(ColourFlash, FlashColoursTheMainTextBackgroundAndEnds) {
 
     ASSERT_TRUE(keys->send_line("flash"));
     ASSERT_TRUE(wait_for_screen(
-        [](const screenshot& s, const rect& text) { return background_is(s, text, flash_colour); },
+        [](const screenshot& s, const rect& text) { return background_is(s, text, flash_color); },
         &s, &frame))
-        << count_colour(s, frame.text, flash_colour) << " of " << frame.text.width << "x"
-        << frame.text.height << " pixels in the flash colour, answer "
-        << (count_colour(s, frame.text, answer_colour) > 0 ? "shown" : "not shown");
+        << count_color(s, frame.text, flash_color) << " of " << frame.text.width << "x"
+        << frame.text.height << " pixels in the flash color, answer "
+        << (count_color(s, frame.text, answer_color) > 0 ? "shown" : "not shown");
 
     // Held for 1.5 s, then black again, with the answer still there.
     EXPECT_TRUE(wait_for_screen(
         [](const screenshot& s, const rect& text) { return background_is(s, text, black); }, &s,
         &frame))
-        << count_colour(s, frame.text, flash_colour) << " pixels in the flash colour";
-    EXPECT_GT(count_colour(s, frame.text, answer_colour), 0);
+        << count_color(s, frame.text, flash_color) << " pixels in the flash color";
+    EXPECT_GT(count_color(s, frame.text, answer_color), 0);
 }
 
-TEST_F(ColourFlash, SwitchedOffForTheCharacterLeavesTheBackgroundAlone) {
+TEST_F(ColorFlash, SwitchedOffForTheCharacterLeavesTheBackgroundAlone) {
     const std::string configs = home.path() + "/.MireVale/char_configs";
     ASSERT_EQ(mkdir((home.path() + "/.MireVale").c_str(), 0700), 0);
     ASSERT_EQ(mkdir(configs.c_str(), 0700), 0);
@@ -141,8 +141,8 @@ TEST_F(ColourFlash, SwitchedOffForTheCharacterLeavesTheBackgroundAlone) {
     text_frame frame;
     ASSERT_TRUE(wait_for_screen(
         [&](const screenshot& s, const rect& text) {
-            flash_pixels_seen = std::max(flash_pixels_seen, count_colour(s, text, flash_colour));
-            return count_colour(s, text, answer_colour) > 0;
+            flash_pixels_seen = std::max(flash_pixels_seen, count_color(s, text, flash_color));
+            return count_color(s, text, answer_color) > 0;
         },
         &s, &frame))
         << "the answer to \"flash\" was not shown";
