@@ -23,6 +23,9 @@ class ConfigDirectory : public ::testing::Test {
         char cwd[PATH_MAX];
         saved_cwd = getcwd(cwd, sizeof cwd) ? cwd : "/";
         log_path = dir.path() + "/log.txt";
+        // Tests before these in the same binary may have left the log open under another name.
+        if (debug_logfile_is_open())
+            vorn_client_debug_logfile_close();
         vorn_client_set_debug_logfile_name(log_path.c_str());
         base = "kestrel-cfg-test-" + std::to_string(getpid());
     }

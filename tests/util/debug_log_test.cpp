@@ -13,7 +13,12 @@ namespace {
 
 class DebugLog : public ::testing::Test {
   protected:
-    void SetUp() override { debug_level = 1; }
+    // Tests before these in the same binary may have left the log open under another name.
+    void SetUp() override {
+        if (debug_logfile_is_open())
+            vorn_client_debug_logfile_close();
+        debug_level = 1;
+    }
     void TearDown() override {
         if (debug_logfile_is_open())
             vorn_client_debug_logfile_close();
