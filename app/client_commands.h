@@ -8,26 +8,26 @@
 
 // The rows of the command table, in the order they are tested; the first match decides.
 enum class client_command {
-    command_list,   // "//commands"
-    keyboard_help,  // "//help"
-    version,        // "//version"
-    break_line,     // "//break": the single byte 3 goes to the server
-    history,        // "//history"
-    quit,           // "//quit" or "//exit"
-    disconnect,     // "//disconnect"
-    clear,          // "//clear"
-    channel_clear,  // "//chanclear" or "//cclear"
-    ping,           // "kxping" or "//ping", only while logged in
-    echo,           // "//echo"
-    debug_level,    // "//debuglevel"
-    debug_filename, // "//debugfilename"
-    debug_fill,     // "//debugfill"
-    icons,          // "//icons"
-    sound_test,     // "//soundtest"
-    send_line,      // anything else while connected: the line goes to the server unchanged
+    command_list,    // "//commands"
+    keyboard_help,   // "//help"
+    version,         // "//version"
+    break_line,      // "//break": the single byte 3 goes to the server
+    history,         // "//history"
+    quit,            // "//quit" or "//exit"
+    disconnect,      // "//disconnect"
+    clear,           // "//clear"
+    channel_clear,   // "//chanclear" or "//cclear"
+    ping,            // "kxping" or "//ping", only while logged in
+    echo,            // "//echo"
+    debug_level,     // "//debuglevel"
+    debug_filename,  // "//debugfilename"
+    debug_fill,      // "//debugfill"
+    icons,           // "//icons"
+    sound_test,      // "//soundtest"
+    send_line,       // anything else while connected: the line goes to the server unchanged
     offline_connect, // "connect", "restart", "start" or "login" while disconnected
-    offline_quit,   // "quit" or "exit" while disconnected
-    ignored,        // anything else while disconnected
+    offline_quit,    // "quit" or "exit" while disconnected
+    ignored,         // anything else while disconnected
 };
 
 // What a line is: its command and the text after its first word and the blanks that follow
@@ -84,7 +84,8 @@ std::vector<styled_text> keyboard_help_text(login_phase phase);
 // "//version": the version screen, without its opening begin-message. An empty launcher version
 // leaves its line out. When server_version_available is false the closing "unable" line is added;
 // otherwise the caller asks the server with "version".
-std::vector<styled_text> version_screen_text(const char* client_version, const char* launcher_version,
+std::vector<styled_text> version_screen_text(const char* client_version,
+                                             const char* launcher_version,
                                              const char* config_directory,
                                              bool server_version_available);
 bool version_asks_server(bool connected, login_phase phase);
@@ -96,7 +97,8 @@ std::string debug_status_text(bool failed, int level, const char* path);
 std::string debug_level_changed_text(int old_level, int new_level);
 constexpr const char* debug_level_hint_text =
     "To change the debug level, you must give a number between 0 and 3.\n";
-constexpr const char* debug_filename_hint_text = "You must give a filename to change the debug file.\n";
+constexpr const char* debug_filename_hint_text =
+    "You must give a filename to change the debug file.\n";
 
 // The longest debug file path remembered while the file is changed.
 constexpr int max_remembered_debug_path = 5999;

@@ -11,9 +11,13 @@ namespace {
 char launcher_version[max_launcher_version + 1];
 }
 
-const char* launcher_version_text() { return launcher_version; }
+const char* launcher_version_text() {
+    return launcher_version;
+}
 
-void reset_launcher_version_for_tests() { launcher_version[0] = 0; }
+void reset_launcher_version_for_tests() {
+    launcher_version[0] = 0;
+}
 
 void read_command_line(int argc, const char* const* args) {
     if (argc < 1 || !args)

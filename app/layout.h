@@ -4,11 +4,11 @@
 #include "net/login_phase.h"
 
 // Fixed sizes of the layout, in pixels.
-constexpr int layout_button_block_width = 97;   // direction and hint button column
+constexpr int layout_button_block_width = 97; // direction and hint button column
 constexpr int layout_direction_block_height = 130;
-constexpr int layout_bottom_row_height = 46;    // function-key and pop-up button rows
+constexpr int layout_bottom_row_height = 46; // function-key and pop-up button rows
 constexpr int layout_status_bar_height = 21;
-constexpr int layout_status_row_height = 21;    // one row of status bars
+constexpr int layout_status_row_height = 21; // one row of status bars
 constexpr int layout_default_column_width = 160;
 constexpr int layout_fallback_client_width = 640;
 

@@ -16,27 +16,45 @@
 #include <cstdio>
 #include <wx/string.h>
 
-vorn_main_window* main_command_host::main_window() const { return mw.get_main_text_window(); }
+vorn_main_window* main_command_host::main_window() const {
+    return mw.get_main_text_window();
+}
 
-login_phase main_command_host::current_login_phase() { return mw.get_login_phase(); }
+login_phase main_command_host::current_login_phase() {
+    return mw.get_login_phase();
+}
 
-void main_command_host::main_set_ansi_codes(int code1, int code2) { mw.set_ansi_codes(code1, code2); }
+void main_command_host::main_set_ansi_codes(int code1, int code2) {
+    mw.set_ansi_codes(code1, code2);
+}
 
-void main_command_host::begin_client_message() { mw.begin_client_message(); }
+void main_command_host::begin_client_message() {
+    mw.begin_client_message();
+}
 
-void main_command_host::send_to_server(const char* line) { mw.send_to_server(line); }
+void main_command_host::send_to_server(const char* line) {
+    mw.send_to_server(line);
+}
 
-void main_command_host::shutdown() { mw.system_shutdown_handler(); }
+void main_command_host::shutdown() {
+    mw.system_shutdown_handler();
+}
 
-void main_command_host::close_connection(const char* message) { mw.close_connection(message); }
+void main_command_host::close_connection(const char* message) {
+    mw.close_connection(message);
+}
 
-void main_command_host::send_ping() { mw.send_ping(); }
+void main_command_host::send_ping() {
+    mw.send_ping();
+}
 
 void main_command_host::process_tagged_data(const char* name, const char* data, int length) {
     mw.process_tagged_data(name, data, length);
 }
 
-void main_command_host::socket_connect(int port) { mw.socket_connect(port); }
+void main_command_host::socket_connect(int port) {
+    mw.socket_connect(port);
+}
 
 bool main_command_host::is_connected() {
     return mw.get_connection().is_connected();
@@ -161,4 +179,3 @@ void main_command_host::debug_set_file(const char* path) {
     vorn_client_set_debug_logfile_name(path);
     vorn_client_try_open_debug_logfile();
 }
-

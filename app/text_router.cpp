@@ -2,9 +2,9 @@
 // and the color flashes of the current target.
 #include "app/text_router.h"
 
-#include "util/debug_log.h"
 #include "net/stream_decoder.h"
 #include "text/vorn_ansi_display.h"
+#include "util/debug_log.h"
 
 namespace {
 
@@ -63,7 +63,9 @@ vorn_ansi_display* text_router::find_target(const char* window) {
     return main_window;
 }
 
-void text_router::append(const char* window) { target = find_target(window); }
+void text_router::append(const char* window) {
+    target = find_target(window);
+}
 
 void text_router::divert(const char* window) {
     target = find_target(window);

@@ -3,8 +3,8 @@
 
 #include "app/command_line.h"
 #include "app/vorn_mw.h"
-#include "config/config_directory.h"
 #include "build_settings.h"
+#include "config/config_directory.h"
 #include "config/dconfig.h"
 #include "config/wx_config_fonts.h"
 #include "hud/fonts.h"

@@ -35,14 +35,13 @@ wxBEGIN_EVENT_TABLE(vorn_mw, vorn_frame)
     EVT_PAINT(vorn_mw::repaint_handler)
     EVT_ERASE_BACKGROUND(vorn_mw::OnEraseBackground)
 wxEND_EVENT_TABLE()
-// clang-format on
+    // clang-format on
 
-vorn_mw::vorn_mw(const wxString& title, const wxPoint& pos, const wxSize& size)
+    vorn_mw::vorn_mw(const wxString& title, const wxPoint& pos, const wxSize& size)
     : vorn_frame(nullptr, wxID_ANY, title, pos, size, wxDEFAULT_FRAME_STYLE),
       main_tick_timer(this, main_tick_id), ping_timer(this, ping_timer_id),
       save_timer(this, save_timer_id),
-      connection(new game_connection(*this, KESTREL_GAME_HOST, KESTREL_GAME_PORT)),
-      router(*this) {
+      connection(new game_connection(*this, KESTREL_GAME_HOST, KESTREL_GAME_PORT)), router(*this) {
     ping_watch.Start();
     the_main_window = this;
 
@@ -163,7 +162,9 @@ void vorn_mw::queue_browser_failure(const char* url) {
     queue_message("\n");
 }
 
-void vorn_mw::exit_process_now(int code) { _exit(code); }
+void vorn_mw::exit_process_now(int code) {
+    _exit(code);
+}
 
 void vorn_mw::shut_down_now() {
     save_configuration();
@@ -192,7 +193,9 @@ void vorn_mw::send_to_server(const char* line) {
     ::send_to_server(line);
 }
 
-const char* vorn_mw::identity() const { return DConfig::get().get_uuid(); }
+const char* vorn_mw::identity() const {
+    return DConfig::get().get_uuid();
+}
 
 void vorn_mw::process_socket_data(const char* data, int length) {
     decoder.process(data, length, *this);
@@ -227,7 +230,9 @@ void vorn_mw::connected() {
     Refresh();
 }
 
-void vorn_mw::received(const char* data, int length) { process_socket_data(data, length); }
+void vorn_mw::received(const char* data, int length) {
+    process_socket_data(data, length);
+}
 
 // Color codes of the client's own messages: attribute 0 normal or 1 bright, color 0x3N.
 constexpr int normal_attribute = 0, bright_attribute = 1;
@@ -263,7 +268,9 @@ void vorn_mw::closed(const char* message) {
     Refresh();
 }
 
-void vorn_mw::save_configuration() { DConfig::get().save_system_config_file(); }
+void vorn_mw::save_configuration() {
+    DConfig::get().save_system_config_file();
+}
 
 void vorn_mw::queue_message(const char* text) {
     pending_message.append(text);
@@ -371,7 +378,9 @@ void vorn_mw::apply_fonts() {
     Refresh();
 }
 
-int vorn_mw::setting_value(setting which) const { return DConfig::get().get(which); }
+int vorn_mw::setting_value(setting which) const {
+    return DConfig::get().get(which);
+}
 
 void vorn_mw::apply_panel_settings() {}
 
@@ -397,7 +406,9 @@ void vorn_mw::reapply_panels() {
 }
 
 // Sound output has not been opened yet, so there is nothing that could fail to start.
-int vorn_mw::start_audio() { return 1; }
+int vorn_mw::start_audio() {
+    return 1;
+}
 void vorn_mw::stop_audio() {}
 
 void vorn_mw::focus_input_line() {

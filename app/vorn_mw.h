@@ -1,9 +1,9 @@
 // vorn_mw: the one main window. Owns the panels, the timers and the game connection.
 #pragma once
 
-#include "app/main_command_host.h"
 #include "app/exit_countdown.h"
 #include "app/layout.h"
+#include "app/main_command_host.h"
 #include "app/text_router.h"
 #include "config/config_ui.h"
 #include "hud/vorn_frame.h"

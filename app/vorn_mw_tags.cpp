@@ -6,7 +6,6 @@
 #include "text/vorn_input_window.h"
 #include "text/vorn_main_window.h"
 #include "util/debug_log.h"
-#include "util/debug_log.h"
 
 #include <wx/utils.h>
 
@@ -30,7 +29,9 @@ void vorn_mw::end_chunk() {
         main_text_window->refresh_text();
 }
 
-void vorn_mw::text_run(const char* bytes, int length) { router.text_run(bytes, length); }
+void vorn_mw::text_run(const char* bytes, int length) {
+    router.text_run(bytes, length);
+}
 
 void vorn_mw::set_hidden_mode() {
     if (vorn_line_edit* edit = line_edit())
@@ -42,7 +43,9 @@ void vorn_mw::set_normal_mode() {
         edit->set_normal_mode();
 }
 
-void vorn_mw::beep() { wxBell(); }
+void vorn_mw::beep() {
+    wxBell();
+}
 
 void vorn_mw::login(const char* name) {
     if (name && *name) {
@@ -60,7 +63,9 @@ void vorn_mw::login(const char* name) {
     status_report_due = true;
 }
 
-void vorn_mw::set_uuid(const char* data) { DConfig::get().set_uuid(data); }
+void vorn_mw::set_uuid(const char* data) {
+    DConfig::get().set_uuid(data);
+}
 
 void vorn_mw::ping_answer() {
     const long ms = (long)(ping_watch.TimeInMicro().GetValue() / 1000);

@@ -159,4 +159,6 @@ BENCHMARK(pane_memcpy_baseline)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 
-int main(int argc, char** argv) { return run_benchmarks(argc, argv); }
+int main(int argc, char** argv) {
+    return run_benchmarks(argc, argv);
+}

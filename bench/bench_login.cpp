@@ -1,7 +1,6 @@
 // Benchmark: a burst of "login" tags through the real main window on a private X server: stream
 // decoder, dispatcher, the login switch with the real fonts, the main text window holding a long
 // scrollback and the input line; beside one login that really changes the text font.
-#include "util/debug_log.h"
 #include "app/vorn_mw.h"
 #include "bench/bench_main.h"
 #include "config/dconfig.h"
@@ -13,6 +12,7 @@
 #include "tests/support/process.h"
 #include "tests/support/xvfb.h"
 #include "text/vorn_main_window.h"
+#include "util/debug_log.h"
 
 #include <benchmark/benchmark.h>
 #include <chrono>

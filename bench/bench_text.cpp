@@ -270,8 +270,13 @@ void BM_paint_flat_in_scrollback(benchmark::State& state) {
     state.counters["ms_many_lines"] = large * 1e3;
     state.counters["ratio"] = small > 0 ? large / small : 0;
 }
-BENCHMARK(BM_paint_flat_in_scrollback)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_paint_flat_in_scrollback)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-int main(int argc, char** argv) { return run_benchmarks(argc, argv); }
+int main(int argc, char** argv) {
+    return run_benchmarks(argc, argv);
+}

@@ -55,7 +55,7 @@ struct popup_geometry {
 
 struct char_cfg {
     std::string name; // empty for the unnamed default configuration
-    std::string font;        // native description of the text font
+    std::string font; // native description of the text font
     int font_size = 8;
     std::string button_font; // native description of the button font
     int button_font_size = 6;

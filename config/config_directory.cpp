@@ -88,7 +88,8 @@ int vorn_client_set_up_config_directory(const char* base) {
         if (ok) {
             config_directory = path;
             config_directory_set = true;
-            fixed_string done("vorn_client_set_up_config_directory() - got final config directory '");
+            fixed_string done(
+                "vorn_client_set_up_config_directory() - got final config directory '");
             done.append(path);
             done.append("'");
             vorn_client_debug_log_flagged(done.c_str(), log_category_verbose,

@@ -206,9 +206,13 @@ void DConfig::detach_ui(const config_ui* old_ui) {
         ui = nullptr;
 }
 
-void DConfig::set_directory(const char* dir) { directory = dir ? dir : ""; }
+void DConfig::set_directory(const char* dir) {
+    directory = dir ? dir : "";
+}
 
-std::string DConfig::path(const char* tail) const { return directory + tail; }
+std::string DConfig::path(const char* tail) const {
+    return directory + tail;
+}
 
 bool DConfig::is_safe_file_name(const char* name) {
     if (!name || !*name)
@@ -310,10 +314,14 @@ void DConfig::reset_to_defaults() {
         (*current_char_cfg)[info.id] = info.default_value;
     // These setters only set check marks (and mark the report due): re-run them so the menus
     // follow the defaults.
-    const setting reapplied[] = {setting::cmd_pushthrough,    setting::local_echo,
-                                 setting::cmd_separator,      setting::keypad_walking,
-                                 setting::locking_scrollback_enable, setting::url_hotlinking,
-                                 setting::channel_window_dupe, setting::colorflash_enable};
+    const setting reapplied[] = {setting::cmd_pushthrough,
+                                 setting::local_echo,
+                                 setting::cmd_separator,
+                                 setting::keypad_walking,
+                                 setting::locking_scrollback_enable,
+                                 setting::url_hotlinking,
+                                 setting::channel_window_dupe,
+                                 setting::colorflash_enable};
     for (setting s : reapplied)
         set(s, (*current_char_cfg)[s]);
     apply_all_settings();
@@ -367,15 +375,21 @@ void DConfig::set_uuid(const char* text) {
     save_system_config_file();
 }
 
-int DConfig::get(setting s) const { return current_char_cfg ? (*current_char_cfg)[s] : 0; }
+int DConfig::get(setting s) const {
+    return current_char_cfg ? (*current_char_cfg)[s] : 0;
+}
 
-std::string DConfig::get_font() const { return current_char_cfg ? current_char_cfg->font : "junk"; }
+std::string DConfig::get_font() const {
+    return current_char_cfg ? current_char_cfg->font : "junk";
+}
 
 std::string DConfig::get_button_font() const {
     return current_char_cfg ? current_char_cfg->button_font : "junk";
 }
 
-int DConfig::get_font_size() const { return current_char_cfg ? current_char_cfg->font_size : 0; }
+int DConfig::get_font_size() const {
+    return current_char_cfg ? current_char_cfg->font_size : 0;
+}
 
 int DConfig::get_button_font_size() const {
     return current_char_cfg ? current_char_cfg->button_font_size : 0;

@@ -14,7 +14,8 @@ class vorn_xml_writer;
 
 class DConfig {
   public:
-    static constexpr int uuid_size = 34;  // buffer bytes: 32 characters from files, 33 from the server
+    static constexpr int uuid_size =
+        34; // buffer bytes: 32 characters from files, 33 from the server
     static constexpr int loaded_uuid_max = 32;
     static constexpr int vote_menu_entries = 16;
 

@@ -68,8 +68,9 @@ char_cfg* DConfig::load_xml_single_system_config(vorn_xml_reader& reader,
         if (strcmp(tag, "name") == 0 || strcmp(tag, "font") == 0 ||
             strcmp(tag, "button_font") == 0) {
             if (reader.read_data(text, sizeof text)) {
-                std::string& field = tag[0] == 'n' ? cfg.name : tag[0] == 'f' ? cfg.font
-                                                                                : cfg.button_font;
+                std::string& field = tag[0] == 'n'   ? cfg.name
+                                     : tag[0] == 'f' ? cfg.font
+                                                     : cfg.button_font;
                 field = text;
             }
         } else if (strcmp(tag, "font_size") == 0) {

@@ -36,7 +36,9 @@ void apply_to(vorn_font* font, const std::string& description, int size,
 
 } // namespace
 
-std::string wx_config_fonts::text_font_description() const { return description_of(text_font); }
+std::string wx_config_fonts::text_font_description() const {
+    return description_of(text_font);
+}
 
 int wx_config_fonts::text_font_size() const {
     return text_font ? text_font->GetPointSize() : default_text_point_size;

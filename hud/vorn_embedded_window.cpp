@@ -14,19 +14,20 @@ vorn_embedded_window* walk_next = nullptr;
 // The window whose callback runs; cleared if that window is destroyed inside its own callback.
 vorn_embedded_window* walk_current = nullptr;
 
-int at_least_one(int side) { return side < 1 ? 1 : side; }
+int at_least_one(int side) {
+    return side < 1 ? 1 : side;
+}
 
 } // namespace
 
-wxBEGIN_EVENT_TABLE(vorn_embedded_window, wxWindow)
-    EVT_PAINT(vorn_embedded_window::on_paint)
-    EVT_SIZE(vorn_embedded_window::on_size)
-    EVT_ERASE_BACKGROUND(vorn_embedded_window::on_erase)
-wxEND_EVENT_TABLE()
+wxBEGIN_EVENT_TABLE(vorn_embedded_window, wxWindow) EVT_PAINT(vorn_embedded_window::on_paint)
+    EVT_SIZE(vorn_embedded_window::on_size) EVT_ERASE_BACKGROUND(vorn_embedded_window::on_erase)
+        wxEND_EVENT_TABLE()
 
-vorn_embedded_window::vorn_embedded_window(wxWindow* parent, window_host* host, wxWindowID id,
-                                           const wxString& name, const wxPoint& pos,
-                                           const wxSize& size, long style)
+            vorn_embedded_window::vorn_embedded_window(wxWindow* parent, window_host* host,
+                                                       wxWindowID id, const wxString& name,
+                                                       const wxPoint& pos, const wxSize& size,
+                                                       long style)
     : wxWindow(parent, id, pos, size, style, name), host(host),
       buffer(at_least_one(size.GetWidth()), at_least_one(size.GetHeight())) {}
 
@@ -36,7 +37,9 @@ vorn_embedded_window::~vorn_embedded_window() {
         walk_current = nullptr;
 }
 
-bool vorn_embedded_window::return_focus() { return host && host->transfer_focus_main(this); }
+bool vorn_embedded_window::return_focus() {
+    return host && host->transfer_focus_main(this);
+}
 
 bool vorn_embedded_window::animation_callback(int) {
     vorn_log_if(log_errors, "Error in vorn_embedded_window::animation_callback(), this handler "
@@ -94,7 +97,9 @@ bool vorn_embedded_window::flash_tick(int elapsed_ms) {
     return flash_steps > 0;
 }
 
-bool vorn_embedded_window::is_animating() const { return in_animation_list; }
+bool vorn_embedded_window::is_animating() const {
+    return in_animation_list;
+}
 
 void start_animation(vorn_embedded_window* window) {
     if (!window || window->in_animation_list)

@@ -16,8 +16,8 @@ class vorn_embedded_window : public wxWindow, public panel_hooks {
 
     // host may be null (a window on its own in a test): the focus then stays where it is.
     vorn_embedded_window(wxWindow* parent, window_host* host, wxWindowID id, const wxString& name,
-                         const wxPoint& pos = wxDefaultPosition, const wxSize& size = wxSize(20, 20),
-                         long style = wxBORDER_NONE);
+                         const wxPoint& pos = wxDefaultPosition,
+                         const wxSize& size = wxSize(20, 20), long style = wxBORDER_NONE);
     ~vorn_embedded_window() override;
 
     // Called at the end of every geometry change; buffer_recreated when the size changed.

@@ -70,8 +70,8 @@ void stream_decoder::process(const char* bytes, int length, decoder_sink& sink) 
 
         case telnet_command_state:
             telnet_command = c;
-            current = (c == WILL || c == WONT || c == DO || c == DONT) ? telnet_option_state
-                                                                        : text_state;
+            current =
+                (c == WILL || c == WONT || c == DO || c == DONT) ? telnet_option_state : text_state;
             break;
 
         case telnet_option_state:

@@ -93,14 +93,14 @@ struct tag_route {
 
 // One row per tag whose payload goes to one receiver as it is: the receiver's pointer in the
 // sinks and the call to make.
-#define KESTREL_ROUTE(tag, field, call)                                                           \
-    {                                                                                             \
-        tag, [](const char* name, const char* d, int n, const tag_sinks& to) {                   \
-            (void)d;                                                                              \
-            (void)n;                                                                              \
-            if (auto* s = reach(to.field, name))                                                  \
-                s->call;                                                                          \
-        }                                                                                         \
+#define KESTREL_ROUTE(tag, field, call)                                                            \
+    {                                                                                              \
+        tag, [](const char* name, const char* d, int n, const tag_sinks& to) {                     \
+            (void)d;                                                                               \
+            (void)n;                                                                               \
+            if (auto* s = reach(to.field, name))                                                   \
+                s->call;                                                                           \
+        }                                                                                          \
     }
 
 // Names are compared whole, byte for byte, in this order; the first match wins.
@@ -173,6 +173,6 @@ void process_tagged_data(const char* name, const char* data, int length, const t
             buttons->hint_setup(name, number, data);
         return;
     }
-    vorn_log_if(log_warnings, "Warning in vorn_mw::process_tagged_data(), no handler for tag '%s'.\n",
-                name);
+    vorn_log_if(log_warnings,
+                "Warning in vorn_mw::process_tagged_data(), no handler for tag '%s'.\n", name);
 }

@@ -278,8 +278,8 @@ void game_session::cmd_ring(const std::string&) {
     } else {
         out_text("\x1b[1m\x1b[33mBONG! BONG! BONG!\x1b[0m The whole tower shakes.\n");
         out_tag("sound", sound_payload("ambient/bell"));
-        out_raw(channel_text("gossip",
-                             "\x1b[0m\x1b[32m[gossip] Brannoc: Who is ringing that bell?\x1b[0m\n"));
+        out_raw(channel_text(
+            "gossip", "\x1b[0m\x1b[32m[gossip] Brannoc: Who is ringing that bell?\x1b[0m\n"));
     }
     send_prompt();
 }

@@ -55,15 +55,17 @@ struct chatter {
     const char* line;
 };
 constexpr chatter chatter_lines[] = {
-    {"chat", "\x1b[1m\x1b[35m[chat] Brannoc: Anyone heading into the Whisperwood tonight?\x1b[0m\n"},
+    {"chat",
+     "\x1b[1m\x1b[35m[chat] Brannoc: Anyone heading into the Whisperwood tonight?\x1b[0m\n"},
     {"ooc", "\x1b[0m\x1b[36m[ooc] Sable: brb, kettle\x1b[0m\n"},
     {"auction", "\x1b[1m\x1b[33m[auction] Harl: Fine steel longsword, 90 gold. Smithy, east of the "
                 "square.\x1b[0m\n"},
 };
 constexpr int chatter_count = (int)(sizeof chatter_lines / sizeof chatter_lines[0]);
 
-const char* const banner = "\n\x1b[1m\x1b[32m            M  I  R  E     V  A  L  E\x1b[0m\n"
-                           "\x1b[0m\x1b[32m        where the old roads go under the water\x1b[0m\n\n";
+const char* const banner =
+    "\n\x1b[1m\x1b[32m            M  I  R  E     V  A  L  E\x1b[0m\n"
+    "\x1b[0m\x1b[32m        where the old roads go under the water\x1b[0m\n\n";
 
 std::string trim(const std::string& s) {
     size_t a = s.find_first_not_of(" \t\r");
@@ -382,8 +384,8 @@ void game_session::handle_line(const std::string& raw, bool nested) {
 // ---- what the player sees -----------------------------------------------------------------------
 
 void game_session::send_prompt() {
-    out_text("\n\x1b[0m\x1b[32m<" + std::to_string(self.hp) + "hp " + std::to_string(self.mana) + "m " +
-             std::to_string(self.move) + "mv>\x1b[0m ");
+    out_text("\n\x1b[0m\x1b[32m<" + std::to_string(self.hp) + "hp " + std::to_string(self.mana) +
+             "m " + std::to_string(self.move) + "mv>\x1b[0m ");
 }
 
 void game_session::send_hints(const std::vector<hint>& hints) {
@@ -413,8 +415,9 @@ void game_session::show_room(char movement, char transition) {
     const room& r = *here;
     out_bare("bclear");
     send_hints(r.hints);
-    std::string text = "\x1b[1m\x1b[36m" + std::string(r.name) + "\x1b[0m\n\x1b[0m\x1b[37m" + r.description +
-                       "\x1b[0m\n\x1b[0m\x1b[32m[Exits: " + exit_names(r.exits) + "]\x1b[0m\n";
+    std::string text = "\x1b[1m\x1b[36m" + std::string(r.name) + "\x1b[0m\n\x1b[0m\x1b[37m" +
+                       r.description + "\x1b[0m\n\x1b[0m\x1b[32m[Exits: " + exit_names(r.exits) +
+                       "]\x1b[0m\n";
     if (r.mob && clock_type::now() >= rat_back)
         text += std::string("\x1b[1m\x1b[33m") + r.mob + "\x1b[0m\n";
     out_text(text);

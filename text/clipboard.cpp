@@ -19,7 +19,8 @@ void set_clipboard_data(const std::string& text) {
     }
     wxTheClipboard->UsePrimarySelection(true);
     // The client's text is 8-bit; each byte becomes the code point of the same value.
-    wxTheClipboard->SetData(new wxTextDataObject(wxString(text.data(), wxConvISO8859_1, text.size())));
+    wxTheClipboard->SetData(
+        new wxTextDataObject(wxString(text.data(), wxConvISO8859_1, text.size())));
     wxTheClipboard->Close();
 }
 

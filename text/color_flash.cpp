@@ -126,11 +126,11 @@ vorn_color color_flash_list::current_flash_color(vorn_color base_background) {
         // A zero-length segment jumps straight to its target rather than dividing by zero.
         if (segment.duration != 0) {
             color.red = blend_channel(flash.color.red, segment.target.red, segment.duration,
-                                       segment.elapsed);
+                                      segment.elapsed);
             color.green = blend_channel(flash.color.green, segment.target.green, segment.duration,
-                                         segment.elapsed);
-            color.blue = blend_channel(flash.color.blue, segment.target.blue, segment.duration,
                                         segment.elapsed);
+            color.blue = blend_channel(flash.color.blue, segment.target.blue, segment.duration,
+                                       segment.elapsed);
         }
         if (!walked) {
             result = color;

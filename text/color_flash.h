@@ -26,7 +26,7 @@ struct flash_segment {
 };
 
 struct color_flash {
-    vorn_color color;                   // the color the current segment starts from
+    vorn_color color;                    // the color the current segment starts from
     std::vector<flash_segment> segments; // in order; those before `first` are finished
     size_t first = 0;
 };

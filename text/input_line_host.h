@@ -9,7 +9,6 @@ class ansi_display_core;
 
 class input_line_host : public panel_host {
   public:
-
     // The main text window's pane; null while it does not exist.
     virtual ansi_display_core* main_display() = 0;
     // The main text window's mouse selection.
@@ -31,10 +30,10 @@ class input_line_host : public panel_host {
     virtual void send_to_server(const char* line) = 0;
 
     // The keyboard shortcuts' actions; each relays out what it changes.
-    virtual void change_text_font_size(int delta) = 0;   // never below 3; the main window follows
-    virtual void change_channel_height(int delta) = 0;   // 10 .. 80
-    virtual void change_input_height(int delta) = 0;     // at least 24
-    virtual void change_automap_size(int delta) = 0;     // smaller / bigger automap
+    virtual void change_text_font_size(int delta) = 0; // never below 3; the main window follows
+    virtual void change_channel_height(int delta) = 0; // 10 .. 80
+    virtual void change_input_height(int delta) = 0;   // at least 24
+    virtual void change_automap_size(int delta) = 0;   // smaller / bigger automap
     virtual void toggle_automap() = 0;
     virtual void toggle_hp_bar() = 0;
     // Ctrl-Shift 2, 4, 5, 7, 8, 9: flips an on/off preference.

@@ -32,11 +32,10 @@ void draw_rectangle(vorn_bitmap* target, int x0, int y0, int x1, int y1, const v
 
 // ---------------------------------------------------------------- scroll bar
 
-wxBEGIN_EVENT_TABLE(vorn_ansi_scrollbar, wxScrollBar)
-    EVT_SCROLL(vorn_ansi_scrollbar::on_scroll)
-wxEND_EVENT_TABLE()
+wxBEGIN_EVENT_TABLE(vorn_ansi_scrollbar, wxScrollBar) EVT_SCROLL(vorn_ansi_scrollbar::on_scroll)
+    wxEND_EVENT_TABLE()
 
-vorn_ansi_scrollbar::vorn_ansi_scrollbar(vorn_ansi_display* display)
+        vorn_ansi_scrollbar::vorn_ansi_scrollbar(vorn_ansi_display* display)
     : wxScrollBar(display, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxSB_VERTICAL,
                   wxDefaultValidator, "scrollBar"),
       owner(display) {}
@@ -48,15 +47,15 @@ void vorn_ansi_scrollbar::on_scroll(wxScrollEvent& event) {
 // ---------------------------------------------------------------- the pane
 
 wxBEGIN_EVENT_TABLE(vorn_ansi_display, vorn_embedded_window)
-    EVT_MOUSEWHEEL(vorn_ansi_display::on_mouse_wheel)
-    EVT_SET_FOCUS(vorn_ansi_display::on_set_focus)
-wxEND_EVENT_TABLE()
+    EVT_MOUSEWHEEL(vorn_ansi_display::on_mouse_wheel) EVT_SET_FOCUS(vorn_ansi_display::on_set_focus)
+        wxEND_EVENT_TABLE()
 
-vorn_ansi_display::vorn_ansi_display(wxWindow* parent, panel_host* host, wxWindowID id,
-                                     const wxString& name, const wxPoint& pos, const wxSize& size)
+            vorn_ansi_display::vorn_ansi_display(wxWindow* parent, panel_host* host, wxWindowID id,
+                                                 const wxString& name, const wxPoint& pos,
+                                                 const wxSize& size)
     : vorn_embedded_window(parent, host, id, name, pos, size), host(host),
-      text(this, host, name + " text", text_font),
-      display_core(text.model()), never_hold(display_core.never_hold), scrollbar(this) {
+      text(this, host, name + " text", text_font), display_core(text.model()),
+      never_hold(display_core.never_hold), scrollbar(this) {
     text.set_owner(this);
     scrollbar_width = scrollbar.GetBestSize().x;
     display_core.repaint_request = [this] { repaint_both(); };
@@ -94,7 +93,9 @@ void vorn_ansi_display::set_wrap_and_rerender(bool wrap) {
     display_core.rerender();
 }
 
-void vorn_ansi_display::apply_fonts() { set_display_font(text_font); }
+void vorn_ansi_display::apply_fonts() {
+    set_display_font(text_font);
+}
 
 void vorn_ansi_display::set_display_font(vorn_font* font) {
     const long rewraps = text.model().rewrap_count();
@@ -144,7 +145,9 @@ void vorn_ansi_display::on_set_focus(wxFocusEvent& event) {
 
 // ---------------------------------------------------------------- layout and painting
 
-void vorn_ansi_display::on_resize(bool) { layout_children(); }
+void vorn_ansi_display::on_resize(bool) {
+    layout_children();
+}
 
 void vorn_ansi_display::layout_children() {
     int w, h;

@@ -12,7 +12,9 @@ vorn_input_window::vorn_input_window(wxWindow* parent, wxWindowID id, const wxSt
     on_resize(false);
 }
 
-void vorn_input_window::apply_fonts() { edit->refresh_font(); }
+void vorn_input_window::apply_fonts() {
+    edit->refresh_font();
+}
 
 void vorn_input_window::on_set_focus(wxFocusEvent&) {
     // A click on the frame types into the line.

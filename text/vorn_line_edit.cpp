@@ -22,7 +22,9 @@ constexpr int function_key_command_size = 8;
 constexpr int channel_height_step = 5;
 constexpr int input_height_step = 12;
 
-bool setting_on(const input_line_host* host, setting s) { return host->setting_value(s) != 0; }
+bool setting_on(const input_line_host* host, setting s) {
+    return host->setting_value(s) != 0;
+}
 
 // Number-pad keys that walk, with NumLock off and on.
 struct walking_binding {
@@ -552,7 +554,8 @@ void vorn_line_edit::submit_line() {
 
     // A password never stays in the line: it would show in clear once the mode returns to
     // normal, and a second Enter would send, store and echo it.
-    if (is_visible_mode() && host->character_logged_in() && setting_on(host, setting::cmd_pushthrough))
+    if (is_visible_mode() && host->character_logged_in() &&
+        setting_on(host, setting::cmd_pushthrough))
         SelectAll();
     else
         empty_line();

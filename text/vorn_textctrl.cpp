@@ -11,15 +11,13 @@
 #include <climits>
 #include <cstring>
 
-
 wxBEGIN_EVENT_TABLE(vorn_textctrl, vorn_embedded_window)
     EVT_MOUSE_EVENTS(vorn_textctrl::mouse_handler)
-    EVT_MOUSE_CAPTURE_LOST(vorn_textctrl::on_capture_lost)
-    EVT_SET_FOCUS(vorn_textctrl::on_set_focus)
-wxEND_EVENT_TABLE()
+        EVT_MOUSE_CAPTURE_LOST(vorn_textctrl::on_capture_lost)
+            EVT_SET_FOCUS(vorn_textctrl::on_set_focus) wxEND_EVENT_TABLE()
 
-vorn_textctrl::vorn_textctrl(wxWindow* parent, panel_host* host, const wxString& name,
-                             vorn_font* text_font)
+                vorn_textctrl::vorn_textctrl(wxWindow* parent, panel_host* host,
+                                             const wxString& name, vorn_font* text_font)
     : vorn_embedded_window(parent, host, wxID_ANY, name), host(host), font(text_font) {
     if (font)
         text.compute_char_widths(font->glyphs(), false);
@@ -219,7 +217,8 @@ void vorn_textctrl::parse_colorflash(const char* arguments) {
         return;
     // Every segment takes at least its own tick, also one with a negative duration: otherwise
     // the steps could end before the flash does and leave the background on a flash color.
-    const int segments = flashes.flashes().empty() ? 1 : (int)flashes.flashes().front().segments.size();
+    const int segments =
+        flashes.flashes().empty() ? 1 : (int)flashes.flashes().front().segments.size();
     if (total < segments + 1)
         total = segments + 1;
     text.background = flashes.current_flash_color(text.base_background);

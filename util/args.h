@@ -22,4 +22,6 @@ int arg_in_list(const char* word, const char* list);
 int arg_to_int(const char* text, int* out);
 
 // True for the bytes that end a word.
-inline bool is_word_end(char c) { return c == 0 || c == ' ' || c == '\t' || c == '\n'; }
+inline bool is_word_end(char c) {
+    return c == 0 || c == ' ' || c == '\t' || c == '\n';
+}

@@ -8,7 +8,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-atomic_file::~atomic_file() { abandon(); }
+atomic_file::~atomic_file() {
+    abandon();
+}
 
 FILE* atomic_file::open(const char* path) {
     abandon();

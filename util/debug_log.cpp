@@ -140,8 +140,9 @@ void vorn_client_set_debug_logfile_name(const char* path) {
 void vorn_client_debug_logfile_close() {
     std::lock_guard<std::recursive_mutex> lock(log_mutex);
     if (!log_file) {
-        vorn_client_debug_log_flagged("Error in vorn_client_debug_logfile_close(), no logfile open.",
-                                      4, log_module_debug_log);
+        vorn_client_debug_log_flagged(
+            "Error in vorn_client_debug_logfile_close(), no logfile open.", 4,
+            log_module_debug_log);
         return;
     }
     fclose(log_file);
@@ -169,13 +170,14 @@ void vorn_client_try_open_debug_logfile() {
     if (log_file) {
         open_failed = false;
         if (debug_level > 2)
-            vorn_client_debug_log("vorn_client_try_open_debug_logfile() opened logfile '%s'\n", shown);
+            vorn_client_debug_log("vorn_client_try_open_debug_logfile() opened logfile '%s'\n",
+                                  shown);
     } else {
         // Written nowhere, since no file is open; kept for a log opened later by another path.
         open_failed = true;
         if (debug_level > 2)
-            vorn_client_debug_log("vorn_client_try_open_debug_logfile() failed to open logfile '%s'\n",
-                                  shown);
+            vorn_client_debug_log(
+                "vorn_client_try_open_debug_logfile() failed to open logfile '%s'\n", shown);
     }
 }
 

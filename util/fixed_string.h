@@ -7,7 +7,7 @@
 // Messages, paths, URLs and protocol lines are built in one of these. The buffer holds at most
 // 5999 characters plus the terminator; every append copies what fits and silently drops the rest.
 struct fixed_string {
-    static constexpr int capacity = 6000;          // bytes, terminator included
+    static constexpr int capacity = 6000;           // bytes, terminator included
     static constexpr int max_length = capacity - 1; // characters
 
     char text[capacity];

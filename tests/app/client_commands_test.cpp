@@ -144,11 +144,10 @@ TEST(ClientCommands, EchoWithAndWithoutSeparator) {
         {ms::normal, "\n"}, {ms::bright_yellow, ">"}, {ms::normal, ""}, {ms::bright_yellow, "<"}};
     EXPECT_EQ(local_echo_text("", true), bare);
     EXPECT_EQ(local_echo_text(nullptr, true), bare);
-    EXPECT_EQ(local_echo_text("look", false),
-              (std::vector<styled_text>{{ms::normal, "\n"},
-                                        {ms::bright_yellow, ">"},
-                                        {ms::normal, "look"},
-                                        {ms::bright_yellow, "<"}}));
+    EXPECT_EQ(local_echo_text("look", false), (std::vector<styled_text>{{ms::normal, "\n"},
+                                                                        {ms::bright_yellow, ">"},
+                                                                        {ms::normal, "look"},
+                                                                        {ms::bright_yellow, "<"}}));
 }
 
 std::string joined(const std::vector<styled_text>& parts) {
@@ -187,8 +186,7 @@ TEST(ClientCommands, KeyboardHelpFunctionKeysOnlyWhilePlaying) {
 TEST(ClientCommands, VersionScreen) {
     const std::string sep = screen_separator;
     EXPECT_EQ(joined(version_screen_text("1.0", "2.3", "/home/x/.kestrel", true)),
-              "\n" + sep + "\nMire Vale Client Version: 1.0" +
-                  "\nLauncher Version:          2.3" +
+              "\n" + sep + "\nMire Vale Client Version: 1.0" + "\nLauncher Version:          2.3" +
                   "\nClient config directory:   /home/x/.kestrel\n" + sep + "\n");
     EXPECT_EQ(joined(version_screen_text("1.0", "", "/c", false)),
               "\n" + sep + "\nMire Vale Client Version: 1.0" + "\nClient config directory:   /c\n" +
@@ -207,9 +205,10 @@ TEST(ClientCommands, DebugTexts) {
               "The failed filename is:  /bad/log\n\n");
     EXPECT_EQ(std::string(debug_file_outcome_text(debug_file_outcome::kept_old)),
               "Unable to open new logfile, old logfile not changed.\n");
-    EXPECT_EQ(std::string(debug_file_outcome_text(debug_file_outcome::lost_both)),
-              "Unable to open new logfile, and could not re-open old logfile.  No logfile currently "
-              "set.\n");
+    EXPECT_EQ(
+        std::string(debug_file_outcome_text(debug_file_outcome::lost_both)),
+        "Unable to open new logfile, and could not re-open old logfile.  No logfile currently "
+        "set.\n");
 }
 
 TEST(ClientCommands, EchoAndFillTexts) {

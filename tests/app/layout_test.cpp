@@ -31,7 +31,9 @@ layout_input defaults() {
     return in;
 }
 
-layout_rect rect(int x, int y, int w, int h) { return layout_rect{x, y, w, h}; }
+layout_rect rect(int x, int y, int w, int h) {
+    return layout_rect{x, y, w, h};
+}
 
 TEST(Layout, DefaultsPlaceEveryPanel) {
     layout_result r = compute_layout(defaults());

@@ -333,4 +333,3 @@ TEST_F(MainWindow, ClientMessagesBringAHeldViewDown) {
 }
 
 } // namespace
-

@@ -96,58 +96,57 @@ class Store : public ::testing::Test {
     std::unique_ptr<DConfig> store;
 };
 
-const char* const golden_bob =
-    "<single_config>\n"
-    "  <name>Bob</name>\n"
-    "  <font>Mono &lt;b&gt; &amp; 9</font>\n"
-    "  <font_size>9</font_size>\n"
-    "  <button_font>Sans 6</button_font>\n"
-    "  <button_font_size>6</button_font_size>\n"
-    "  <keypad_walking>0</keypad_walking>\n"
-    "  <url_hotlinking>1</url_hotlinking>\n"
-    "  <compact_mode>0</compact_mode>\n"
-    "  <local_echo>1</local_echo>\n"
-    "  <cmd_separator>1</cmd_separator>\n"
-    "  <cmd_pushthrough>0</cmd_pushthrough>\n"
-    "  <hint_button_enable>1</hint_button_enable>\n"
-    "  <direction_button_enable>0</direction_button_enable>\n"
-    "  <fkey_button_display>0</fkey_button_display>\n"
-    "  <button_tooltips>0</button_tooltips>\n"
-    "  <status_bar>1</status_bar>\n"
-    "  <sky_bar>1</sky_bar>\n"
-    "  <exp_display>1</exp_display>\n"
-    "  <hpbar_enable>1</hpbar_enable>\n"
-    "  <hp_display>0</hp_display>\n"
-    "  <enemy_hpbar_enable>1</enemy_hpbar_enable>\n"
-    "  <enemy_hp_display>1</enemy_hp_display>\n"
-    "  <group_status_display>1</group_status_display>\n"
-    "  <group_status_inverted_bars>1</group_status_inverted_bars>\n"
-    "  <popup_display>1</popup_display>\n"
-    "  <locking_scrollback_enable>0</locking_scrollback_enable>\n"
-    "  <mw_scrollbar_enable>1</mw_scrollbar_enable>\n"
-    "  <current_layout>2</current_layout>\n"
-    "  <current_theme>40</current_theme>\n"
-    "  <current_background_theme>2</current_background_theme>\n"
-    "  <font_colors_setting>0</font_colors_setting>\n"
-    "  <theme_bg_setting>3</theme_bg_setting>\n"
-    "  <automap_docked>1</automap_docked>\n"
-    "  <automap_display>1</automap_display>\n"
-    "  <automap_size>11</automap_size>\n"
-    "  <input_height>-5</input_height>\n"
-    "  <channel_window_enable>0</channel_window_enable>\n"
-    "  <channel_window_height>25</channel_window_height>\n"
-    "  <channel_window_dupe>1</channel_window_dupe>\n"
-    "  <colorflash_enable>1</colorflash_enable>\n"
-    "  <popup_window_list>\n"
-    "    <single_popup_window>\n"
-    "      <name>who</name>\n"
-    "      <x>10</x>\n"
-    "      <y>-20</y>\n"
-    "      <width>300</width>\n"
-    "      <height>200</height>\n"
-    "    </single_popup_window>\n"
-    "  </popup_window_list>\n"
-    "</single_config>\n";
+const char* const golden_bob = "<single_config>\n"
+                               "  <name>Bob</name>\n"
+                               "  <font>Mono &lt;b&gt; &amp; 9</font>\n"
+                               "  <font_size>9</font_size>\n"
+                               "  <button_font>Sans 6</button_font>\n"
+                               "  <button_font_size>6</button_font_size>\n"
+                               "  <keypad_walking>0</keypad_walking>\n"
+                               "  <url_hotlinking>1</url_hotlinking>\n"
+                               "  <compact_mode>0</compact_mode>\n"
+                               "  <local_echo>1</local_echo>\n"
+                               "  <cmd_separator>1</cmd_separator>\n"
+                               "  <cmd_pushthrough>0</cmd_pushthrough>\n"
+                               "  <hint_button_enable>1</hint_button_enable>\n"
+                               "  <direction_button_enable>0</direction_button_enable>\n"
+                               "  <fkey_button_display>0</fkey_button_display>\n"
+                               "  <button_tooltips>0</button_tooltips>\n"
+                               "  <status_bar>1</status_bar>\n"
+                               "  <sky_bar>1</sky_bar>\n"
+                               "  <exp_display>1</exp_display>\n"
+                               "  <hpbar_enable>1</hpbar_enable>\n"
+                               "  <hp_display>0</hp_display>\n"
+                               "  <enemy_hpbar_enable>1</enemy_hpbar_enable>\n"
+                               "  <enemy_hp_display>1</enemy_hp_display>\n"
+                               "  <group_status_display>1</group_status_display>\n"
+                               "  <group_status_inverted_bars>1</group_status_inverted_bars>\n"
+                               "  <popup_display>1</popup_display>\n"
+                               "  <locking_scrollback_enable>0</locking_scrollback_enable>\n"
+                               "  <mw_scrollbar_enable>1</mw_scrollbar_enable>\n"
+                               "  <current_layout>2</current_layout>\n"
+                               "  <current_theme>40</current_theme>\n"
+                               "  <current_background_theme>2</current_background_theme>\n"
+                               "  <font_colors_setting>0</font_colors_setting>\n"
+                               "  <theme_bg_setting>3</theme_bg_setting>\n"
+                               "  <automap_docked>1</automap_docked>\n"
+                               "  <automap_display>1</automap_display>\n"
+                               "  <automap_size>11</automap_size>\n"
+                               "  <input_height>-5</input_height>\n"
+                               "  <channel_window_enable>0</channel_window_enable>\n"
+                               "  <channel_window_height>25</channel_window_height>\n"
+                               "  <channel_window_dupe>1</channel_window_dupe>\n"
+                               "  <colorflash_enable>1</colorflash_enable>\n"
+                               "  <popup_window_list>\n"
+                               "    <single_popup_window>\n"
+                               "      <name>who</name>\n"
+                               "      <x>10</x>\n"
+                               "      <y>-20</y>\n"
+                               "      <width>300</width>\n"
+                               "      <height>200</height>\n"
+                               "    </single_popup_window>\n"
+                               "  </popup_window_list>\n"
+                               "</single_config>\n";
 
 // Bob as golden_bob describes him.
 void make_bob(DConfig& store) {
@@ -181,16 +180,22 @@ TEST_F(Store, SavesFilesExactlyAsLaidOut) {
               "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n"
               "<system_config_list>\n"
               "  <uuid>abc</uuid>\n"
-              "  <uuid_create_time>" + now + "</uuid_create_time>\n"
-              "  <curr_config>Bob</curr_config>\n"
-              "  <system_audio_enable>1</system_audio_enable>\n"
-              "  <last_voting_time>" + now + "</last_voting_time>\n"
-              "  <last_voting_reminder_time>" + now + "</last_voting_reminder_time>\n"
-              "  <voting_reminders>1</voting_reminders>\n"
-              "  <vote_menu3_name>Top &amp; best</vote_menu3_name>\n"
-              "  <vote_menu3_url>http://x/&lt;v&gt;</vote_menu3_url>\n"
-              "</system_config_list>\n"
-              "\n");
+              "  <uuid_create_time>" +
+                  now +
+                  "</uuid_create_time>\n"
+                  "  <curr_config>Bob</curr_config>\n"
+                  "  <system_audio_enable>1</system_audio_enable>\n"
+                  "  <last_voting_time>" +
+                  now +
+                  "</last_voting_time>\n"
+                  "  <last_voting_reminder_time>" +
+                  now +
+                  "</last_voting_reminder_time>\n"
+                  "  <voting_reminders>1</voting_reminders>\n"
+                  "  <vote_menu3_name>Top &amp; best</vote_menu3_name>\n"
+                  "  <vote_menu3_url>http://x/&lt;v&gt;</vote_menu3_url>\n"
+                  "</system_config_list>\n"
+                  "\n");
     struct stat st;
     ASSERT_EQ(stat(file("char_configs").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0700u);
@@ -449,9 +454,9 @@ TEST_F(Store, HostileNamesStayInMemory) {
          start = end + 1)
         files.push_back(found.substr(start, end - start));
     std::sort(files.begin(), files.end());
-    EXPECT_EQ(files, (std::vector<std::string>{inner + "/char_configs/Bob.cfg",
-                                               inner + "/mire_vale.cfg",
-                                               outer.path() + "/evil.cfg"}));
+    EXPECT_EQ(files,
+              (std::vector<std::string>{inner + "/char_configs/Bob.cfg", inner + "/mire_vale.cfg",
+                                        outer.path() + "/evil.cfg"}));
     EXPECT_EQ(read_file(inner + "/mire_vale.cfg").find("curr_config"), std::string::npos);
 }
 

@@ -220,7 +220,7 @@ int count_color(const screenshot& shot, const rect& area, uint32_t color, int to
 }
 
 void rows_with_color(const screenshot& shot, const rect& area, uint32_t color, int* first,
-                      int* last) {
+                     int* last) {
     *first = *last = -1;
     for (int y = area.y; y < area.y + area.height; y++)
         for (int x = area.x; x < area.x + area.width; x++)

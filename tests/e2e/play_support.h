@@ -91,7 +91,7 @@ bool color_near(uint32_t a, uint32_t b, int tolerance = 1);
 int count_color(const screenshot& shot, const rect& area, uint32_t color, int tolerance = 1);
 // The rows of area holding a pixel of that color: first and last (-1 when none).
 void rows_with_color(const screenshot& shot, const rect& area, uint32_t color, int* first,
-                      int* last);
+                     int* last);
 // True when the two screenshots have the same pixels inside area.
 bool same_pixels(const screenshot& a, const screenshot& b, const rect& area);
 

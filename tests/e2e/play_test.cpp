@@ -219,8 +219,7 @@ TEST_F(Play, LogsInWithAHiddenPasswordAndPlaysFromTheKeyboard) {
             [&] {
                 s = shot();
                 f = find_text_frame(s);
-                return f.state != frame_state::not_found &&
-                       count_color(s, f.text, bright_cyan) > 0;
+                return f.state != frame_state::not_found && count_color(s, f.text, bright_cyan) > 0;
             },
             screen_timeout_ms);
         ASSERT_NE(f.state, frame_state::not_found);

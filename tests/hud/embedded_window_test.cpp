@@ -13,7 +13,8 @@ namespace {
 
 class probe_window : public vorn_embedded_window {
   public:
-    explicit probe_window(wxWindow* parent) : vorn_embedded_window(parent, nullptr, wxID_ANY, "probe") {}
+    explicit probe_window(wxWindow* parent)
+        : vorn_embedded_window(parent, nullptr, wxID_ANY, "probe") {}
     void on_resize(bool recreated) override { resizes.push_back(recreated); }
     void render(vorn_bitmap* target) override {
         renders++;
@@ -35,7 +36,8 @@ class probe_window : public vorn_embedded_window {
 // A window that does not override the animation step.
 class plain_window : public vorn_embedded_window {
   public:
-    explicit plain_window(wxWindow* parent) : vorn_embedded_window(parent, nullptr, wxID_ANY, "plain") {}
+    explicit plain_window(wxWindow* parent)
+        : vorn_embedded_window(parent, nullptr, wxID_ANY, "plain") {}
     void on_resize(bool) override {}
     void render(vorn_bitmap*) override {}
 };

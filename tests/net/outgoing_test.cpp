@@ -10,7 +10,9 @@
 
 namespace {
 
-std::string queued() { return std::string(game_outgoing.data, (size_t)game_outgoing.count); }
+std::string queued() {
+    return std::string(game_outgoing.data, (size_t)game_outgoing.count);
+}
 
 size_t count_of(const std::string& text, const std::string& what) {
     size_t n = 0;

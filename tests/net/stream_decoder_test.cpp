@@ -81,17 +81,28 @@ std::vector<decoder_case> cases() {
         {"text around a tag", "one;shp;1 2;ehp;two", "T(one)G(hp,1 2,3)T(two)"},
         {"end without start", "a;efoo;b", "T(ab)"},
         {"stray semicolon", "a;xb", "T(a;xb)"},
-        {"63-character name", ";s" + name63 + ";v;e" + name63 + ";",
-         "G(" + name63 + ",v,1)"},
+        {"63-character name", ";s" + name63 + ";v;e" + name63 + ";", "G(" + name63 + ",v,1)"},
         {"64-character name aborts", ";s" + name64 + ";v;", "T(;v)"},
         {"14999-byte payload", ";sbig;" + data14999 + ";ebig;", "G(big," + data14999 + ",14999)"},
         {"15000-byte payload discarded", ";sbig;" + data15000 + ";ebig;after", "T(after)"},
-        {"telnet WILL ECHO ignored", "a\xff\xfb\x01" "b", "T(ab)"},
-        {"telnet DONT ECHO hides", "pw\xff\xfe\x01" "x", "T(pw)HT(\nx)"},
+        {"telnet WILL ECHO ignored",
+         "a\xff\xfb\x01"
+         "b",
+         "T(ab)"},
+        {"telnet DONT ECHO hides",
+         "pw\xff\xfe\x01"
+         "x",
+         "T(pw)HT(\nx)"},
         {"telnet DO ECHO shows", "\xff\xfd\x01ok", "NT(ok)"},
-        {"IAC IAC yields nothing", "a\xff\xff" "b", "T(ab)"},
+        {"IAC IAC yields nothing",
+         "a\xff\xff"
+         "b",
+         "T(ab)"},
         {"other telnet options ignored", "\xff\xfd\x18z", "T(z)"},
-        {"bell inside text", "ab\x07" "cd", "BT(abcd)"},
+        {"bell inside text",
+         "ab\x07"
+         "cd",
+         "BT(abcd)"},
         {"CR dropped in payload, kept in text", "x\r;sa;1\r2;ea;", "T(x\r)G(a,12,2)"},
         {"mismatched end marker still dispatches", ";sa;1;eb;", "G(a,1,1)"},
     };
@@ -119,7 +130,8 @@ TEST(StreamDecoder, EveryCaseWholeByteByByteAndSplitAnywhere) {
 TEST(StreamDecoder, BellDoesNotSplitTheRunAndChunksAreBracketed) {
     stream_decoder d;
     recording_sink sink;
-    std::string input = "ab\x07" "cd";
+    std::string input = "ab\x07"
+                        "cd";
     d.process(input.data(), (int)input.size(), sink);
     EXPECT_EQ(sink.runs, 1);
     EXPECT_EQ(sink.chunks, 1);
@@ -170,8 +182,10 @@ TEST(StreamDecoder, TextRouting) {
         bool divert, channel_on, dupe;
         bool channel, main_window, target;
     } table[] = {
-        {false, true, true, false, false, true},  {true, true, false, true, false, false},
-        {true, true, true, true, true, false},    {true, false, false, true, true, false},
+        {false, true, true, false, false, true},
+        {true, true, false, true, false, false},
+        {true, true, true, true, true, false},
+        {true, false, false, true, true, false},
     };
     for (const auto& t : table) {
         text_destinations d = route_text_run(t.divert, t.channel_on, t.dupe);

@@ -134,7 +134,8 @@ TEST(TagDispatcher, RoutesByNameInOrder) {
         process_tagged_data(t.name, t.data, (int)strlen(t.data), r.all());
         EXPECT_EQ(r.take(), t.calls) << t.name;
         bool warned = log.text().find("Warning in vorn_mw::process_tagged_data(), no handler for "
-                                      "tag '" + std::string(t.name) + "'.\n",
+                                      "tag '" +
+                                          std::string(t.name) + "'.\n",
                                       before) != std::string::npos;
         EXPECT_EQ(warned, t.calls[0] == 0) << t.name;
     }
@@ -196,12 +197,11 @@ TEST(TagDispatcher, MissingReceiversDropTheirPayloads) {
     EXPECT_NE(log.text().find("no receiver for tag 'dirs'"), std::string::npos);
 
     // With no receivers at all every row of the table is safe, and nothing is delivered.
-    const char* names[] = {"login",    "map",    "walkfail", "dirs",          "areaname",
-                           "combat",   "ncombat", "uuid",    "enemyhp",       "group",
-                           "xpp",      "event",  "hp",       "sound",         "bclear",
-                           "window_create", "append", "unappend", "chdiv",    "chudiv",
-                           "divert",   "undivert", "config", "skystate",      "icons",
-                           "bf1",      "b1"};
+    const char* names[] = {"login",   "map",    "walkfail", "dirs",          "areaname", "combat",
+                           "ncombat", "uuid",   "enemyhp",  "group",         "xpp",      "event",
+                           "hp",      "sound",  "bclear",   "window_create", "append",   "unappend",
+                           "chdiv",   "chudiv", "divert",   "undivert",      "config",   "skystate",
+                           "icons",   "bf1",    "b1"};
     const tag_sinks none;
     for (const char* name : names)
         process_tagged_data(name, "on AB", 5, none);

@@ -22,8 +22,6 @@ namespace {
 using std::chrono::milliseconds;
 using std::chrono::steady_clock;
 
-
-
 bool descriptor_is_open(int fd) {
     return fcntl(fd, F_GETFD) != -1;
 }

@@ -28,8 +28,6 @@ namespace {
 using std::chrono::milliseconds;
 using std::chrono::steady_clock;
 
-
-
 // Reads until count bytes came, the connection ended or two seconds passed.
 std::string read_some(vorn_tcp_socket& socket, size_t count) {
     std::string bytes;

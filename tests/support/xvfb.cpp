@@ -1,6 +1,7 @@
 // A private X server for tests that need a display, and a runner for the real kestrel program.
 #include "tests/support/xvfb.h"
 
+#include <X11/Xlib.h>
 #include <chrono>
 #include <cstdlib>
 #include <fcntl.h>
@@ -8,7 +9,6 @@
 #include <sstream>
 #include <thread>
 #include <unistd.h>
-#include <X11/Xlib.h>
 
 #ifndef KESTREL_BINARY
 #define KESTREL_BINARY "kestrel"
@@ -16,16 +16,18 @@
 
 namespace test_support {
 
-std::string kestrel_binary() { return KESTREL_BINARY; }
+std::string kestrel_binary() {
+    return KESTREL_BINARY;
+}
 
 xvfb_server::xvfb_server() {
     int fds[2];
     if (pipe(fds) != 0)
         return;
     // Xvfb picks a free display itself and writes its number on the descriptor we give it.
-    std::vector<std::string> argv = {"Xvfb",         "-displayfd", std::to_string(fds[1]),
-                                     "-screen",      "0",          "1280x1024x24",
-                                     "-nolisten",    "tcp",        "-noreset"};
+    std::vector<std::string> argv = {"Xvfb",      "-displayfd", std::to_string(fds[1]),
+                                     "-screen",   "0",          "1280x1024x24",
+                                     "-nolisten", "tcp",        "-noreset"};
     int devnull = open("/dev/null", O_WRONLY);
     pid = spawn(argv, environment_with({}), "", devnull, devnull);
     if (devnull >= 0)
@@ -44,7 +46,9 @@ xvfb_server::xvfb_server() {
         display = ":" + number;
 }
 
-xvfb_server::~xvfb_server() { stop_process(pid); }
+xvfb_server::~xvfb_server() {
+    stop_process(pid);
+}
 
 kestrel_run::kestrel_run(const xvfb_server& x, const std::vector<std::string>& args,
                          const std::vector<std::string>& env_set,
@@ -67,7 +71,9 @@ kestrel_run::kestrel_run(const xvfb_server& x, const std::vector<std::string>& a
     pid = spawn(argv, environment_with(set, env_unset), cwd.empty() ? home_dir.path() : cwd);
 }
 
-kestrel_run::~kestrel_run() { stop(); }
+kestrel_run::~kestrel_run() {
+    stop();
+}
 
 void kestrel_run::stop() {
     stop_process(pid);
@@ -81,7 +87,9 @@ int kestrel_run::wait_exit_code(int timeout_ms) {
     return code;
 }
 
-std::string kestrel_run::log_since_start() const { return read_file(kestrel_debug_log, log_offset); }
+std::string kestrel_run::log_since_start() const {
+    return read_file(kestrel_debug_log, log_offset);
+}
 
 window_info kestrel_run::wait_for_window(const std::string& title, int timeout_ms) {
     window_info info;

@@ -42,9 +42,7 @@ class AnsiDisplay : public widget_fixture {
             display->set_geometry(0, 0, pane_w, pane_h);
         })) << "the pane was never painted";
     }
-    void TearDown() override {
-        EXPECT_TRUE(destroy_and_wait(frame));
-    }
+    void TearDown() override { EXPECT_TRUE(destroy_and_wait(frame)); }
 
     void add_lines(int count, const char* prefix = "line ") {
         for (int i = 0; i < count; i++)

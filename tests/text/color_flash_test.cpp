@@ -47,17 +47,17 @@ TEST(ColorFlash, RedToBlackOverTenTicksThenBase) {
     const auto got = run_flash(list, "FF0000 000000 10", &total);
     EXPECT_EQ(total, 11);
     expect_colors(got, {{255, 0, 0},
-                         {229, 0, 0},
-                         {204, 0, 0},
-                         {178, 0, 0},
-                         {153, 0, 0},
-                         {127, 0, 0},
-                         {102, 0, 0},
-                         {76, 0, 0},
-                         {51, 0, 0},
-                         {25, 0, 0},
-                         {0, 0, 0},
-                         base});
+                        {229, 0, 0},
+                        {204, 0, 0},
+                        {178, 0, 0},
+                        {153, 0, 0},
+                        {127, 0, 0},
+                        {102, 0, 0},
+                        {76, 0, 0},
+                        {51, 0, 0},
+                        {25, 0, 0},
+                        {0, 0, 0},
+                        base});
     EXPECT_TRUE(list.empty());
     EXPECT_EQ(log.text(), "");
 }
@@ -69,13 +69,13 @@ TEST(ColorFlash, ChainedSegmentsIncludingAZeroDuration) {
     const auto got = run_flash(list, "  ff0000\t000000 2   0000FF 0\n00ff00 +2", &total);
     EXPECT_EQ(total, 7);
     expect_colors(got, {{255, 0, 0},
-                         {127, 0, 0},
-                         {0, 0, 0},
-                         {0, 0, 255},
-                         {0, 0, 255},
-                         {0, 127, 127},
-                         {0, 255, 0},
-                         base});
+                        {127, 0, 0},
+                        {0, 0, 0},
+                        {0, 0, 255},
+                        {0, 0, 255},
+                        {0, 127, 127},
+                        {0, 255, 0},
+                        base});
     EXPECT_TRUE(list.empty());
 }
 

@@ -93,14 +93,14 @@ TEST_F(DebugLog, FlaggedCategoriesFollowTheLevel) {
         int level, category;
         bool written;
     } cases[] = {
-        {1, 2, true}, {0, 2, false}, {1, 256, false}, {2, 256, false},
+        {1, 2, true},   {0, 2, false}, {1, 256, false},    {2, 256, false},
         {3, 256, true}, {3, 0, false}, {3, 4 | 256, true},
     };
     std::string expected;
     for (const auto& c : cases) {
         debug_level = c.level;
-        std::string msg = "level " + std::to_string(c.level) + " category " +
-                          std::to_string(c.category);
+        std::string msg =
+            "level " + std::to_string(c.level) + " category " + std::to_string(c.category);
         vorn_client_debug_log_flagged(msg.c_str(), c.category, log_module_support);
         if (c.written)
             expected += msg + "\n";
