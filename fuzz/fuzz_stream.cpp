@@ -70,21 +70,7 @@ class checking_receivers : public session_tag_sink,
     void ping_answer() override {}
     void set_login_phase(login_phase p) override { sink_checksum += (unsigned)p; }
 
-    tag_sinks all() {
-        tag_sinks s;
-        s.session = this;
-        s.automap = this;
-        s.status = this;
-        s.sky = this;
-        s.group = this;
-        s.buttons = this;
-        s.popups = this;
-        s.text_target = this;
-        s.channel = this;
-        s.sound = this;
-        s.config = this;
-        return s;
-    }
+    tag_sinks all() { return all_sinks_to(this); }
 };
 
 class dispatching_sink : public decoder_sink {

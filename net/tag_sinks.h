@@ -119,3 +119,20 @@ struct tag_sinks {
     sound_tag_sink* sound = nullptr;
     config_tag_sink* config = nullptr;
 };
+
+// Every receiver is the one object r: a recorder in tests, a checker in the fuzz target.
+template <class receiver> tag_sinks all_sinks_to(receiver* r) {
+    tag_sinks s;
+    s.session = r;
+    s.automap = r;
+    s.status = r;
+    s.sky = r;
+    s.group = r;
+    s.buttons = r;
+    s.popups = r;
+    s.text_target = r;
+    s.channel = r;
+    s.sound = r;
+    s.config = r;
+    return s;
+}

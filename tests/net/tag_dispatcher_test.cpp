@@ -56,22 +56,7 @@ class recording_receivers : public session_tag_sink,
     void ping_answer() override { add("pong", ""); }
     void set_login_phase(login_phase phase) override { add("phase", num((int)phase)); }
 
-    // Every receiver is this recorder.
-    tag_sinks all() {
-        tag_sinks s;
-        s.session = this;
-        s.automap = this;
-        s.status = this;
-        s.sky = this;
-        s.group = this;
-        s.buttons = this;
-        s.popups = this;
-        s.text_target = this;
-        s.channel = this;
-        s.sound = this;
-        s.config = this;
-        return s;
-    }
+    tag_sinks all() { return all_sinks_to(this); }
 
     std::string take() {
         std::string r = calls;
