@@ -14,6 +14,7 @@
 #include "text/input_line_host.h"
 #include "util/fixed_string.h"
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 #include <wx/stopwatch.h>
@@ -50,6 +51,10 @@ class vorn_mw : public vorn_frame,
     // Every panel hears font and theme changes through this list; a panel joins it when the
     // main window creates it.
     void add_panel(panel_hooks* panel) { panels.push_back(panel); }
+    // A panel that goes away before the main window (a pop-up) leaves the list first.
+    void remove_panel(panel_hooks* panel) {
+        panels.erase(std::remove(panels.begin(), panels.end(), panel), panels.end());
+    }
     // Builds the layout rule's input from the preferences and the panels that exist.
     layout_input gather_layout_input() const;
     const layout_result& last_layout() const { return current_layout; }

@@ -332,4 +332,52 @@ TEST_F(MainWindow, ClientMessagesBringAHeldViewDown) {
     EXPECT_NE(shown().find("\n\nConnecting to server...\n"), std::string::npos);
 }
 
+// A custom-drawn panel and a block of buttons that count what they hear.
+class counting_panel : public vorn_embedded_window {
+  public:
+    explicit counting_panel(wxWindow* parent)
+        : vorn_embedded_window(parent, nullptr, wxID_ANY, "probe") {}
+    void on_resize(bool) override {}
+    void render(vorn_bitmap*) override {}
+    void apply_fonts() override { fonts++; }
+    void apply_themes() override { themes++; }
+    int fonts = 0, themes = 0;
+};
+
+class counting_buttons : public vorn_transparent_window {
+  public:
+    using vorn_transparent_window::vorn_transparent_window;
+    void show(bool) override {}
+    void layout() override {}
+    void render_faces() override {}
+    void apply_fonts() override { fonts++; }
+    void apply_themes() override { themes++; }
+    int fonts = 0, themes = 0;
+};
+
+// Font and theme changes reach every panel on the main window's list, both kinds, once each; the
+// main text window takes the new text font.
+TEST_F(MainWindow, FontAndThemeChangesReachEveryPanel) {
+    create_global_fonts();
+    counting_panel* panel = new counting_panel(mw);
+    counting_buttons buttons(mw);
+    mw->add_panel(panel);
+    mw->add_panel(&buttons);
+    mw->apply_fonts();
+    mw->apply_themes(false);
+    EXPECT_EQ(panel->fonts, 1);
+    EXPECT_EQ(panel->themes, 1);
+    EXPECT_EQ(buttons.fonts, 1);
+    EXPECT_EQ(buttons.themes, 1);
+
+    const long rewraps = mw->get_main_text_window()->text_control().model().rewrap_count();
+    text_font->SetPointSize(default_text_point_size + 3);
+    mw->apply_fonts();
+    EXPECT_EQ(mw->get_main_text_window()->text_control().model().rewrap_count(), rewraps + 1);
+    text_font->SetPointSize(default_text_point_size);
+    mw->apply_fonts();
+    mw->remove_panel(&buttons);
+    mw->remove_panel(panel);
+}
+
 } // namespace
