@@ -35,6 +35,12 @@ class vorn_embedded_window : public wxWindow, public panel_hooks {
     }
     // A repaint without background erase, of the whole window.
     void request_repaint() { wxWindow::Refresh(false, nullptr); }
+    // A repaint of one rectangle only (window coordinates): the picture is kept between paints,
+    // so a panel that changed a few rows asks for just those to reach the screen.
+    void request_repaint(int x, int y, int width, int height) {
+        const wxRect area(x, y, width, height);
+        wxWindow::Refresh(false, &area);
+    }
 
     void start_flash();
     // The standard animation step of flashing panels.
