@@ -74,7 +74,12 @@ void vorn_embedded_window::on_paint(wxPaintEvent&) {
     if (!IsShown())
         return;
     render(&buffer);
-    blitter.blit(dc, buffer, 0, 0);
+    // Only what the toolkit asked for is converted and put on screen: a panel that asked for a few
+    // rows costs a few rows. The bounding box of a region of several pieces is still one copy.
+    wxRect changed = GetUpdateRegion().GetBox();
+    if (changed.IsEmpty())
+        changed = wxRect(0, 0, buffer.width(), buffer.height());
+    blitter.blit(dc, buffer, changed, 0, 0);
 }
 
 void vorn_embedded_window::start_flash() {

@@ -5,7 +5,7 @@ set -euo pipefail
 packages=(
   # build
   build-essential cmake ninja-build pkg-config git
-  libwxgtk3.2-dev libx11-dev libssl-dev portaudio19-dev libvorbis-dev zlib1g-dev
+  libwxgtk3.2-dev libcairo2-dev libx11-dev libssl-dev portaudio19-dev libvorbis-dev zlib1g-dev
   # tests, benchmarks, sanitizers and fuzzing
   libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev clang-format-14 python3
   # GUI tests and peers

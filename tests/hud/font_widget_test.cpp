@@ -149,7 +149,7 @@ TEST(FontWidget, GlyphsAreRebuiltOnlyWhenTheFontChanges) {
     expect_rebuilt(true, "an explicit build");
 }
 
-TEST(BitmapBlit, CopiesPixelsAndKeepsOneBitmapWhileTheSizeHolds) {
+TEST(BitmapBlit, CopiesPixelsAndKeepsOneImageWhileTheSizeHolds) {
     vorn_bitmap picture(5, 3);
     picture.Clear(&color_blue);
     picture.SetPixel(0, 0, &color_red);
@@ -157,11 +157,15 @@ TEST(BitmapBlit, CopiesPixelsAndKeepsOneBitmapWhileTheSizeHolds) {
 
     wxBitmap target(8, 6, 24);
     bitmap_blitter blitter;
-    auto blit = [&](const vorn_bitmap& p) {
+    // Draws on a white target through the blitter's cached image, or through the toolkit bitmap
+    // of device contexts without one.
+    auto blit = [&](const vorn_bitmap& p, const wxRect* area = nullptr, bool old_path = false) {
         wxMemoryDC dc(target);
         dc.SetBackground(*wxWHITE_BRUSH);
         dc.Clear();
-        const bool ok = blitter.blit(dc, p, 2, 1);
+        const bool ok = old_path ? blitter.blit_through_bitmap(dc, p, 2, 1)
+                        : area   ? blitter.blit(dc, p, *area, 2, 1)
+                                 : blitter.blit(dc, p, 2, 1);
         dc.SelectObject(wxNullBitmap);
         return ok;
     };
@@ -169,27 +173,46 @@ TEST(BitmapBlit, CopiesPixelsAndKeepsOneBitmapWhileTheSizeHolds) {
         const wxImage image = target.ConvertToImage();
         return std::array<int, 3>{image.GetRed(x, y), image.GetGreen(x, y), image.GetBlue(x, y)};
     };
+    const std::array<int, 3> white{255, 255, 255}, blue{0, 0, 255}, green{0, 255, 0};
 
-    ASSERT_TRUE(blit(picture));
-    EXPECT_EQ(rgb(2, 1), (std::array<int, 3>{255, 0, 0}));
-    EXPECT_EQ(rgb(6, 3), (std::array<int, 3>{10, 200, 30}));
-    EXPECT_EQ(rgb(3, 2), (std::array<int, 3>{0, 0, 255}));
-    EXPECT_EQ(rgb(1, 1), (std::array<int, 3>{255, 255, 255}));
-    EXPECT_EQ(rgb(7, 4), (std::array<int, 3>{255, 255, 255}));
+    for (bool old_path : {false, true}) {
+        ASSERT_TRUE(blit(picture, nullptr, old_path)) << old_path;
+        EXPECT_EQ(rgb(2, 1), (std::array<int, 3>{255, 0, 0})) << old_path;
+        EXPECT_EQ(rgb(6, 3), (std::array<int, 3>{10, 200, 30})) << old_path;
+        EXPECT_EQ(rgb(3, 2), blue) << old_path;
+        EXPECT_EQ(rgb(1, 1), white) << old_path;
+        EXPECT_EQ(rgb(7, 4), white) << old_path;
+    }
     EXPECT_EQ(blitter.creations(), 1);
-    const wxObjectRefData* cached = blitter.bitmap().GetRefData();
+    EXPECT_EQ(blitter.shown().pixel(4, 2), (std::array<uint8_t, 4>{10, 200, 30, 255}));
+    const cairo_surface_t* cached = blitter.surface();
 
+    // Only the area reaches the target and the cache; the rest of the cache keeps the old blit.
     picture.SetPixel(1, 1, &color_green);
-    ASSERT_TRUE(blit(picture));
-    EXPECT_EQ(rgb(3, 2), (std::array<int, 3>{0, 255, 0}));
+    picture.SetPixel(3, 1, &color_green);
+    const wxRect left_part(0, 0, 2, 3);
+    ASSERT_TRUE(blit(picture, &left_part));
+    EXPECT_EQ(rgb(3, 2), green);
+    EXPECT_EQ(rgb(2, 1), (std::array<int, 3>{255, 0, 0}));
+    EXPECT_EQ(rgb(5, 2), white) << "outside the area";
+    EXPECT_EQ(blitter.shown().pixel(1, 1), (std::array<uint8_t, 4>{0, 255, 0, 255}));
+    EXPECT_EQ(blitter.shown().pixel(3, 1), (std::array<uint8_t, 4>{0, 0, 255, 255}));
+    // An area reaching past the picture is clipped to it; one beside it draws nothing.
+    const wxRect past_the_edge(3, -4, 50, 50), beside(5, 0, 3, 3);
+    ASSERT_TRUE(blit(picture, &past_the_edge));
+    EXPECT_EQ(rgb(5, 2), green);
+    EXPECT_EQ(rgb(4, 2), white);
+    ASSERT_TRUE(blit(picture, &beside));
+    EXPECT_EQ(rgb(6, 3), white);
     EXPECT_EQ(blitter.creations(), 1);
-    EXPECT_EQ(blitter.bitmap().GetRefData(), cached);
+    EXPECT_EQ(blitter.surface(), cached);
 
     ASSERT_TRUE(blit(vorn_bitmap(6, 3)));
     EXPECT_EQ(blitter.creations(), 2);
-    EXPECT_EQ(blitter.bitmap().GetWidth(), 6);
+    EXPECT_EQ(blitter.shown().width(), 6);
 
     EXPECT_FALSE(blit(vorn_bitmap(0, 0)));
+    EXPECT_FALSE(blit(vorn_bitmap(0, 0), nullptr, true));
 }
 
 TEST(BitmapBlit, ToolkitPicturesConvertWithTheirAlpha) {
