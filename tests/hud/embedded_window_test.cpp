@@ -4,8 +4,13 @@
 #include "tests/support/log_capture.h"
 #include "tests/support/widget_fixture.h"
 
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <array>
+#include <cstdlib>
 #include <functional>
 #include <gtest/gtest.h>
+#include <string>
 #include <vector>
 #include <wx/frame.h>
 
@@ -40,6 +45,84 @@ class plain_window : public vorn_embedded_window {
         : vorn_embedded_window(parent, nullptr, wxID_ANY, "plain") {}
     void on_resize(bool) override {}
     void render(vorn_bitmap*) override {}
+};
+
+using rgb = std::array<uint8_t, 3>;
+
+// Colors that change in every channel from pixel to pixel and from phase to phase, so a swapped
+// channel, a shifted row or column, or a stale rectangle shows on screen.
+rgb pattern(int phase, int x, int y) {
+    return rgb{(uint8_t)(x * 7 + y * 3 + phase * 101), (uint8_t)(x * 3 + y * 11 + phase * 53),
+               (uint8_t)((x ^ y) + phase * 29)};
+}
+
+// Draws the whole pattern of its phase into the back buffer on every paint.
+class pattern_window : public vorn_embedded_window {
+  public:
+    explicit pattern_window(wxWindow* parent)
+        : vorn_embedded_window(parent, nullptr, wxID_ANY, "pattern") {}
+    void on_resize(bool) override {}
+    void render(vorn_bitmap* target) override {
+        for (int y = 0; y < target->height(); y++)
+            for (int x = 0; x < target->width(); x++) {
+                const rgb c = pattern(phase, x, y);
+                target->SetPixel(x, y, c[0], c[1], c[2]);
+            }
+    }
+    int phase = 0;
+};
+
+// What the X server shows of a window: read from the root window, as anyone looking at the screen
+// would see it, over a connection of our own.
+class screen_reader {
+  public:
+    screen_reader() : display(XOpenDisplay(getenv("DISPLAY"))) {}
+    ~screen_reader() {
+        if (display)
+            XCloseDisplay(display);
+    }
+    bool ok() const { return display != nullptr; }
+
+    // Empty when every pixel of w is expected(x, y); else the first difference and the count.
+    std::string differences(wxWindow* w, const std::function<rgb(int, int)>& expected) {
+        const wxPoint at = w->GetScreenPosition();
+        const wxSize size = w->GetClientSize();
+        XImage* image = XGetImage(display, DefaultRootWindow(display), at.x, at.y, (unsigned)size.x,
+                                  (unsigned)size.y, AllPlanes, ZPixmap);
+        if (!image)
+            return "no screen image";
+        std::string first;
+        int count = 0;
+        for (int y = 0; y < size.y; y++)
+            for (int x = 0; x < size.x; x++) {
+                const unsigned long v = XGetPixel(image, x, y);
+                const rgb seen{channel(v, image->red_mask), channel(v, image->green_mask),
+                               channel(v, image->blue_mask)};
+                const rgb want = expected(x, y);
+                if (seen == want)
+                    continue;
+                if (count++ == 0)
+                    first = "at " + std::to_string(x) + "," + std::to_string(y) + " seen " +
+                            describe(seen) + " expected " + describe(want);
+            }
+        XDestroyImage(image);
+        return count ? first + " (" + std::to_string(count) + " pixels differ)" : "";
+    }
+
+  private:
+    static uint8_t channel(unsigned long v, unsigned long mask) {
+        if (!mask)
+            return 0;
+        while (!(mask & 1)) {
+            mask >>= 1;
+            v >>= 1;
+        }
+        return (uint8_t)(v & mask);
+    }
+    static std::string describe(const rgb& c) {
+        return std::to_string(c[0]) + "/" + std::to_string(c[1]) + "/" + std::to_string(c[2]);
+    }
+    Display* display;
 };
 
 class EmbeddedWindow : public widget_fixture {
@@ -148,6 +231,29 @@ TEST_F(EmbeddedWindow, FlashCountsSixteenStepsAndRestarts) {
     EXPECT_EQ(w->get_flash_steps(), 0);
     EXPECT_FALSE(w->is_animating());
     EXPECT_EQ(w->calls, 50 + 160);
+}
+
+TEST_F(EmbeddedWindow, ScreenShowsThePictureAfterPartialAndFullRepaints) {
+    screen_reader screen;
+    ASSERT_TRUE(screen.ok());
+    pattern_window* w = new pattern_window(frame);
+    w->set_geometry(10, 10, 200, 120);
+    w->request_repaint();
+    std::string last;
+    auto shows = [&](const std::function<rgb(int, int)>& expected) {
+        return pump_until([&] { return (last = screen.differences(w, expected)).empty(); });
+    };
+    EXPECT_TRUE(shows([](int x, int y) { return pattern(0, x, y); })) << last;
+
+    // A band of text rows at an odd offset: it alone changes on screen.
+    const wxRect band(13, 7, 150, 13);
+    w->phase = 1;
+    w->request_repaint(band.x, band.y, band.width, band.height);
+    EXPECT_TRUE(shows([&](int x, int y) { return pattern(band.Contains(x, y) ? 1 : 0, x, y); }))
+        << last;
+
+    w->request_repaint();
+    EXPECT_TRUE(shows([](int x, int y) { return pattern(1, x, y); })) << last;
 }
 
 } // namespace
