@@ -75,7 +75,8 @@ void vorn_embedded_window::on_paint(wxPaintEvent&) {
         return;
     render(&buffer);
     // Only what the toolkit asked for is converted and put on screen: a panel that asked for a few
-    // rows costs a few rows. The bounding box of a region of several pieces is still one copy.
+    // rows costs a few rows. A region of several pieces goes as its bounding box, one copy. A paint
+    // that names no region gets the whole picture (the device context still clips it).
     wxRect changed = GetUpdateRegion().GetBox();
     if (changed.IsEmpty())
         changed = wxRect(0, 0, buffer.width(), buffer.height());
