@@ -57,7 +57,7 @@ struct pane {
             char buffer[48];
             snprintf(buffer, sizeof buffer, "@%02X%02X%02X/%02X/%d", e.red, e.green, e.blue, e.code,
                      e.flags);
-            out.push_back(e.text + buffer);
+            out.push_back(std::string(e.text) + buffer);
         }
         return out;
     }
@@ -71,11 +71,11 @@ struct pane {
 // Every raw run of the model as "text@RRGGBB".
 std::vector<std::string> model_runs(const vorn_text_model& m) {
     std::vector<std::string> out;
-    for (const vorn_textctrl_chunk* c = m.raw_head(); c; c = c->next) {
+    m.for_each_raw_run([&out](const vorn_text_model::raw_run& r) {
         char buffer[16];
-        snprintf(buffer, sizeof buffer, "@%06X", packed_from_color(c->color));
-        out.push_back(std::string(c->text, (size_t)c->length) + buffer);
-    }
+        snprintf(buffer, sizeof buffer, "@%06X", packed_from_color(r.color));
+        out.push_back(std::string(r.text, (size_t)r.length) + buffer);
+    });
     return out;
 }
 
@@ -216,7 +216,7 @@ TEST_F(AnsiDisplayCore, ClearDisplayEmptiesAndResetsColors) {
         p.core.clear_display();
         EXPECT_TRUE(p.core.render_list().empty());
         EXPECT_TRUE(p.core.pending_text().empty());
-        EXPECT_EQ(p.model.raw_head() != nullptr, c.model_kept);
+        EXPECT_EQ(p.model.has_raw_runs(), c.model_kept);
         p.core.add_text("w");
         EXPECT_EQ(p.runs(), std::vector<std::string>{"w@A0A0A0/37/0"});
     }

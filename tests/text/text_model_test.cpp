@@ -210,8 +210,9 @@ TEST(TextAppend, LongRunIsCutButItsColumnsStillCount) {
     m.wrap_enabled = 0;
     const std::string long_run(6003, 'a');
     m.append_text(long_run.c_str());
-    ASSERT_NE(m.raw_head(), nullptr);
-    EXPECT_EQ(m.raw_head()->length, vorn_text_model::max_run_chars);
+    std::vector<int> run_lengths;
+    m.for_each_raw_run([&](const vorn_text_model::raw_run& r) { run_lengths.push_back(r.length); });
+    EXPECT_EQ(run_lengths, std::vector<int>{vorn_text_model::max_run_chars});
     // Column 6003 is five short of the next stop, though only 5999 characters were kept.
     m.append_text("\tx");
     EXPECT_EQ(m.line_length(0), vorn_text_model::max_run_chars + 5 + 1);
@@ -366,7 +367,7 @@ TEST(TextClear, ReleasesEveryChunkAndStartsOver) {
         m.clear_text();
         EXPECT_EQ(chunk_pool_in_use(), baseline);
         EXPECT_EQ(m.text_bytes(), 0);
-        EXPECT_EQ(m.raw_head(), nullptr);
+        EXPECT_FALSE(m.has_raw_runs());
         EXPECT_EQ(m.current_line(), 0);
         EXPECT_EQ(m.bottom_line(), 0);
         EXPECT_EQ(m.line_capacity(), vorn_text_model::line_table_step);
@@ -385,11 +386,10 @@ TEST(TextClear, ReleasesEveryChunkAndStartsOver) {
     EXPECT_EQ(chunk_pool_in_use(), baseline);
 }
 
-// Addresses of every raw run and line chunk, in the order a fill took them.
+// Addresses of every raw run's text and line chunk, in the order a fill took them.
 std::vector<const void*> chunk_addresses(const vorn_text_model& m) {
     std::vector<const void*> out;
-    for (const vorn_textctrl_chunk* c = m.raw_head(); c; c = c->next)
-        out.push_back(c);
+    m.for_each_raw_run([&out](const vorn_text_model::raw_run& r) { out.push_back(r.text); });
     for (int n = 0; n <= m.current_line(); n++)
         for (const vorn_textctrl_chunk* c = m.line(n)->first; c; c = c->next)
             out.push_back(c);
@@ -580,7 +580,7 @@ TEST(TextAppend, EmptyAndNullTextsAddNothing) {
     m.append_text("\n\n\n"); // all dropped as leading newlines
     m.append_text("");
     EXPECT_EQ(chunk_pool_in_use(), chunks);
-    EXPECT_EQ(m.raw_head(), nullptr);
+    EXPECT_FALSE(m.has_raw_runs());
     EXPECT_EQ(m.current_line(), 0);
 }
 
