@@ -145,6 +145,69 @@ TEST(TextWrap, DisabledWrapKeepsLongLines) {
     EXPECT_EQ(lines_of(m), (lines{"abcdefgh", "xy"}));
 }
 
+// A chunk's width is 16-bit: a piece wider than that (the widest glyphs, no wrap) is stored as
+// several chunks with the same text and color, and the line's width is the whole sum.
+TEST(TextWrap, PieceWiderThanAChunkIsStoredInSeveralChunks) {
+    glyph_table huge;
+    huge.fill_uniform(glyph_table::max_glyph_side, glyph_height, 255);
+    vorn_text_model m;
+    m.compute_char_widths(huge, false);
+    m.on_resize(100, 100);
+    m.wrap_enabled = 0;
+    m.foreground = color_cyan;
+    const std::string text(150, 'w');
+    m.append_text((text + "\nok").c_str());
+    EXPECT_EQ(lines_of(m), (lines{text, "ok"}));
+    const vorn_textctrl_line* l = m.line(0);
+    EXPECT_EQ(l->width, 150 * glyph_table::max_glyph_side);
+    int chunks = 0;
+    for (const vorn_textctrl_chunk* c = l->first; c; c = c->next, chunks++) {
+        EXPECT_LE(c->width, max_chunk_width);
+        EXPECT_EQ(c->color.green, 255);
+    }
+    EXPECT_EQ(chunks, 3);
+    expect_consistent(m);
+}
+
+// Runs name their color through a small palette; runs in colors beyond it carry the color
+// themselves. Either way every run and every line piece keeps its own color through a rewrap.
+TEST(TextAppend, EveryRunKeepsItsColorBeyondThePalette) {
+    model_at m(70);
+    constexpr int colors = 700;
+    for (int i = 0; i < colors; i++) {
+        m.foreground = vorn_color(i % 256, i / 256, i % 3 == 0 ? -i : 7);
+        m.append_text(i % 2 ? "ab\n" : "cd ef gh ");
+    }
+    auto expect_colors = [&] {
+        int i = 0;
+        m.for_each_raw_run([&i](const vorn_text_model::raw_run& r) {
+            EXPECT_EQ(r.color.red, i % 256) << i;
+            EXPECT_EQ(r.color.green, i / 256) << i;
+            EXPECT_EQ(r.color.blue, i % 3 == 0 ? -i : 7) << i;
+            EXPECT_EQ(std::string(r.text, (size_t)r.length), i % 2 ? "ab\n" : "cd ef gh ") << i;
+            EXPECT_EQ(r.text[r.length], '\0') << i;
+            i++;
+        });
+        EXPECT_EQ(i, colors);
+        // Line n holds run 2n ("cd ef gh ", wrapped after "cd ef ") and run 2n + 1.
+        for (int n = 0; n < colors / 2; n++) {
+            const vorn_textctrl_chunk* first = m.line(2 * n)->first;
+            const vorn_textctrl_chunk* last = m.line(2 * n + 1)->first->next;
+            ASSERT_NE(last, nullptr);
+            EXPECT_EQ(first->color.red, (2 * n) % 256) << n;
+            EXPECT_EQ(first->color.blue, (2 * n) % 3 == 0 ? -2 * n : 7) << n;
+            EXPECT_EQ(last->color.red, (2 * n + 1) % 256) << n;
+            EXPECT_EQ(last->color.green, (2 * n + 1) / 256) << n;
+        }
+    };
+    EXPECT_EQ(lines_of(m)[0], "cd ef ");
+    EXPECT_EQ(lines_of(m)[1], "gh ab");
+    expect_colors();
+    m.on_resize(71, 120);
+    expect_colors();
+    expect_consistent(m);
+}
+
 TEST(TextAppend, TabsStopEveryEightColumns) {
     struct tab_case {
         std::vector<const char*> appends;
