@@ -1,6 +1,8 @@
 // Benchmark: the whole text path of one process, from socket chunks to a painted pane: decoder,
 // dispatcher, ANSI pane core and scrollback store, with one back-buffer paint per chunk, beside a
 // memcpy of the same bytes; once with an empty scrollback and once with a million lines held.
+// Every allocation and page fault of the path is counted, and the held case reports the memory a
+// held line costs, all stores included.
 #include "bench/bench_main.h"
 #include "hud/glyph_table.h"
 #include "hud/vorn_bitmap.h"
@@ -12,13 +14,65 @@
 #include "text/vorn_text_model.h"
 
 #include <algorithm>
+#include <atomic>
 #include <benchmark/benchmark.h>
+#include <cerrno>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <memory>
 #include <string>
+#include <sys/resource.h>
 #include <vector>
+
+// Every malloc of the process is counted (operator new, the pools' and arenas' blocks, the C
+// library's own), so an allocation anywhere in the path shows. The C library's entry points do
+// the work; only the count is added.
+extern "C" {
+void* __libc_malloc(size_t size);
+void* __libc_calloc(size_t count, size_t size);
+void* __libc_realloc(void* p, size_t size);
+void* __libc_memalign(size_t alignment, size_t size);
+void __libc_free(void* p);
+}
+
+namespace {
+std::atomic<long> allocations{0};
+}
+
+extern "C" {
+void* malloc(size_t size) {
+    allocations.fetch_add(1, std::memory_order_relaxed);
+    return __libc_malloc(size);
+}
+void* calloc(size_t count, size_t size) {
+    allocations.fetch_add(1, std::memory_order_relaxed);
+    return __libc_calloc(count, size);
+}
+void* realloc(void* p, size_t size) {
+    allocations.fetch_add(1, std::memory_order_relaxed);
+    return __libc_realloc(p, size);
+}
+void* memalign(size_t alignment, size_t size) {
+    allocations.fetch_add(1, std::memory_order_relaxed);
+    return __libc_memalign(alignment, size);
+}
+void* aligned_alloc(size_t alignment, size_t size) {
+    return memalign(alignment, size);
+}
+int posix_memalign(void** out, size_t alignment, size_t size) {
+    void* p = memalign(alignment, size);
+    if (!p)
+        return ENOMEM;
+    *out = p;
+    return 0;
+}
+void free(void* p) {
+    __libc_free(p);
+}
+}
 
 namespace {
 
@@ -78,6 +132,39 @@ double cpu_seconds() {
     timespec t;
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
     return (double)t.tv_sec + (double)t.tv_nsec * 1e-9;
+}
+
+long minor_faults() {
+    rusage usage;
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt;
+}
+
+// A "kB" figure of /proc/self/status in bytes, or -1.
+long status_bytes(const char* field) {
+    FILE* f = fopen("/proc/self/status", "r");
+    if (!f)
+        return -1;
+    char line[256];
+    long kb = -1;
+    const size_t n = strlen(field);
+    while (fgets(line, sizeof line, f))
+        if (strncmp(line, field, n) == 0 && line[n] == ':') {
+            kb = atol(line + n + 1);
+            break;
+        }
+    fclose(f);
+    return kb < 0 ? -1 : kb * 1024;
+}
+
+// Starts a new peak: the kernel sets the peak resident size back to the current one. False where
+// the kernel does not offer it; the growth is then measured from the resident size at the end.
+bool reset_peak_rss() {
+    FILE* f = fopen("/proc/self/clear_refs", "w");
+    if (!f)
+        return false;
+    const bool ok = fputs("5", f) >= 0;
+    return fclose(f) == 0 && ok;
 }
 
 // The panels the dispatcher reaches: nothing to do here except what changes where text goes.
@@ -149,13 +236,29 @@ void run_path(benchmark::State& state, int prefill_lines, bool paint) {
     std::vector<char> copy(s.size());
     std::unique_ptr<client_path> path;
     double path_s = 0, memcpy_s = 0;
-    long paints = 0;
+    long paints = 0, path_allocations = 0, path_faults = 0;
     if (prefill_lines > 0) {
         // Built once outside the timed region: the flood itself, unpainted, until enough lines
-        // are held. Every timed iteration then adds to it.
+        // are held. Every timed iteration then adds to it. What the held lines cost in memory is
+        // the growth of the peak resident size over the fill, all stores included (line table,
+        // chunks, text, render list), the pane's back buffer and pools made before it excluded.
+        const bool peak_reset = reset_peak_rss();
+        const long rss_before = status_bytes("VmRSS");
         path = std::make_unique<client_path>();
         while (path->model.current_line() < prefill_lines)
             path->feed(s.data(), s.size(), false);
+        const long peak = status_bytes(peak_reset ? "VmHWM" : "VmRSS");
+        const int held = path->model.current_line();
+        long columns_held = 0;
+        for (int n = 0; n <= held; n++)
+            columns_held += path->model.line_length(n);
+        if (rss_before > 0 && peak > 0 && held > 0) {
+            const double growth = (double)(peak - rss_before);
+            state.counters["bytes_per_line"] = growth / held;
+            state.counters["bytes_per_80_columns"] =
+                columns_held > 0 ? growth / ((double)columns_held / 80.0) : 0;
+            state.counters["columns_per_line"] = (double)columns_held / held;
+        }
     }
     for (auto _ : state) {
         state.PauseTiming();
@@ -169,10 +272,14 @@ void run_path(benchmark::State& state, int prefill_lines, bool paint) {
         memcpy_s += cpu_seconds() - start;
         state.ResumeTiming();
 
+        const long allocations_before = allocations.load(std::memory_order_relaxed);
+        const long faults_before = minor_faults();
         start = cpu_seconds();
         path->feed(s.data(), s.size(), paint);
         benchmark::DoNotOptimize(path->back_buffer.data());
         path_s += cpu_seconds() - start;
+        path_faults += minor_faults() - faults_before;
+        path_allocations += allocations.load(std::memory_order_relaxed) - allocations_before;
         paints += path->paints - paints_before;
 
         state.PauseTiming();
@@ -186,6 +293,8 @@ void run_path(benchmark::State& state, int prefill_lines, bool paint) {
     state.counters["MB_per_s"] = mb / path_s;
     state.counters["cpu_s_per_MB"] = s_per_mb;
     state.counters["x_memcpy"] = memcpy_s > 0 ? path_s / memcpy_s : 0;
+    state.counters["allocations_per_MB"] = (double)path_allocations / mb;
+    state.counters["page_faults_per_MB"] = (double)path_faults / mb;
     state.counters["paints_per_chunk"] =
         (double)paints /
         ((double)((s.size() + chunk_bytes - 1) / chunk_bytes) * state.iterations());

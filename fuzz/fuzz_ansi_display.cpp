@@ -76,7 +76,7 @@ constexpr int ansi_codes[16] = {0,    1,    2,    5,    7,    0x22, 0x31, 0x32,
 // What the store must show after the render list is drawn into an empty control: the runs in
 // order, the leading newlines of the first append dropped, tabs as spaces to the next stop of
 // eight (the column restarts after a newline or carriage return).
-std::string expected_shown(const std::deque<vorn_render_list>& runs) {
+std::string expected_shown(const render_run_list& runs) {
     std::string out;
     int column = 0;
     bool first = true;
@@ -246,7 +246,7 @@ struct pane_under_test {
             require(pane.render_list().empty() && pane.pending_text().empty());
             if (!pane.suspended())
                 require(text.current_line() == 0 && text.line_length(0) == 0 &&
-                        text.raw_head() == nullptr);
+                        !text.has_raw_runs());
             break;
         case op_partial_line_tick:
             pane.partial_line_tick();

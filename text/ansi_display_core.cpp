@@ -3,8 +3,10 @@
 
 #include "text/color_schemes.h"
 #include "util/debug_log.h"
+#include "util/object_pool.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -15,9 +17,178 @@ bool line_collection_active = false;
 
 } // namespace
 
+// ---------------------------------------------------------------- render list storage
+
+namespace {
+
+constexpr size_t records_per_block = arena_block_bytes / 16;
+
+} // namespace
+
+render_run_list::~render_run_list() {
+    clear();
+    for (const text_block& b : text_blocks)
+        arena_block_release(b.bytes);
+}
+
+const render_run_list::record& render_run_list::at(size_t index) const {
+    const size_t slot = head + index;
+    return record_blocks[slot / records_per_block][slot % records_per_block];
+}
+
+render_run_list::const_iterator render_run_list::begin() const {
+    const_iterator i;
+    i.list = this;
+    i.text = front_text;
+    return i;
+}
+
+render_run_list::const_iterator render_run_list::end() const {
+    const_iterator i;
+    i.list = this;
+    i.index = count;
+    if (!text_blocks.empty()) {
+        i.block = text_blocks.size() - 1;
+        i.text = text_blocks.back().bytes + text_blocks.back().used;
+    }
+    return i;
+}
+
+vorn_render_list render_run_list::const_iterator::operator*() const {
+    const record& r = list->at(index);
+    vorn_render_list run;
+    run.text = std::string_view(text, r.length & ~new_block_flag);
+    run.red = (int)(r.rgb >> 16) & 0xFF;
+    run.green = (int)(r.rgb >> 8) & 0xFF;
+    run.blue = (int)r.rgb & 0xFF;
+    run.code = r.code;
+    run.flags = r.flags;
+    return run;
+}
+
+render_run_list::const_iterator& render_run_list::const_iterator::operator++() {
+    text += list->at(index).length & ~new_block_flag;
+    index++;
+    if (index < list->count && (list->at(index).length & new_block_flag))
+        text = list->text_blocks[++block].bytes;
+    return *this;
+}
+
+render_run_list::const_iterator& render_run_list::const_iterator::operator--() {
+    // The run before this one ends where this one starts, or at the end of the previous block.
+    if (index < list->count && (list->at(index).length & new_block_flag)) {
+        const text_block& b = list->text_blocks[--block];
+        text = b.bytes + b.used;
+    }
+    index--;
+    text -= list->at(index).length & ~new_block_flag;
+    return *this;
+}
+
+void render_run_list::push_back(const char* bytes, size_t length, int rgb, int code, int flags) {
+    if (length == 0)
+        return;
+    // Text: at the back of the last block, or at the start of a new one.
+    bool new_block = false;
+    if (text_blocks.empty() || text_blocks.back().size - text_blocks.back().used < length) {
+        // The front run's text must lie in the first block: an empty list starts afresh.
+        while (count == 0 && !text_blocks.empty())
+            release_text_block(text_blocks.size() - 1);
+        text_block b;
+        if (length <= arena_block_bytes) {
+            b = {arena_block_take(), arena_block_bytes, 0};
+        } else {
+            // A run longer than a block (only one endless line could make one) gets a block of
+            // its own size, freed rather than kept when it is dropped.
+            b = {(char*)malloc(length), length, 0};
+            if (!b.bytes) {
+                vorn_client_debug_log("Error in render_run_list::push_back(), malloc failed for "
+                                      "%zu bytes.  Failing and exiting.\n",
+                                      length);
+                exit(1);
+            }
+        }
+        text_blocks.push_back(b);
+        new_block = count > 0;
+    }
+    text_block& b = text_blocks.back();
+    char* to = b.bytes + b.used;
+    arena_unpoison(to, length);
+    memcpy(to, bytes, length);
+    b.used += length;
+    if (count == 0)
+        front_text = to;
+
+    // Record.
+    const size_t slot = head + count;
+    if (slot / records_per_block >= record_blocks.size())
+        record_blocks.push_back((record*)arena_block_take());
+    record* r = &record_blocks[slot / records_per_block][slot % records_per_block];
+    arena_unpoison(r, sizeof(record));
+    r->length = (uint32_t)length | (new_block ? new_block_flag : 0);
+    r->rgb = (uint32_t)rgb & 0xFFFFFF;
+    r->code = code;
+    r->flags = flags;
+    count++;
+}
+
+void render_run_list::release_text_block(size_t b) {
+    if (text_blocks[b].size == arena_block_bytes)
+        arena_block_release(text_blocks[b].bytes);
+    else
+        free(text_blocks[b].bytes);
+    text_blocks.erase(text_blocks.begin() + (std::ptrdiff_t)b);
+}
+
+size_t render_run_list::pop_front() {
+    if (count == 0)
+        return 0;
+    record* r = &record_blocks[0][head];
+    const size_t length = r->length & ~new_block_flag;
+    arena_poison(front_text, length);
+    arena_poison(r, sizeof(record));
+    count--;
+    if (++head == records_per_block) {
+        arena_block_release((char*)record_blocks[0]);
+        record_blocks.erase(record_blocks.begin());
+        head = 0;
+    }
+    if (count == 0) {
+        // Nothing left: every text block but the last goes, and the last starts over.
+        while (text_blocks.size() > 1)
+            release_text_block(0);
+        text_blocks[0].used = 0;
+        if (text_blocks[0].size != arena_block_bytes)
+            release_text_block(0);
+        front_text = nullptr;
+        head = 0;
+        while (!record_blocks.empty()) {
+            arena_block_release((char*)record_blocks.back());
+            record_blocks.pop_back();
+        }
+        return length;
+    }
+    if (at(0).length & new_block_flag) {
+        release_text_block(0);
+        front_text = text_blocks[0].bytes;
+        record_blocks[head / records_per_block][head % records_per_block].length &= ~new_block_flag;
+    } else {
+        front_text += length;
+    }
+    return length;
+}
+
+void render_run_list::clear() {
+    while (count > 0)
+        pop_front();
+}
+
+// ---------------------------------------------------------------- the pane
+
 ansi_display_core::ansi_display_core(vorn_text_model& text_model, size_t byte_limit)
     : text(text_model), parser(this), render_byte_limit(byte_limit) {
     line_collect.reserve(line_collect_size);
+    passed_line.reserve(line_collect_size);
     parser.reset_colors();
 }
 
@@ -106,20 +277,12 @@ void ansi_display_core::rerender_flush() {
                     "vorn_ansi_display - rerender_flush() - temp space was empty, WTF?\n");
         return;
     }
-    vorn_render_list entry;
-    entry.red = (pending_rgb >> 16) & 0xFF;
-    entry.green = (pending_rgb >> 8) & 0xFF;
-    entry.blue = pending_rgb & 0xFF;
-    entry.code = pending_color_code;
-    entry.flags = pending_attr;
-    entry.text.swap(pending);
-    render_bytes += entry.text.size();
-    entries.push_back(std::move(entry));
-    while (render_bytes > render_byte_limit && entries.size() > 1) {
-        render_bytes -= entries.front().text.size();
-        entries.pop_front();
-    }
-    pending.clear();
+    entries.push_back(pending.data(), pending.size(), pending_rgb, pending_color_code,
+                      pending_attr);
+    render_bytes += pending.size();
+    while (render_bytes > render_byte_limit && entries.size() > 1)
+        render_bytes -= entries.pop_front();
+    pending.clear(); // keeps its capacity: the next run is collected without an allocation
     pending_rgb = current_rgb;
     pending_attr = current_attr;
     pending_color_code = current_color_code;
@@ -129,7 +292,7 @@ void ansi_display_core::rerender() {
     if (!pending.empty())
         rerender_flush();
     text.clear_text();
-    for (const vorn_render_list& entry : entries) {
+    for (const vorn_render_list entry : entries) {
         const int rgb = (entry.red << 16) | (entry.green << 8) | entry.blue;
         text.set_text_colors(ansi_foreground(rgb), ansi_background(entry.flags));
         append_to_control(entry.text.data(), entry.text.size());
@@ -306,11 +469,11 @@ void ansi_display_core::collect_line(const char* piece) {
 
 // Hands the collected line to the hook and empties the collector; the caller holds the guard.
 void ansi_display_core::pass_line() {
-    const std::string line = line_collect;
+    passed_line.swap(line_collect);
     line_collect.clear();
     partial_ticks = 0;
     if (line_completed)
-        line_completed(line);
+        line_completed(passed_line);
 }
 
 void ansi_display_core::partial_line_tick() {

@@ -6,19 +6,114 @@
 #include "text/vorn_text_model.h"
 
 #include <cstddef>
-#include <deque>
+#include <cstdint>
 #include <functional>
+#include <iterator>
 #include <string>
+#include <string_view>
+#include <vector>
 
 // One closed color run of the render list: its text and the color it was shown in (kept as RGB,
-// so a later scheme change does not recolor it).
+// so a later scheme change does not recolor it). The text stays valid until the run is dropped.
 struct vorn_render_list {
-    std::string text;
+    std::string_view text;
     int red = 0;
     int green = 0;
     int blue = 0;
     int code = 0;
     int flags = 0;
+};
+
+// The render list's storage, first in first out. A flood closes a run every ten characters or
+// so, so runs are not objects of their own: their texts lie back to back in large blocks and each
+// has a 16-byte record in blocks of records. Dropping runs from the front gives emptied blocks
+// back, and adding runs at the back takes them again, so a list at its limit allocates nothing.
+class render_run_list {
+    struct record {
+        uint32_t length; // of the text; new_block_flag when the text starts a new text block
+        uint32_t rgb;
+        int32_t code;
+        int32_t flags;
+    };
+    struct text_block {
+        char* bytes;
+        size_t size;
+        size_t used;
+    };
+
+  public:
+    class const_iterator {
+      public:
+        using iterator_category = std::bidirectional_iterator_tag;
+        using value_type = vorn_render_list;
+        using difference_type = std::ptrdiff_t;
+        using reference = vorn_render_list;
+        // Runs are handed out by value; -> keeps the value alive for the member access.
+        struct pointer {
+            vorn_render_list run;
+            const vorn_render_list* operator->() const { return &run; }
+        };
+
+        const_iterator() = default;
+        reference operator*() const;
+        pointer operator->() const { return {**this}; }
+        const_iterator& operator++();
+        const_iterator& operator--();
+        const_iterator operator++(int) {
+            const_iterator was = *this;
+            ++*this;
+            return was;
+        }
+        const_iterator operator--(int) {
+            const_iterator was = *this;
+            --*this;
+            return was;
+        }
+        bool operator==(const const_iterator& o) const { return index == o.index; }
+        bool operator!=(const const_iterator& o) const { return index != o.index; }
+
+      private:
+        friend class render_run_list;
+        const render_run_list* list = nullptr;
+        size_t index = 0;           // run, counted from the front
+        const char* text = nullptr; // where the run's text starts
+        size_t block = 0;           // the text block holding it
+    };
+    using iterator = const_iterator;
+    using reverse_iterator = std::reverse_iterator<const_iterator>;
+    using const_reverse_iterator = reverse_iterator;
+
+    render_run_list() = default;
+    ~render_run_list();
+    render_run_list(const render_run_list&) = delete;
+    render_run_list& operator=(const render_run_list&) = delete;
+
+    size_t size() const { return count; }
+    bool empty() const { return count == 0; }
+    const_iterator begin() const;
+    const_iterator end() const;
+    reverse_iterator rbegin() const { return reverse_iterator(end()); }
+    reverse_iterator rend() const { return reverse_iterator(begin()); }
+    vorn_render_list front() const { return *begin(); }
+    vorn_render_list back() const { return *--end(); }
+
+    // Adds a run (length above 0) at the back.
+    void push_back(const char* text, size_t length, int rgb, int code, int flags);
+    // Drops the front run (none: nothing happens) and returns its text length.
+    size_t pop_front();
+    void clear();
+
+  private:
+    static constexpr uint32_t new_block_flag = 0x80000000u;
+    const record& at(size_t index) const;
+    void release_text_block(size_t b);
+
+    std::vector<record*> record_blocks;
+    size_t head = 0; // slot of the front run in record_blocks[0]
+    size_t count = 0;
+    // The front run's text lies in text_blocks[0]; new text goes to the back one.
+    std::vector<text_block> text_blocks;
+    const char* front_text = nullptr;
 };
 
 // What the scroll bar must show: the widget calls SetScrollbar(first - 1, page, last, page) and
@@ -69,7 +164,7 @@ class ansi_display_core final : public ansi_sink, public text_owner {
     void rerender();
     // Empties the render list and, unless suspended, the text control; resets the colors.
     void clear_display();
-    const std::deque<vorn_render_list>& render_list() const { return entries; }
+    const render_run_list& render_list() const { return entries; }
     const std::string& pending_text() const { return pending; }
     int pending_color() const { return pending_rgb; }
     int current_color() const { return current_rgb; }
@@ -145,7 +240,7 @@ class ansi_display_core final : public ansi_sink, public text_owner {
     ansi_parser parser;
     size_t render_byte_limit;
 
-    std::deque<vorn_render_list> entries;
+    render_run_list entries;
     size_t render_bytes = 0;
     std::string pending;
     int pending_attr = 0;
@@ -160,5 +255,7 @@ class ansi_display_core final : public ansi_sink, public text_owner {
     int scroll_position = 0;
 
     std::string line_collect;
+    // The line handed to line_completed; swapped with the collector, so that neither allocates.
+    std::string passed_line;
     int partial_ticks = 0;
 };

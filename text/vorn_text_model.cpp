@@ -21,11 +21,27 @@ const unsigned char high_byte_table[128] = {
 
 namespace {
 
-// One block holds about ten thousand lines of game text; a run never needs more than
-// max_run_chars + 1 bytes, so at most that much of a block is left unused when a new one starts.
-constexpr int text_arena_block_bytes = 1 << 20;
+// One block holds about ten thousand lines of game text; a run never needs more than its header
+// and max_run_chars + 1 bytes, so at most that much of a block is left unused when a new one
+// starts.
+constexpr int text_arena_block_bytes = (int)arena_block_bytes;
 constexpr int run_bytes = vorn_text_model::max_run_chars + 1; // the run and its NUL
-static_assert(run_bytes <= text_arena_block_bytes, "a run must fit in one block");
+
+// A raw run's header: its length in the low 16 bits, its palette slot in the high 16; the color
+// itself follows the header when the slot is wide_color_slot.
+constexpr int raw_header_bytes = 4;
+constexpr int wide_header_bytes = raw_header_bytes + (int)sizeof(vorn_color);
+constexpr int run_length_bits = 16;
+constexpr uint32_t run_length_mask = (1u << run_length_bits) - 1;
+constexpr int wide_color_slot = 0xFFFF;
+// Colors kept in the palette; a run in any further color carries the color in its header. The
+// palette is searched from the slot used last, so it is kept small enough to search.
+constexpr int palette_slots = 256;
+static_assert(vorn_text_model::max_run_chars <= (int)run_length_mask, "a length fits its field");
+static_assert(palette_slots <= wide_color_slot, "a slot fits its field");
+static_assert(wide_header_bytes + run_bytes <= text_arena_block_bytes, "a run fits in one block");
+// A single character always fits in one chunk.
+static_assert(glyph_table::max_glyph_side <= max_chunk_width, "a glyph fits in a chunk");
 
 // Only the tab column modulo tab_stop matters. A text that never ends a line would overflow the
 // counter after 2^31 bytes, so it is folded back by a multiple of the stop long before that.
@@ -46,12 +62,13 @@ vorn_text_model::vorn_text_model() {
     line_blocks.resize(1);
     capacity = line_table_step;
     open_line = line_at(0);
+    palette.reserve(palette_slots);
 }
 
 vorn_text_model::~vorn_text_model() {
-    release_chunks(true);
+    release_chunks();
     for (char* block : arena_blocks)
-        free(block);
+        arena_block_release(block);
 }
 
 // ---------------------------------------------------------------- measuring and geometry
@@ -100,39 +117,72 @@ void vorn_text_model::request_repaint() {
         repaint_request();
 }
 
-int vorn_text_model::text_width(const char* text, int length) const {
-    int w = 0;
-    for (int i = 0; i < length; i++)
-        w += char_widths[(unsigned char)text[i]];
-    return w;
-}
-
 // ---------------------------------------------------------------- storage
 
+// Room for `bytes` at the top of the storage, usable (unpoisoned) until the caller commits what it
+// keeps and poisons the rest again.
 char* vorn_text_model::arena_reserve(int bytes) {
     if (arena_blocks.empty() || text_arena_block_bytes - arena_top < bytes) {
-        char* block = (char*)malloc(text_arena_block_bytes);
-        if (!block) {
-            // Same policy as the chunk pool: without memory for the text there is no going on.
-            vorn_client_debug_log("Error in vorn_text_model::arena_reserve(), malloc failed for "
-                                  "%d bytes.  Failing and exiting.\n",
-                                  text_arena_block_bytes);
-            exit(1);
-        }
-        arena_blocks.push_back(block);
+        if (!arena_blocks.empty())
+            arena_block_used.back() = arena_top;
+        arena_blocks.push_back(arena_block_take());
+        arena_block_used.push_back(0);
         arena_top = 0;
     }
-    return arena_blocks.back() + arena_top;
+    char* at = arena_blocks.back() + arena_top;
+    arena_unpoison(at, (size_t)bytes);
+    return at;
 }
 
 void vorn_text_model::arena_reset() {
-    // The first block is kept: a cleared pane is usually filled again at once.
+    // The first block is kept: a cleared pane is usually filled again at once. The others go
+    // back for reuse by whichever store grows next.
     for (size_t i = 1; i < arena_blocks.size(); i++)
-        free(arena_blocks[i]);
-    if (arena_blocks.size() > 1)
+        arena_block_release(arena_blocks[i]);
+    if (arena_blocks.size() > 1) {
         arena_blocks.resize(1);
+        arena_block_used.resize(1);
+    }
+    if (!arena_blocks.empty()) {
+        arena_poison(arena_blocks[0], arena_block_bytes);
+        arena_block_used[0] = 0;
+    }
     arena_top = 0;
     arena_used_total = 0;
+    raw_count = 0;
+    palette.clear();
+    palette_last = -1;
+}
+
+int vorn_text_model::palette_slot(vorn_color color) {
+    auto same = [&color](const vorn_color& c) {
+        return c.red == color.red && c.green == color.green && c.blue == color.blue;
+    };
+    if (palette_last >= 0 && same(palette[(size_t)palette_last]))
+        return palette_last;
+    for (size_t i = 0; i < palette.size(); i++)
+        if (same(palette[i]))
+            return palette_last = (int)i;
+    if ((int)palette.size() >= palette_slots)
+        return wide_color_slot;
+    palette.push_back(color);
+    return palette_last = (int)palette.size() - 1;
+}
+
+const char* vorn_text_model::read_raw_run(const char* p, raw_run* run) const {
+    uint32_t header;
+    memcpy(&header, p, sizeof header);
+    p += raw_header_bytes;
+    const int slot = (int)(header >> run_length_bits);
+    if (slot == wide_color_slot) {
+        memcpy(&run->color, p, sizeof(vorn_color));
+        p += sizeof(vorn_color);
+    } else {
+        run->color = palette[(size_t)slot];
+    }
+    run->text = p;
+    run->length = (int)(header & run_length_mask);
+    return p + run->length + 1;
 }
 
 const vorn_textctrl_line* vorn_text_model::line(int n) const {
@@ -180,45 +230,23 @@ void vorn_text_model::release_line(vorn_textctrl_line* l) {
 }
 
 // The pool hands records out last-in first-out. Releasing them in the reverse of the order they
-// were taken (lines from the last, each line from its end, every raw run after the pieces cut
-// from it) makes the next fill take them in the same address order again. Released in any other
-// order, each clear or rewrap shuffles the free list a little more, until every take and every
-// walk along a line misses the cache.
-namespace {
-
-vorn_textctrl_chunk* reversed(vorn_textctrl_chunk* c) {
-    vorn_textctrl_chunk* out = nullptr;
-    while (c) {
-        vorn_textctrl_chunk* next = c->next;
-        c->next = out;
-        out = c;
-        c = next;
-    }
-    return out;
-}
-
-// Line chunks are windows into the text of the raw run they were cut from.
-bool cut_from(const vorn_textctrl_chunk* piece, const vorn_textctrl_chunk* raw) {
-    const uintptr_t at = (uintptr_t)piece->text;
-    const uintptr_t from = (uintptr_t)raw->text;
-    return at >= from && at < from + (uintptr_t)raw->length;
-}
-
-} // namespace
-
-void vorn_text_model::release_chunks(bool raw_too) {
-    vorn_textctrl_chunk* raw = raw_too ? reversed(raw_first) : nullptr;
+// were taken (lines from the last, each line from its end) makes the next fill take them in the
+// same address order again. Released in any other order, each clear or rewrap shuffles the free
+// list a little more, until every take and every walk along a line misses the cache.
+void vorn_text_model::release_chunks() {
     for (int n = highest_used; n >= 0; n--) {
         auto* l = const_cast<vorn_textctrl_line*>(line(n));
         if (!l)
             continue;
-        for (vorn_textctrl_chunk* c = reversed(l->first); c;) {
+        vorn_textctrl_chunk* reversed = nullptr;
+        for (vorn_textctrl_chunk* c = l->first; c;) {
             vorn_textctrl_chunk* next = c->next;
-            while (raw && !cut_from(c, raw)) {
-                vorn_textctrl_chunk* earlier = raw->next;
-                chunk_release(raw);
-                raw = earlier;
-            }
+            c->next = reversed;
+            reversed = c;
+            c = next;
+        }
+        for (vorn_textctrl_chunk* c = reversed; c;) {
+            vorn_textctrl_chunk* next = c->next;
             chunk_release(c);
             c = next;
         }
@@ -226,15 +254,6 @@ void vorn_text_model::release_chunks(bool raw_too) {
         l->tail = &l->first;
         l->width = 0;
         l->hard_end = 0;
-    }
-    while (raw) {
-        vorn_textctrl_chunk* earlier = raw->next;
-        chunk_release(raw);
-        raw = earlier;
-    }
-    if (raw_too) {
-        raw_first = nullptr;
-        raw_tail = &raw_first;
     }
 }
 
@@ -270,7 +289,11 @@ void vorn_text_model::append_text(const char* text) {
     std::lock_guard<std::recursive_mutex> hold(lock);
 
     // The run is built straight into the text storage; only what is committed below is kept.
-    char* run = arena_reserve(run_bytes);
+    const vorn_color color = foreground;
+    const int slot = palette_slot(color);
+    const int header_bytes = slot == wide_color_slot ? wide_header_bytes : raw_header_bytes;
+    char* const at = arena_reserve(header_bytes + run_bytes);
+    char* const run = at + header_bytes;
     int length = 0;
     auto store = [&](char c) {
         if (length < max_run_chars)
@@ -297,19 +320,22 @@ void vorn_text_model::append_text(const char* text) {
             tab_column -= tab_column_fold;
     }
     // An empty run would add nothing to the lines; it is not kept.
-    if (length == 0)
+    const int reserved = header_bytes + run_bytes;
+    if (length == 0) {
+        arena_poison(at, (size_t)reserved);
         return;
+    }
+    const uint32_t header = (uint32_t)length | (uint32_t)slot << run_length_bits;
+    memcpy(at, &header, sizeof header);
+    if (slot == wide_color_slot)
+        memcpy(at + raw_header_bytes, &color, sizeof color);
     run[length] = '\0';
-    arena_top += length + 1;
+    const int used = header_bytes + length + 1;
+    arena_poison(at + used, (size_t)(reserved - used));
+    arena_top += used;
     arena_used_total += length + 1;
-
-    vorn_textctrl_chunk* raw = chunk_take();
-    raw->color = foreground;
-    raw->text = run;
-    raw->length = length;
-    *raw_tail = raw;
-    raw_tail = &raw->next;
-    add_chunk_to_lines(raw);
+    raw_count++;
+    add_chunk_to_lines(run, length, color);
 }
 
 void vorn_text_model::next_line() {
@@ -319,16 +345,16 @@ void vorn_text_model::next_line() {
         view_line = last_line;
 }
 
-void vorn_text_model::add_chunk_to_lines(const vorn_textctrl_chunk* raw) {
-    const char* p = raw->text;
-    const char* end = raw->text + raw->length;
+void vorn_text_model::add_chunk_to_lines(const char* text, int length, vorn_color color) {
+    const char* p = text;
+    const char* end = text + length;
     while (p < end) {
         const char* newline = (const char*)memchr(p, '\n', (size_t)(end - p));
         if (!newline) {
-            append_segment(p, (int)(end - p), raw->color);
+            append_segment(p, (int)(end - p), color);
             return;
         }
-        append_segment(p, (int)(newline - p), raw->color);
+        append_segment(p, (int)(newline - p), color);
         open_line->hard_end = 1;
         next_line();
         p = newline + 1;
@@ -340,16 +366,22 @@ void vorn_text_model::append_segment(const char* piece, int length, vorn_color c
     const int used = l->width;
     int added = 0;
     // An empty piece (two newlines in a row) gets no chunk: it would draw and select nothing.
-    if (length > 0) {
+    // A piece wider than a chunk can say (huge glyphs, no wrap) goes into several chunks.
+    while (length > 0) {
+        int n = 0, w = 0;
+        while (n < length && w + char_widths[(unsigned char)piece[n]] <= max_chunk_width)
+            w += char_widths[(unsigned char)piece[n++]];
         vorn_textctrl_chunk* chunk = chunk_take();
         chunk->color = color;
         chunk->text = piece;
-        chunk->length = length;
-        chunk->width = text_width(piece, length);
+        chunk->length = (uint16_t)n;
+        chunk->width = (uint16_t)w;
         *l->tail = chunk;
         l->tail = &chunk->next;
-        l->width += chunk->width;
-        added = chunk->width;
+        l->width += w;
+        added += w;
+        piece += n;
+        length -= n;
     }
     if (wrap_enabled && used + added >= width_px)
         calc_break_position(l);
@@ -453,10 +485,10 @@ void vorn_text_model::rewrap_all() {
     std::lock_guard<std::recursive_mutex> hold(lock);
     last_line = 0;
     view_line = 0;
-    release_chunks(false);
+    release_chunks();
     open_line = line_at(0);
-    for (const vorn_textctrl_chunk* raw = raw_first; raw; raw = raw->next)
-        add_chunk_to_lines(raw);
+    for_each_raw_run(
+        [this](const raw_run& run) { add_chunk_to_lines(run.text, run.length, run.color); });
 }
 
 void vorn_text_model::clear_text() {
@@ -466,7 +498,7 @@ void vorn_text_model::clear_text() {
     tab_column = 0;
     view_line = 0;
     skip_leading_newlines = 1;
-    release_chunks(true);
+    release_chunks();
     arena_reset();
     open_line = line_at(0);
 }

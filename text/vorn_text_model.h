@@ -118,8 +118,15 @@ class vorn_text_model {
     int line_length(int n) const;
     // Appends the bytes of line n to out; false (nothing appended) for a missing line.
     bool line_text(int n, std::string* out) const;
-    // The raw runs as appended (tabs expanded, newlines inside), oldest first.
-    const vorn_textctrl_chunk* raw_head() const { return raw_first; }
+    // One raw run as appended (tabs expanded, newlines inside); text is NUL-terminated.
+    struct raw_run {
+        const char* text;
+        int length;
+        vorn_color color;
+    };
+    // Calls visit(const raw_run&) for every raw run, oldest first.
+    template <class Visit> void for_each_raw_run(Visit&& visit) const;
+    bool has_raw_runs() const { return raw_count > 0; }
     // Bytes of run text held (raw runs and their terminators), for memory figures.
     long text_bytes() const { return arena_used_total; }
 
@@ -162,17 +169,19 @@ class vorn_text_model {
 
   private:
     vorn_textctrl_line* line_at(int n);
-    void add_chunk_to_lines(const vorn_textctrl_chunk* raw);
+    void add_chunk_to_lines(const char* text, int length, vorn_color color);
     void append_segment(const char* piece, int length, vorn_color color);
     void calc_break_position(vorn_textctrl_line* line);
     void next_line();
-    int text_width(const char* text, int length) const;
     void release_line(vorn_textctrl_line* line);
-    // Gives back every line chunk, and with raw_too every raw run; all lines end up empty.
-    void release_chunks(bool raw_too);
+    // Gives back every line chunk; all lines end up empty.
+    void release_chunks();
     void request_repaint();
     char* arena_reserve(int bytes);
     void arena_reset();
+    int palette_slot(vorn_color color);
+    // Decodes the raw run whose header starts at p; returns the byte after it.
+    const char* read_raw_run(const char* p, raw_run* run) const;
 
     int char_widths[256] = {};
     int height_of_line = 0;
@@ -201,15 +210,32 @@ class vorn_text_model {
     int capacity = 0;
     int highest_used = -1; // highest line index ever made
 
-    vorn_textctrl_chunk* raw_first = nullptr;
-    vorn_textctrl_chunk** raw_tail = &raw_first;
-
-    // Run texts live in large blocks owned here (an append copies its run once and takes no
-    // allocation of its own); only clear_text gives them back.
+    // The raw runs live in large blocks owned here, back to back: a 4-byte header (length, and
+    // the slot of the color in `palette`, or wide_color_slot when the 12 bytes of the color
+    // follow the header), the text, a NUL. An append copies its run once and takes no allocation
+    // of its own; only clear_text gives the blocks back (for reuse by any store).
     std::vector<char*> arena_blocks;
-    int arena_top = 0; // bytes used in the last block
+    std::vector<int> arena_block_used; // bytes used in each block
+    int arena_top = 0;                 // bytes used in the last block
     long arena_used_total = 0;
+    long raw_count = 0;
+    // The colors runs were appended in: a scrollback shows a handful, so most run headers name
+    // their color in two bytes instead of twelve.
+    std::vector<vorn_color> palette;
+    int palette_last = -1; // slot found last, tried first
 };
+
+template <class Visit> void vorn_text_model::for_each_raw_run(Visit&& visit) const {
+    for (size_t b = 0; b < arena_blocks.size(); b++) {
+        const char* p = arena_blocks[b];
+        const char* end = p + (b + 1 == arena_blocks.size() ? arena_top : arena_block_used[b]);
+        while (p < end) {
+            raw_run run;
+            p = read_raw_run(p, &run);
+            visit(run);
+        }
+    }
+}
 
 template <class Draw> void vorn_text_model::for_each_visible_line(Draw&& draw) {
     std::lock_guard<std::recursive_mutex> hold(lock);

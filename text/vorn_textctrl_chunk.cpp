@@ -11,7 +11,7 @@ long in_use = 0;
 }
 
 vorn_textctrl_chunk* chunk_take() {
-    auto* chunk = new (pool_take(chunk_pool)) vorn_textctrl_chunk{nullptr, nullptr, 0, 0, {}};
+    auto* chunk = new (pool_take(chunk_pool)) vorn_textctrl_chunk{nullptr, nullptr, {}, 0, 0};
     in_use++;
     return chunk;
 }

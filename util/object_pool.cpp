@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer)
@@ -132,4 +133,69 @@ void pool_release(object_pool& pool, void* object) {
     write_link(object, pool.free_head);
     poison_free_object(object, size);
     pool.free_head = object;
+}
+
+namespace {
+
+// The arenas are used on the GUI thread, but a block is taken only once per megabyte, so a lock
+// costs nothing and keeps the cache sound should a store ever be filled elsewhere.
+std::mutex arena_cache_lock;
+char* arena_cache[arena_block_cache_limit];
+int arena_cached = 0;
+
+} // namespace
+
+void arena_unpoison(const void* bytes, size_t length) {
+#ifdef KESTREL_POOL_ASAN
+    ASAN_UNPOISON_MEMORY_REGION(bytes, length);
+#else
+    (void)bytes;
+    (void)length;
+#endif
+}
+
+void arena_poison(const void* bytes, size_t length) {
+#ifdef KESTREL_POOL_ASAN
+    ASAN_POISON_MEMORY_REGION(bytes, length);
+#else
+    (void)bytes;
+    (void)length;
+#endif
+}
+
+char* arena_block_take() {
+    {
+        std::lock_guard<std::mutex> hold(arena_cache_lock);
+        if (arena_cached > 0)
+            return arena_cache[--arena_cached];
+    }
+    char* block = (char*)malloc(arena_block_bytes);
+    if (!block) {
+        vorn_client_debug_log("Error in arena_block_take(), malloc failed for %zu bytes.  Failing "
+                              "and exiting.\n",
+                              arena_block_bytes);
+        exit(1);
+    }
+    arena_poison(block, arena_block_bytes);
+    return block;
+}
+
+void arena_block_release(char* block) {
+    if (!block)
+        return;
+    arena_poison(block, arena_block_bytes);
+    {
+        std::lock_guard<std::mutex> hold(arena_cache_lock);
+        if (arena_cached < arena_block_cache_limit) {
+            arena_cache[arena_cached++] = block;
+            return;
+        }
+    }
+    arena_unpoison(block, arena_block_bytes); // the C library may write into what it gets back
+    free(block);
+}
+
+int arena_blocks_cached() {
+    std::lock_guard<std::mutex> hold(arena_cache_lock);
+    return arena_cached;
 }

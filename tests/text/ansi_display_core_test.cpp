@@ -1,11 +1,14 @@
 // Tests of the ANSI pane core: runs, rerender, clear, suspend, following, scrolling, lines.
 #include "text/ansi_display_core.h"
 #include "text/color_schemes.h"
+#include "util/object_pool.h"
 
 #include "tests/support/log_capture.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -57,7 +60,7 @@ struct pane {
             char buffer[48];
             snprintf(buffer, sizeof buffer, "@%02X%02X%02X/%02X/%d", e.red, e.green, e.blue, e.code,
                      e.flags);
-            out.push_back(e.text + buffer);
+            out.push_back(std::string(e.text) + buffer);
         }
         return out;
     }
@@ -71,11 +74,11 @@ struct pane {
 // Every raw run of the model as "text@RRGGBB".
 std::vector<std::string> model_runs(const vorn_text_model& m) {
     std::vector<std::string> out;
-    for (const vorn_textctrl_chunk* c = m.raw_head(); c; c = c->next) {
+    m.for_each_raw_run([&out](const vorn_text_model::raw_run& r) {
         char buffer[16];
-        snprintf(buffer, sizeof buffer, "@%06X", packed_from_color(c->color));
-        out.push_back(std::string(c->text, (size_t)c->length) + buffer);
-    }
+        snprintf(buffer, sizeof buffer, "@%06X", packed_from_color(r.color));
+        out.push_back(std::string(r.text, (size_t)r.length) + buffer);
+    });
     return out;
 }
 
@@ -216,7 +219,7 @@ TEST_F(AnsiDisplayCore, ClearDisplayEmptiesAndResetsColors) {
         p.core.clear_display();
         EXPECT_TRUE(p.core.render_list().empty());
         EXPECT_TRUE(p.core.pending_text().empty());
-        EXPECT_EQ(p.model.raw_head() != nullptr, c.model_kept);
+        EXPECT_EQ(p.model.has_raw_runs(), c.model_kept);
         p.core.add_text("w");
         EXPECT_EQ(p.runs(), std::vector<std::string>{"w@A0A0A0/37/0"});
     }
@@ -249,6 +252,100 @@ TEST_F(AnsiDisplayCore, RunsAndRenderListStayBounded) {
     EXPECT_LE(kept, limit);
     EXPECT_EQ(q.core.render_list().back().text, "12345");
 }
+
+// The store behind the render list, against a plain queue: runs cross text blocks and record
+// blocks, the list empties and fills again, and one run is longer than a block.
+TEST(RenderRunList, MatchesAQueueAcrossBlocks) {
+    render_run_list list;
+    struct run_of {
+        std::string text;
+        int rgb, code, flags;
+    };
+    std::deque<run_of> expected;
+    uint32_t seed = 7;
+    auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return seed >> 8;
+    };
+    auto check = [&] {
+        ASSERT_EQ(list.size(), expected.size());
+        size_t i = 0;
+        for (const vorn_render_list& run : list) {
+            ASSERT_EQ(run.text, expected[i].text) << i;
+            ASSERT_EQ((run.red << 16) | (run.green << 8) | run.blue, expected[i].rgb) << i;
+            ASSERT_EQ(run.code, expected[i].code) << i;
+            ASSERT_EQ(run.flags, expected[i].flags) << i;
+            i++;
+        }
+        i = expected.size();
+        for (auto run = list.rbegin(); run != list.rend(); ++run) {
+            i--;
+            ASSERT_EQ(run->text, expected[i].text) << i;
+        }
+        if (!expected.empty()) {
+            EXPECT_EQ(list.front().text, expected.front().text);
+            EXPECT_EQ(list.back().text, expected.back().text);
+        }
+    };
+    auto push = [&](std::string text) {
+        const run_of run = {std::move(text), (int)(next() & 0xFFFFFF), (int)(next() % 300) - 150,
+                            (int)(next() % 16)};
+        list.push_back(run.text.data(), run.text.size(), run.rgb, run.code, run.flags);
+        expected.push_back(run);
+    };
+    // Two and a half text blocks of short runs (about 200 000 records, more than one block),
+    // then the front half dropped.
+    for (size_t bytes = 0; bytes < arena_block_bytes * 5 / 2;) {
+        const size_t length = 1 + next() % 24;
+        push(std::string(length, (char)('a' + next() % 26)));
+        bytes += length;
+    }
+    ASSERT_NO_FATAL_FAILURE(check());
+    while (expected.size() > 100000) {
+        EXPECT_EQ(list.pop_front(), expected.front().text.size());
+        expected.pop_front();
+    }
+    ASSERT_NO_FATAL_FAILURE(check());
+    // A run longer than a block between short ones, and the list dropped to empty and refilled.
+    push(std::string(arena_block_bytes + 3, 'L'));
+    push("after");
+    ASSERT_NO_FATAL_FAILURE(check());
+    while (!expected.empty()) {
+        list.pop_front();
+        expected.pop_front();
+    }
+    EXPECT_EQ(list.pop_front(), 0u);
+    ASSERT_NO_FATAL_FAILURE(check());
+    push("again");
+    push(std::string(arena_block_bytes, 'x'));
+    ASSERT_NO_FATAL_FAILURE(check());
+    list.clear();
+    expected.clear();
+    ASSERT_NO_FATAL_FAILURE(check());
+}
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define RENDER_TEST_ASAN 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define RENDER_TEST_ASAN 1
+#endif
+
+#ifdef RENDER_TEST_ASAN
+// The text of a dropped run is poisoned like a released pool object.
+TEST(RenderRunListDeathTest, DroppedTextIsPoisoned) {
+    render_run_list list;
+    list.push_back("first run", 9, 0, 0, 0);
+    list.push_back("second run", 10, 0, 0, 0);
+    const char* dropped = list.front().text.data();
+    list.pop_front();
+    volatile const char* stale = dropped;
+    EXPECT_DEATH((void)stale[2], "use-after-poison");
+    EXPECT_EQ(list.front().text, "second run");
+}
+#endif
 
 TEST_F(AnsiDisplayCore, LineCollectorPassesCompletedLines) {
     struct {

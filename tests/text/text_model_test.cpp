@@ -145,6 +145,69 @@ TEST(TextWrap, DisabledWrapKeepsLongLines) {
     EXPECT_EQ(lines_of(m), (lines{"abcdefgh", "xy"}));
 }
 
+// A chunk's width is 16-bit: a piece wider than that (the widest glyphs, no wrap) is stored as
+// several chunks with the same text and color, and the line's width is the whole sum.
+TEST(TextWrap, PieceWiderThanAChunkIsStoredInSeveralChunks) {
+    glyph_table huge;
+    huge.fill_uniform(glyph_table::max_glyph_side, glyph_height, 255);
+    vorn_text_model m;
+    m.compute_char_widths(huge, false);
+    m.on_resize(100, 100);
+    m.wrap_enabled = 0;
+    m.foreground = color_cyan;
+    const std::string text(150, 'w');
+    m.append_text((text + "\nok").c_str());
+    EXPECT_EQ(lines_of(m), (lines{text, "ok"}));
+    const vorn_textctrl_line* l = m.line(0);
+    EXPECT_EQ(l->width, 150 * glyph_table::max_glyph_side);
+    int chunks = 0;
+    for (const vorn_textctrl_chunk* c = l->first; c; c = c->next, chunks++) {
+        EXPECT_LE(c->width, max_chunk_width);
+        EXPECT_EQ(c->color.green, 255);
+    }
+    EXPECT_EQ(chunks, 3);
+    expect_consistent(m);
+}
+
+// Runs name their color through a small palette; runs in colors beyond it carry the color
+// themselves. Either way every run and every line piece keeps its own color through a rewrap.
+TEST(TextAppend, EveryRunKeepsItsColorBeyondThePalette) {
+    model_at m(70);
+    constexpr int colors = 700;
+    for (int i = 0; i < colors; i++) {
+        m.foreground = vorn_color(i % 256, i / 256, i % 3 == 0 ? -i : 7);
+        m.append_text(i % 2 ? "ab\n" : "cd ef gh ");
+    }
+    auto expect_colors = [&] {
+        int i = 0;
+        m.for_each_raw_run([&i](const vorn_text_model::raw_run& r) {
+            EXPECT_EQ(r.color.red, i % 256) << i;
+            EXPECT_EQ(r.color.green, i / 256) << i;
+            EXPECT_EQ(r.color.blue, i % 3 == 0 ? -i : 7) << i;
+            EXPECT_EQ(std::string(r.text, (size_t)r.length), i % 2 ? "ab\n" : "cd ef gh ") << i;
+            EXPECT_EQ(r.text[r.length], '\0') << i;
+            i++;
+        });
+        EXPECT_EQ(i, colors);
+        // Line n holds run 2n ("cd ef gh ", wrapped after "cd ef ") and run 2n + 1.
+        for (int n = 0; n < colors / 2; n++) {
+            const vorn_textctrl_chunk* first = m.line(2 * n)->first;
+            const vorn_textctrl_chunk* last = m.line(2 * n + 1)->first->next;
+            ASSERT_NE(last, nullptr);
+            EXPECT_EQ(first->color.red, (2 * n) % 256) << n;
+            EXPECT_EQ(first->color.blue, (2 * n) % 3 == 0 ? -2 * n : 7) << n;
+            EXPECT_EQ(last->color.red, (2 * n + 1) % 256) << n;
+            EXPECT_EQ(last->color.green, (2 * n + 1) / 256) << n;
+        }
+    };
+    EXPECT_EQ(lines_of(m)[0], "cd ef ");
+    EXPECT_EQ(lines_of(m)[1], "gh ab");
+    expect_colors();
+    m.on_resize(71, 120);
+    expect_colors();
+    expect_consistent(m);
+}
+
 TEST(TextAppend, TabsStopEveryEightColumns) {
     struct tab_case {
         std::vector<const char*> appends;
@@ -210,8 +273,9 @@ TEST(TextAppend, LongRunIsCutButItsColumnsStillCount) {
     m.wrap_enabled = 0;
     const std::string long_run(6003, 'a');
     m.append_text(long_run.c_str());
-    ASSERT_NE(m.raw_head(), nullptr);
-    EXPECT_EQ(m.raw_head()->length, vorn_text_model::max_run_chars);
+    std::vector<int> run_lengths;
+    m.for_each_raw_run([&](const vorn_text_model::raw_run& r) { run_lengths.push_back(r.length); });
+    EXPECT_EQ(run_lengths, std::vector<int>{vorn_text_model::max_run_chars});
     // Column 6003 is five short of the next stop, though only 5999 characters were kept.
     m.append_text("\tx");
     EXPECT_EQ(m.line_length(0), vorn_text_model::max_run_chars + 5 + 1);
@@ -366,7 +430,7 @@ TEST(TextClear, ReleasesEveryChunkAndStartsOver) {
         m.clear_text();
         EXPECT_EQ(chunk_pool_in_use(), baseline);
         EXPECT_EQ(m.text_bytes(), 0);
-        EXPECT_EQ(m.raw_head(), nullptr);
+        EXPECT_FALSE(m.has_raw_runs());
         EXPECT_EQ(m.current_line(), 0);
         EXPECT_EQ(m.bottom_line(), 0);
         EXPECT_EQ(m.line_capacity(), vorn_text_model::line_table_step);
@@ -385,11 +449,10 @@ TEST(TextClear, ReleasesEveryChunkAndStartsOver) {
     EXPECT_EQ(chunk_pool_in_use(), baseline);
 }
 
-// Addresses of every raw run and line chunk, in the order a fill took them.
+// Addresses of every raw run's text and line chunk, in the order a fill took them.
 std::vector<const void*> chunk_addresses(const vorn_text_model& m) {
     std::vector<const void*> out;
-    for (const vorn_textctrl_chunk* c = m.raw_head(); c; c = c->next)
-        out.push_back(c);
+    m.for_each_raw_run([&out](const vorn_text_model::raw_run& r) { out.push_back(r.text); });
     for (int n = 0; n <= m.current_line(); n++)
         for (const vorn_textctrl_chunk* c = m.line(n)->first; c; c = c->next)
             out.push_back(c);
@@ -580,7 +643,7 @@ TEST(TextAppend, EmptyAndNullTextsAddNothing) {
     m.append_text("\n\n\n"); // all dropped as leading newlines
     m.append_text("");
     EXPECT_EQ(chunk_pool_in_use(), chunks);
-    EXPECT_EQ(m.raw_head(), nullptr);
+    EXPECT_FALSE(m.has_raw_runs());
     EXPECT_EQ(m.current_line(), 0);
 }
 

@@ -10,6 +10,7 @@
 #include <ctime>
 #include <gtest/gtest.h>
 #include <set>
+#include <vector>
 
 namespace {
 
@@ -72,6 +73,24 @@ TEST(ObjectPool, TakeReleaseReuse) {
         pool_release(pool, o);
 }
 
+// Released arena blocks are handed out again, up to the cache's limit; beyond it they are freed.
+TEST(ArenaBlocks, ReleasedBlocksAreReusedUpToTheLimit) {
+    std::vector<char*> taken;
+    for (int i = 0; i < arena_block_cache_limit + 3; i++) {
+        taken.push_back(arena_block_take());
+        arena_unpoison(taken.back(), arena_block_bytes);
+        memset(taken.back(), i, arena_block_bytes); // all of it is usable
+    }
+    EXPECT_EQ(arena_blocks_cached(), 0);
+    for (char* block : taken)
+        arena_block_release(block);
+    EXPECT_EQ(arena_blocks_cached(), arena_block_cache_limit);
+    // Last released, first taken: the block still warm in the cache.
+    char* again = arena_block_take();
+    EXPECT_EQ(again, taken[arena_block_cache_limit - 1]);
+    arena_block_release(again);
+}
+
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer)
 #define POOL_TEST_ASAN 1
@@ -93,6 +112,16 @@ TEST(ObjectPoolDeathTest, UseAfterReleaseIsReported) {
     EXPECT_EQ(pool_take(pool), object);
     object[20] = 3;
     pool_release(pool, object);
+}
+
+TEST(ArenaBlocksDeathTest, ReleasedAndUnusedBytesAreReported) {
+    char* block = arena_block_take();
+    volatile char* bytes = block;
+    EXPECT_DEATH(bytes[100] = 1, "use-after-poison"); // not handed out yet
+    arena_unpoison(block, 64);
+    bytes[10] = 1;
+    arena_block_release(block);
+    EXPECT_DEATH(bytes[10] = 2, "use-after-poison");
 }
 #endif
 
