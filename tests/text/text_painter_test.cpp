@@ -116,8 +116,8 @@ std::string random_text(std::mt19937& rng) {
 // lines, the same text in other colors, scrolling both ways and far, holding and following,
 // selections, resizes (also below a line's height), flash backgrounds, compact and wrap changes,
 // other glyphs, top anchoring and clears. After every step the kept picture must equal a fresh full
-// paint, the rows not reported as changed must be untouched, and the plan made before the paint
-// must report the same.
+// paint, the rows not reported as changed must hold the old picture moved by the reported scroll,
+// and the plan made before the paint must report the same.
 TEST(TextPaintingWhatChanged, RandomChangesKeepThePictureExact) {
     std::mt19937 rng(20240613);
     pane p(170, 100);
