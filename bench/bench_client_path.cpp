@@ -1,6 +1,9 @@
 // Benchmark: the whole text path of one process, from socket chunks to a painted pane: decoder,
 // dispatcher, ANSI pane core and scrollback store, with one back-buffer paint per chunk, beside a
-// memcpy of the same bytes; once with an empty scrollback and once with a million lines held.
+// memcpy of the same bytes; once with an empty scrollback and once with a million lines held. The
+// pane is painted as the text control paints it: only what changed since the last paint. Socket-
+// sized chunks scroll the pane by more than a page each; the trickle cases hand over a few lines
+// per paint, where a moved picture plus the new lines replaces most of the drawing.
 // Every allocation and page fault of the path is counted, and the held case reports the memory a
 // held line costs, all stores included.
 #include "bench/bench_main.h"
@@ -78,8 +81,12 @@ namespace {
 
 // The seed of the simulator's flood scenario, so these are the bytes a flooded client receives.
 constexpr uint64_t flood_seed = 0x4b65737472656cULL;
-// The socket hands the decoder chunks of this size.
+// The socket hands the decoder chunks of this size; a trickle of game text, a few lines.
 constexpr size_t chunk_bytes = 10000;
+constexpr size_t trickle_chunk_bytes = 200;
+// Trickle runs feed this much of the stream: each chunk costs a paint.
+constexpr size_t trickle_bytes = size_t(1) << 20;
+constexpr size_t trickle_smoke_bytes = size_t(64) << 10;
 // Bytes of flood text one iteration feeds through the path.
 constexpr size_t stream_bytes = size_t(16) << 20;
 constexpr size_t stream_smoke_bytes = size_t(1) << 20;
@@ -186,10 +193,10 @@ class client_path final : public decoder_sink {
         model.on_resize(columns * glyph_px, rows * glyph_height);
     }
 
-    void feed(const char* bytes, size_t length, bool paint) {
+    void feed(const char* bytes, size_t length, bool paint, size_t chunk = chunk_bytes) {
         painting = paint;
-        for (size_t at = 0; at < length; at += chunk_bytes)
-            decoder.process(bytes + at, (int)std::min(chunk_bytes, length - at), *this);
+        for (size_t at = 0; at < length; at += chunk)
+            decoder.process(bytes + at, (int)std::min(chunk, length - at), *this);
     }
 
     void begin_chunk() override {}
@@ -197,8 +204,13 @@ class client_path final : public decoder_sink {
         if (!pane.received_text)
             return;
         if (painting) {
-            paint_text_model(model, fixed_pitch(), &back_buffer);
+            paint_text_model(model, fixed_pitch(), &back_buffer, incremental ? &picture : nullptr,
+                             &changes);
             paints++;
+            if (changes.whole && changes.scroll_rows == 0)
+                full_paints++;
+            else if (changes.scroll_rows != 0)
+                moved_paints++;
         }
         pane.received_text = 0;
     }
@@ -217,6 +229,8 @@ class client_path final : public decoder_sink {
     vorn_text_model model;
     ansi_display_core pane;
     vorn_bitmap back_buffer;
+    text_picture_memory picture;
+    text_picture_changes changes;
     stream_decoder decoder;
     text_path_receivers receivers;
     const tag_sinks sinks = [this] {
@@ -225,18 +239,28 @@ class client_path final : public decoder_sink {
         return s;
     }();
     bool painting = true;
+    bool incremental = true; // false: every paint draws everything, as a baseline
     long paints = 0;
+    long full_paints = 0;  // drawn afresh
+    long moved_paints = 0; // picture moved, new lines drawn
 };
 
-// CPU seconds per MB of the empty case, for the held case's ratio when both run.
+// CPU seconds per MB of the empty cases, for the held cases' ratio when both run.
 double empty_s_per_mb = 0;
+double trickle_empty_s_per_mb = 0;
 
-void run_path(benchmark::State& state, int prefill_lines, bool paint) {
-    const std::string& s = flood_stream();
+// stream_length: 0 for the whole stream.
+void run_path(benchmark::State& state, int prefill_lines, bool paint, size_t chunk = chunk_bytes,
+              size_t stream_length = 0, bool incremental = true) {
+    const std::string& whole = flood_stream();
+    const std::string s =
+        stream_length ? whole.substr(0, std::min(stream_length, whole.size())) : whole;
+    const bool trickle = chunk != chunk_bytes;
+    double& empty_figure = trickle ? trickle_empty_s_per_mb : empty_s_per_mb;
     std::vector<char> copy(s.size());
     std::unique_ptr<client_path> path;
     double path_s = 0, memcpy_s = 0;
-    long paints = 0, path_allocations = 0, path_faults = 0;
+    long paints = 0, full_paints = 0, moved_paints = 0, path_allocations = 0, path_faults = 0;
     if (prefill_lines > 0) {
         // Built once outside the timed region: the flood itself, unpainted, until enough lines
         // are held. Every timed iteration then adds to it. What the held lines cost in memory is
@@ -246,7 +270,7 @@ void run_path(benchmark::State& state, int prefill_lines, bool paint) {
         const long rss_before = status_bytes("VmRSS");
         path = std::make_unique<client_path>();
         while (path->model.current_line() < prefill_lines)
-            path->feed(s.data(), s.size(), false);
+            path->feed(whole.data(), whole.size(), false);
         const long peak = status_bytes(peak_reset ? "VmHWM" : "VmRSS");
         const int held = path->model.current_line();
         long columns_held = 0;
@@ -264,7 +288,9 @@ void run_path(benchmark::State& state, int prefill_lines, bool paint) {
         state.PauseTiming();
         if (prefill_lines == 0)
             path = std::make_unique<client_path>();
+        path->incremental = incremental;
         const long paints_before = path->paints;
+        const long full_before = path->full_paints, moved_before = path->moved_paints;
         double start = cpu_seconds();
         memcpy(copy.data(), s.data(), s.size());
         benchmark::DoNotOptimize(copy.data());
@@ -275,12 +301,14 @@ void run_path(benchmark::State& state, int prefill_lines, bool paint) {
         const long allocations_before = allocations.load(std::memory_order_relaxed);
         const long faults_before = minor_faults();
         start = cpu_seconds();
-        path->feed(s.data(), s.size(), paint);
+        path->feed(s.data(), s.size(), paint, chunk);
         benchmark::DoNotOptimize(path->back_buffer.data());
         path_s += cpu_seconds() - start;
         path_faults += minor_faults() - faults_before;
         path_allocations += allocations.load(std::memory_order_relaxed) - allocations_before;
         paints += path->paints - paints_before;
+        full_paints += path->full_paints - full_before;
+        moved_paints += path->moved_paints - moved_before;
 
         state.PauseTiming();
         if (prefill_lines == 0)
@@ -296,16 +324,23 @@ void run_path(benchmark::State& state, int prefill_lines, bool paint) {
     state.counters["allocations_per_MB"] = (double)path_allocations / mb;
     state.counters["page_faults_per_MB"] = (double)path_faults / mb;
     state.counters["paints_per_chunk"] =
-        (double)paints /
-        ((double)((s.size() + chunk_bytes - 1) / chunk_bytes) * state.iterations());
-    if (!paint) {
-        state.counters["x_painted"] = empty_s_per_mb > 0 ? empty_s_per_mb / s_per_mb : 0;
+        (double)paints / ((double)((s.size() + chunk - 1) / chunk) * state.iterations());
+    if (paints > 0) {
+        // Shares of the paints that drew everything, and that moved the picture and drew the
+        // new lines; the rest drew only changed lines or nothing.
+        state.counters["full_share"] = (double)full_paints / (double)paints;
+        state.counters["moved_share"] = (double)moved_paints / (double)paints;
+    }
+    if (!incremental) {
+        state.counters["x_incremental"] = empty_figure > 0 ? s_per_mb / empty_figure : 0;
+    } else if (!paint) {
+        state.counters["x_painted"] = empty_figure > 0 ? empty_figure / s_per_mb : 0;
     } else if (prefill_lines == 0) {
-        empty_s_per_mb = s_per_mb;
+        empty_figure = s_per_mb;
     } else {
         state.counters["lines_held_at_end"] = path->model.current_line();
-        if (empty_s_per_mb > 0)
-            state.counters["x_empty"] = s_per_mb / empty_s_per_mb;
+        if (empty_figure > 0)
+            state.counters["x_empty"] = s_per_mb / empty_figure;
     }
 }
 
@@ -323,6 +358,22 @@ void BM_client_path_unpainted(benchmark::State& state) {
     run_path(state, 0, false);
 }
 
+// A few lines per paint: the pane mostly moves and draws its new lines.
+void BM_client_path_trickle_empty(benchmark::State& state) {
+    run_path(state, 0, true, trickle_chunk_bytes, smoke ? trickle_smoke_bytes : trickle_bytes);
+}
+
+void BM_client_path_trickle_held(benchmark::State& state) {
+    run_path(state, smoke ? held_smoke_lines : held_lines, true, trickle_chunk_bytes,
+             smoke ? trickle_smoke_bytes : trickle_bytes);
+}
+
+// The trickle with every paint drawn afresh (x_incremental: how many times dearer that is).
+void BM_client_path_trickle_full_paints(benchmark::State& state) {
+    run_path(state, 0, true, trickle_chunk_bytes, smoke ? trickle_smoke_bytes : trickle_bytes,
+             false);
+}
+
 // Few iterations: each one feeds 16 MB, and the held case's scrollback grows with every one.
 BENCHMARK(BM_client_path_empty)
     ->MeasureProcessCPUTime()
@@ -333,6 +384,18 @@ BENCHMARK(BM_client_path_held)
     ->Iterations(5)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_client_path_unpainted)
+    ->MeasureProcessCPUTime()
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_client_path_trickle_empty)
+    ->MeasureProcessCPUTime()
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_client_path_trickle_held)
+    ->MeasureProcessCPUTime()
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_client_path_trickle_full_paints)
     ->MeasureProcessCPUTime()
     ->Iterations(5)
     ->Unit(benchmark::kMillisecond);

@@ -398,6 +398,22 @@ void vorn_bitmap::ClearAlpha() {
         store(p + 4 * i, load(p + 4 * i) | opaque);
 }
 
+void vorn_bitmap::ScrollRows(int dy) {
+    if (pixels.empty()) {
+        access_failed("ScrollRows");
+        return;
+    }
+    if (dy == 0 || dy >= h || dy <= -h)
+        return;
+    const size_t stride = (size_t)w * 4;
+    const size_t moved = (size_t)(h - (dy > 0 ? dy : -dy)) * stride;
+    uint8_t* base = pixels.data();
+    if (dy > 0)
+        memmove(base, base + (size_t)dy * stride, moved);
+    else
+        memmove(base + (size_t)(-dy) * stride, base, moved);
+}
+
 void vorn_bitmap::DrawFilledRectangle(int x0, int y0, int x1, int y1, const vorn_color* c) {
     if (!c)
         return;

@@ -85,6 +85,11 @@ class vorn_bitmap {
     void ClearRows(int y0, int y1, const vorn_color* c);
     // Every pixel's alpha := 255.
     void ClearAlpha();
+    // Moves the whole picture up by dy rows (down when dy is negative), all four bytes of every
+    // pixel: row y receives what row y + dy held. The rows nothing moves into keep their bytes.
+    // A shift of the height or more moves nothing; a picture that keeps its old text and only
+    // needs the new rows drawn is cheaper this way than drawn again.
+    void ScrollRows(int dy);
 
     // Rectangles include both corners, which may be given in any order.
     void DrawFilledRectangle(int x0, int y0, int x1, int y1, const vorn_color* c);

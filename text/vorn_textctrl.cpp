@@ -30,15 +30,60 @@ void vorn_textctrl::set_font(vorn_font* new_font, bool compact_mode) {
         text.set_font(font->glyphs(), compact_mode);
 }
 
-void vorn_textctrl::on_resize(bool) {
+void vorn_textctrl::on_resize(bool buffer_recreated) {
+    if (buffer_recreated)
+        picture.forget();
     int w, h;
     GetSize(&w, &h);
     text.on_resize(w, h);
 }
 
-void vorn_textctrl::repaint_internal(vorn_bitmap* target) {
+const glyph_table& vorn_textctrl::glyphs() const {
     static const glyph_table no_glyphs;
-    paint_text_model(text, font ? font->glyphs() : no_glyphs, target);
+    return font ? font->glyphs() : no_glyphs;
+}
+
+void vorn_textctrl::repaint_internal(vorn_bitmap* target) {
+    if (target == &back_buffer())
+        paint_text_model(text, glyphs(), target, &picture, &painted);
+    else
+        paint_text_model(text, glyphs(), target);
+}
+
+void vorn_textctrl::render(vorn_bitmap* target) {
+    repaint_internal(target);
+    if (target != &back_buffer() || !painted.any())
+        return;
+    // Rows drawn that this paint does not put on screen (text changed without a request, or
+    // after the rows were planned) are asked for, so the screen never keeps an older picture.
+    const wxRegion& area = GetUpdateRegion();
+    const int w = target->width();
+    if (painted.whole) {
+        if (area.Contains(wxRect(0, 0, w, target->height())) != wxInRegion)
+            vorn_embedded_window::request_repaint();
+        return;
+    }
+    for (const text_row_range& r : painted.rows) {
+        const wxRect rows(0, r.first, w, r.last - r.first + 1);
+        if (area.Contains(rows) != wxInRegion)
+            vorn_embedded_window::request_repaint(rows.x, rows.y, rows.width, rows.height);
+    }
+}
+
+void vorn_textctrl::request_repaint() {
+    plan_text_paint(text, glyphs(), back_buffer(), &picture, &planned);
+    const int w = back_buffer().width();
+    if (planned.whole) {
+        vorn_embedded_window::request_repaint();
+    } else if (planned.rows.empty()) {
+        // Callers also ask before they change the model (a clear asks while clearing the
+        // selection, before the text goes). A paint must follow all the same: one row costs
+        // next to nothing, and the paint asks for whatever it then finds changed.
+        vorn_embedded_window::request_repaint(0, 0, w, 1);
+    } else {
+        for (const text_row_range& r : planned.rows)
+            vorn_embedded_window::request_repaint(0, r.first, w, r.last - r.first + 1);
+    }
 }
 
 void vorn_textctrl::mouse_handler(wxMouseEvent& event) {

@@ -6,6 +6,7 @@
 #include "hud/vorn_embedded_window.h"
 #include "text/color_flash.h"
 #include "text/text_owner.h"
+#include "text/text_painter.h"
 #include "text/vorn_text_model.h"
 
 class vorn_font;
@@ -26,10 +27,17 @@ class vorn_textctrl : public vorn_embedded_window {
     void set_font(vorn_font* new_font, bool compact_mode);
 
     void on_resize(bool buffer_recreated) override;
-    void render(vorn_bitmap* target) override { repaint_internal(target); }
+    void render(vorn_bitmap* target) override;
     bool animation_callback(int elapsed_ms) override;
 
+    // Paints the pane into target: into the back buffer only what changed since its last paint,
+    // into any other picture everything.
     void repaint_internal(vorn_bitmap* target);
+    // Asks for the rows of the pane that changed to be painted and shown: the whole pane when it
+    // scrolled or its size, font or colors changed, else only the changed rows (one row when
+    // none changed yet). A paint that draws rows outside what it shows asks for them in turn.
+    using vorn_embedded_window::request_repaint;
+    void request_repaint();
     int url_clicked_on(int line, int offset);
     void copy_selection_to_clipboard();
     void normalise_selection();
@@ -43,6 +51,7 @@ class vorn_textctrl : public vorn_embedded_window {
     const color_flash_list& flash_list() const { return flashes; }
 
   private:
+    const glyph_table& glyphs() const;
     void start_autoscroll();
     void on_capture_lost(wxMouseCaptureLostEvent& event);
     void on_set_focus(wxFocusEvent& event);
@@ -55,6 +64,10 @@ class vorn_textctrl : public vorn_embedded_window {
     int autoscroll_lines = 0;
     int ignore_until_button_up = 0;
     int dragging = 0;
+    // What the back buffer holds, and what the last plan and paint found changed.
+    text_picture_memory picture;
+    text_picture_changes planned;
+    text_picture_changes painted;
 
     wxDECLARE_EVENT_TABLE();
 };

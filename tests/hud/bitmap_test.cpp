@@ -5,6 +5,7 @@
 #include "tests/hud/picture_text.h"
 #include "tests/support/log_capture.h"
 
+#include <cstring>
 #include <functional>
 #include <gtest/gtest.h>
 #include <string>
@@ -128,6 +129,36 @@ TEST(Bitmap, OnlyClearAndClearAlphaWriteAlpha) {
     b.data()[3] = 9;
     b.Clear(&ink);
     EXPECT_EQ(b.pixel(0, 0), (pixel{200, 10, 20, 255}));
+}
+
+// Rows move whole, alpha included: row y receives row y + dy, the rows nothing moves into keep
+// their bytes, and a shift of the whole height or more changes nothing.
+TEST(Bitmap, ScrollRowsMovesEveryByteOfWholeRows) {
+    constexpr int width = 3, height = 5;
+    const auto numbered = [] {
+        vorn_bitmap b(width, height);
+        for (int i = 0; i < width * height * 4; i++)
+            b.data()[i] = (uint8_t)(i * 7 + 1);
+        return b;
+    };
+    const vorn_bitmap original = numbered();
+    const size_t stride = (size_t)width * 4;
+    for (int dy : {-6, -5, -4, -2, -1, 0, 1, 2, 4, 5, 6}) {
+        vorn_bitmap b = numbered();
+        b.ScrollRows(dy);
+        for (int y = 0; y < height; y++) {
+            const int from = dy >= height || dy <= -height ? y : y + dy;
+            const int source = from >= 0 && from < height ? from : y; // uncovered rows stay
+            EXPECT_EQ(memcmp(b.data() + (size_t)y * stride,
+                             original.data() + (size_t)source * stride, stride),
+                      0)
+                << "dy " << dy << " row " << y;
+        }
+    }
+    vorn_bitmap empty(0, 0);
+    log_capture log(2);
+    empty.ScrollRows(1);
+    EXPECT_EQ(log.text(), "Error in vorn_bitmap::ScrollRows(), pixel data failed?\n");
 }
 
 // Glyph pixels blend ink over the paper by coverage / 256, opaque text over its own paper and

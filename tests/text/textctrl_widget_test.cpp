@@ -1,5 +1,6 @@
 // vorn_textctrl under a real toolkit: copy on select into the X primary selection, auto-scroll
-// while dragging above the pane, links through the safe browser launch, color flashes.
+// while dragging above the pane, links through the safe browser launch, color flashes, and
+// repaints that put only the changed rows on screen.
 #include "hud/fonts.h"
 #include "hud/vorn_font.h"
 #include "tests/support/process.h"
@@ -9,11 +10,13 @@
 #include "util/browser.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <gtest/gtest.h>
 #include <memory>
 #include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 #include <wx/frame.h>
 
 using namespace test_support;
@@ -212,6 +215,82 @@ TEST_F(TextCtrl, ColorFlashFadesTickByTickAndReturnsToTheBase) {
 } // namespace
 
 namespace {
+
+// Records the box of the update region of every paint of a window, before the window draws.
+class paint_boxes {
+  public:
+    explicit paint_boxes(wxWindow* w) : window(w) {
+        window->Bind(wxEVT_PAINT, &paint_boxes::on_paint, this);
+    }
+    ~paint_boxes() { window->Unbind(wxEVT_PAINT, &paint_boxes::on_paint, this); }
+    paint_boxes(const paint_boxes&) = delete;
+    paint_boxes& operator=(const paint_boxes&) = delete;
+    std::vector<wxRect> boxes;
+
+  private:
+    void on_paint(wxPaintEvent& event) {
+        boxes.push_back(window->GetUpdateRegion().GetBox());
+        event.Skip();
+    }
+    wxWindow* window;
+};
+
+// A request puts on screen only what changed: the band of a line that grew, the whole pane when
+// new lines scrolled it, one row when nothing changed. Rows a paint draws without having been
+// asked for (the model changed after the request) are asked for by that paint. The back buffer
+// always equals a full paint.
+TEST_F(TextCtrl, RepaintsShowOnlyTheRowsThatChanged) {
+    vorn_text_model& m = ctrl->model();
+    for (int i = 0; i < 20; i++)
+        m.append_text(("line " + std::to_string(i) + "\n").c_str());
+    const int w = m.control_width(), h = m.control_height(), lh = m.line_height();
+    const int bottom_top = h - lh - 1;
+    const auto matches_full_paint = [&] {
+        vorn_bitmap fresh(w, h);
+        ctrl->repaint_internal(&fresh);
+        const vorn_bitmap& kept = ctrl->back_buffer();
+        return kept.width() == w && kept.height() == h &&
+               memcmp(kept.data(), fresh.data(), (size_t)w * (size_t)h * 4) == 0;
+    };
+    {
+        paint_boxes first(ctrl);
+        ctrl->request_repaint();
+        ASSERT_TRUE(pump_until([&] { return !first.boxes.empty(); }));
+    }
+    ASSERT_TRUE(matches_full_paint());
+
+    paint_boxes paints(ctrl);
+    m.append_text("grows");
+    ctrl->request_repaint();
+    ASSERT_TRUE(pump_until([&] { return !paints.boxes.empty(); }));
+    EXPECT_EQ(paints.boxes.back(), wxRect(0, bottom_top, w, lh));
+    EXPECT_TRUE(matches_full_paint());
+
+    paints.boxes.clear();
+    m.append_text(" and\nscrolls\n");
+    ctrl->request_repaint();
+    ASSERT_TRUE(pump_until([&] { return !paints.boxes.empty(); }));
+    EXPECT_EQ(paints.boxes.back(), wxRect(0, 0, w, h));
+    EXPECT_TRUE(matches_full_paint());
+
+    // Nothing changed: a single row, so that a change made after the request still gets a paint.
+    paints.boxes.clear();
+    ctrl->request_repaint();
+    ASSERT_TRUE(pump_until([&] { return !paints.boxes.empty(); }));
+    EXPECT_EQ(paints.boxes.back(), wxRect(0, 0, w, 1));
+
+    paints.boxes.clear();
+    ctrl->request_repaint();
+    m.append_text("after the request");
+    ASSERT_TRUE(pump_until([&] {
+        for (const wxRect& r : paints.boxes)
+            if (r.Contains(wxRect(0, bottom_top, w, lh)))
+                return true;
+        return false;
+    })) << "the drawn rows never reached the screen";
+    EXPECT_EQ(paints.boxes.front(), wxRect(0, 0, w, 1));
+    EXPECT_TRUE(matches_full_paint());
+}
 
 TEST_F(TextCtrl, SelectedCharactersArePaintedOnTheSelectionBackground) {
     vorn_text_model& m = ctrl->model();
