@@ -11,11 +11,15 @@ class vorn_tcp_socket;
 constexpr int default_game_port = 3102;
 // The TCP connect waits this long; the TLS handshake after it has its own bound.
 constexpr int game_connect_timeout_ms = 5000;
-// Bytes taken from the socket per read. A tick reads until nothing is left, it has taken
-// game_read_per_tick bytes or it has spent game_read_budget_ms, so that a server pouring out text
-// cannot keep the window from drawing and reading keys; the rest waits for the next tick.
+// Bytes taken from the socket per read: one read of the socket and one pass of the decoder.
 constexpr int game_read_chunk = 10000;
-constexpr int game_read_per_tick = 256 * 1024;
+// A tick reads until nothing is left or it has spent this long, whichever comes first; the rest
+// waits for the next tick. It is a time, not a byte count, so a fast server is limited only by how
+// quickly the client can take its text in. 8 ms is 40% of the 20 ms tick: the other 12 ms are for
+// what the tick must still do after reading (one paint of the text that came in, the keys typed
+// meanwhile, the other panels' animations), so a key typed during a flood reaches the screen
+// within the next tick or two and the window never freezes. The check comes after each chunk, so
+// a tick can run over by the time one chunk takes.
 constexpr int game_read_budget_ms = 8;
 
 class game_connection {
