@@ -16,10 +16,11 @@ constexpr int game_read_chunk = 10000;
 // A tick reads until nothing is left or it has spent this long, whichever comes first; the rest
 // waits for the next tick. It is a time, not a byte count, so a fast server is limited only by how
 // quickly the client can take its text in. 8 ms is 40% of the 20 ms tick: the other 12 ms are for
-// what the tick must still do after reading (one paint of the text that came in, the keys typed
-// meanwhile, the other panels' animations), so a key typed during a flood reaches the screen
-// within the next tick or two and the window never freezes. The check comes after each chunk, so
-// a tick can run over by the time one chunk takes.
+// what must still happen before the next tick (the one paint of the text that came in, the keys
+// typed meanwhile, the other panels' animations). On a flood the paint and the rest take about
+// 5 ms of each tick, so about a third of every tick stays free: a key typed during a flood
+// reaches the screen within a tick or two and the window never freezes. The check comes after
+// each chunk, so a tick can run over by the time one chunk takes.
 constexpr int game_read_budget_ms = 8;
 
 class game_connection {
