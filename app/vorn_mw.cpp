@@ -108,6 +108,9 @@ void vorn_mw::main_tick() {
     }
 
     socket_handler();
+    // Everything this tick read is in the scrollback: one repaint and one scroll-bar update.
+    if (main_text_window)
+        main_text_window->flush_received_text();
     run_animations(main_tick_ms);
     if (main_text_window)
         main_text_window->partial_line_tick();

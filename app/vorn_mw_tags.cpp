@@ -18,16 +18,11 @@ void vorn_mw::begin_client_message() {
     decoder.reset();
 }
 
-// A chunk costs at most one repaint of the main text window.
-void vorn_mw::begin_chunk() {
-    if (main_text_window)
-        main_text_window->core().received_text = 0;
-}
+// A chunk only marks the panes its text reached; the tick repaints each of them once after
+// reading the socket (flush_received_text), however many chunks came.
+void vorn_mw::begin_chunk() {}
 
-void vorn_mw::end_chunk() {
-    if (main_text_window && main_text_window->core().received_text)
-        main_text_window->refresh_text();
-}
+void vorn_mw::end_chunk() {}
 
 void vorn_mw::text_run(const char* bytes, int length) {
     router.text_run(bytes, length);

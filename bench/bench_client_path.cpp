@@ -1,14 +1,15 @@
 // Benchmark: the whole text path of one process, from socket chunks to a painted pane: decoder,
-// dispatcher, ANSI pane core and scrollback store, with one back-buffer paint per chunk, beside a
+// dispatcher, ANSI pane core and scrollback store, with one back-buffer paint per tick, beside a
 // memcpy of the same bytes; once with an empty scrollback and once with a million lines held. The
-// pane is painted as the text control paints it: only what changed since the last paint. Socket-
-// sized chunks scroll the pane by more than a page each; the trickle cases hand over a few lines
-// per paint, where a moved picture plus the new lines replaces most of the drawing.
+// pane is painted as the text control paints it: only what changed since the last paint. A flood
+// tick scrolls the pane by more than a page; the trickle cases hand over a few lines per paint,
+// where a moved picture plus the new lines replaces most of the drawing.
 // Every allocation and page fault of the path is counted, and the held case reports the memory a
 // held line costs, all stores included.
 #include "bench/bench_main.h"
 #include "hud/glyph_table.h"
 #include "hud/vorn_bitmap.h"
+#include "net/game_connection.h"
 #include "net/stream_decoder.h"
 #include "net/tag_dispatcher.h"
 #include "sim/sim_flood.h"
@@ -185,7 +186,9 @@ class text_path_receivers : public channel_tag_sink {
 
 // The main window's share of the path: text runs to the ANSI pane as the client routes them
 // (without a channel window, diverted channel text also lands in the main pane), tagged data to
-// the dispatcher, and a paint of the pane's back buffer after each chunk that brought text.
+// the dispatcher, and a paint of the pane's back buffer once per tick that brought text. A tick
+// reads chunks as the game connection does, until its time budget is spent; in the trickle cases
+// every chunk is a tick of its own, as a slow server's lines are.
 class client_path final : public decoder_sink {
   public:
     client_path() : pane(model), back_buffer(columns * glyph_px, rows * glyph_height) {
@@ -193,14 +196,31 @@ class client_path final : public decoder_sink {
         model.on_resize(columns * glyph_px, rows * glyph_height);
     }
 
-    void feed(const char* bytes, size_t length, bool paint, size_t chunk = chunk_bytes) {
+    static constexpr double tick_read_budget_s = game_read_budget_ms / 1000.0;
+    static double thread_seconds() {
+        timespec t;
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return (double)t.tv_sec + (double)t.tv_nsec * 1e-9;
+    }
+
+    void feed(const char* bytes, size_t length, bool paint, size_t chunk = chunk_bytes,
+              bool tick_per_chunk = false) {
         painting = paint;
-        for (size_t at = 0; at < length; at += chunk)
+        double tick_start = thread_seconds();
+        for (size_t at = 0; at < length; at += chunk) {
             decoder.process(bytes + at, (int)std::min(chunk, length - at), *this);
+            if (tick_per_chunk || thread_seconds() - tick_start >= tick_read_budget_s) {
+                end_tick();
+                tick_start = thread_seconds();
+            }
+        }
+        end_tick();
     }
 
     void begin_chunk() override {}
-    void end_chunk() override {
+    void end_chunk() override {}
+    // What the main tick does after reading: one paint of what arrived.
+    void end_tick() {
         if (!pane.received_text)
             return;
         if (painting) {
@@ -276,7 +296,9 @@ void run_path(benchmark::State& state, int prefill_lines, bool paint, size_t chu
         long columns_held = 0;
         for (int n = 0; n <= held; n++)
             columns_held += path->model.line_length(n);
-        if (rss_before > 0 && peak > 0 && held > 0) {
+        // Only the first fill of the process is measured: later ones reuse the blocks an earlier
+        // benchmark released, and the resident size no longer grows with them.
+        if (!trickle && rss_before > 0 && peak > 0 && held > 0) {
             const double growth = (double)(peak - rss_before);
             state.counters["bytes_per_line"] = growth / held;
             state.counters["bytes_per_80_columns"] =
@@ -301,7 +323,7 @@ void run_path(benchmark::State& state, int prefill_lines, bool paint, size_t chu
         const long allocations_before = allocations.load(std::memory_order_relaxed);
         const long faults_before = minor_faults();
         start = cpu_seconds();
-        path->feed(s.data(), s.size(), paint, chunk);
+        path->feed(s.data(), s.size(), paint, chunk, trickle);
         benchmark::DoNotOptimize(path->back_buffer.data());
         path_s += cpu_seconds() - start;
         path_faults += minor_faults() - faults_before;
@@ -325,6 +347,7 @@ void run_path(benchmark::State& state, int prefill_lines, bool paint, size_t chu
     state.counters["page_faults_per_MB"] = (double)path_faults / mb;
     state.counters["paints_per_chunk"] =
         (double)paints / ((double)((s.size() + chunk - 1) / chunk) * state.iterations());
+    state.counters["paints_per_MB"] = (double)paints / mb;
     if (paints > 0) {
         // Shares of the paints that drew everything, and that moved the picture and drew the
         // new lines; the rest drew only changed lines or nothing.

@@ -82,7 +82,7 @@ void game_connection::poll(const char* identity) {
         int n = 0;
         const auto deadline =
             std::chrono::steady_clock::now() + std::chrono::milliseconds(game_read_budget_ms);
-        for (int taken = 0; taken < game_read_per_tick; taken += n) {
+        for (;;) {
             if ((n = sock->nonblocking_read(buffer, sizeof buffer)) <= 0)
                 break;
             owner.received(buffer, n);

@@ -11,12 +11,19 @@ class vorn_tcp_socket;
 constexpr int default_game_port = 3102;
 // The TCP connect waits this long; the TLS handshake after it has its own bound.
 constexpr int game_connect_timeout_ms = 5000;
-// Bytes taken from the socket per read. A tick reads until nothing is left, it has taken
-// game_read_per_tick bytes or it has spent game_read_budget_ms, so that a server pouring out text
-// cannot keep the window from drawing and reading keys; the rest waits for the next tick.
+// Bytes taken from the socket per read: one read of the socket and one pass of the decoder.
 constexpr int game_read_chunk = 10000;
-constexpr int game_read_per_tick = 256 * 1024;
-constexpr int game_read_budget_ms = 8;
+// A tick reads until nothing is left or it has spent this long, whichever comes first; the rest
+// waits for the next tick. It is a time, not a byte count, so a fast server is limited only by how
+// quickly the client can take its text in. 14 ms is 70% of the 20 ms tick: the other 6 ms are for
+// what must still happen before the next tick (the one paint of the text that came in, the keys
+// typed meanwhile, the other panels' animations). On a flood the paint and the rest take 2 to
+// 3 ms of each tick here, so the window goes back to its event loop every tick: a key typed
+// during a flood reaches the screen within two ticks and the window never freezes. Measured on
+// a 20 MB flood: 8 ms gave about 22 MB/s, 12 ms about 32, 14 ms about 38 with keys on screen
+// within 32 ms. The check comes after each chunk, so a tick can run over by the time one chunk
+// takes.
+constexpr int game_read_budget_ms = 14;
 
 class game_connection {
   public:

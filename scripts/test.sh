@@ -21,10 +21,12 @@ CC=clang CXX=clang++ cmake -G Ninja -S . -B "$build/asan" -DCMAKE_BUILD_TYPE=Rel
 cmake --build "$build/asan" -j "$jobs"
 
 # Benchmark tree: Release, benchmarks only; ctest runs a short smoke pass of each. The toolkit is
-# on for the login benchmark, which drives the real main window, but only the benchmarks and what
-# they link are built (not the program).
+# on for the benchmarks that drive real windows; only the benchmarks and what they need are built
+# (the program and the simulator for the hand-run flood measurement). Its own game port and log,
+# so the flood measurement never meets a demo's simulator.
 cmake -G Ninja -S . -B "$build/bench" -DCMAKE_BUILD_TYPE=Release -DKESTREL_BUILD_GUI=ON \
-  -DKESTREL_BUILD_TESTS=OFF -DKESTREL_BUILD_BENCH=ON -DKESTREL_EXPORT_PREFIX=bench. >/dev/null
+  -DKESTREL_BUILD_TESTS=OFF -DKESTREL_BUILD_BENCH=ON -DKESTREL_EXPORT_PREFIX=bench. \
+  -DKESTREL_GAME_PORT=13202 -DKESTREL_DEBUG_LOG=/tmp/kestrel-bench-debug.txt >/dev/null
 cmake --build "$build/bench" -j "$jobs" --target benchmarks
 
 # Main tree: the program, unit, display and end-to-end tests; registers the other trees' runs.

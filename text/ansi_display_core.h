@@ -203,7 +203,8 @@ class ansi_display_core final : public ansi_sink, public text_owner {
     int get_scroll_position() const { return scroll_position; }
     // Pop-up panes set this: user scrolls move the view but never hold it.
     int never_hold = 0;
-    // Set whenever server text is added; the stream decoder clears it after its repaint.
+    // Set whenever server text is added: the pane is dirty. The widget clears it when it repaints
+    // (at most once per tick for text from the socket).
     int received_text = 0;
 
     // --- line collector ---

@@ -84,8 +84,16 @@ void vorn_ansi_display::repaint_both() {
 }
 
 void vorn_ansi_display::refresh_text() {
+    display_core.received_text = 0;
     text.request_repaint();
     update_scrollbar();
+}
+
+bool vorn_ansi_display::flush_received_text() {
+    if (!display_core.received_text)
+        return false;
+    refresh_text();
+    return true;
 }
 
 void vorn_ansi_display::set_wrap_and_rerender(bool wrap) {

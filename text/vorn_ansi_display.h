@@ -46,15 +46,19 @@ class vorn_ansi_display : public vorn_embedded_window, public text_owner {
     wxScrollBar& scroll_bar() { return scrollbar; }
 
     // --- text in ---
-    // Server text with escape sequences; never repaints (the caller calls refresh_text once per
-    // batch).
+    // Server text with escape sequences; never repaints, only marks the pane (the core's
+    // received_text) for the next flush_received_text.
     void add_ansi_text(const char* bytes, size_t length) {
         display_core.add_ansi_text(bytes, length);
     }
     // Plain text in the current color (the client's own messages).
     void add_text(const char* text_in) { display_core.add_text(text_in); }
-    // Repaints the text control and brings the scroll bar up to date.
+    // Repaints the text control and brings the scroll bar up to date; the pane is then clean.
     void refresh_text();
+    // The main window's tick, once after reading the socket: refresh_text if server text came
+    // since the pane was last brought up to date, so that any number of chunks in one tick cost
+    // one repaint and one scroll-bar update. True when it repainted.
+    bool flush_received_text();
     void set_ansi_codes(int code1, int code2) { display_core.set_ansi_codes(code1, code2); }
     void reset_colors() { display_core.reset_colors(); }
     void clear_display() { display_core.clear_display(); }

@@ -332,6 +332,48 @@ TEST_F(MainWindow, ClientMessagesBringAHeldViewDown) {
     EXPECT_NE(shown().find("\n\nConnecting to server...\n"), std::string::npos);
 }
 
+// Text from the socket only marks the main text window: the tick that read it repaints the text
+// control once and sets the scroll bar once, however many chunks came. The client's own messages
+// still show at once.
+TEST_F(MainWindow, ChunksOfOneTickCostOnePaint) {
+    vorn_main_window* text = mw->get_main_text_window();
+    wxScrollBar& bar = text->scroll_bar();
+    // The first tick's connection attempt is over once its first message is there (whatever
+    // answers on the game port, the window must be left alone afterwards).
+    ASSERT_TRUE(
+        pump_until([&] { return shown().find("Connecting to server...") != std::string::npos; }));
+    if (mw->get_connection().is_open())
+        mw->close_connection("Connection closed by the test.");
+
+    std::string client_lines;
+    for (int i = 0; i < 40; i++)
+        client_lines += "a message of the client's own\n";
+    ASSERT_TRUE(wait_for_paint(&text->text_control(), [&] {
+        mw->write_main_text(client_lines.c_str());
+        EXPECT_EQ(bar.GetRange(), text->core().scroll_bar_state().last)
+            << "a client message waited for the tick";
+    }));
+    // Anything else the connection's end asked for is painted before counting starts.
+    pump_for(std::chrono::milliseconds(5 * vorn_mw::main_tick_ms));
+
+    paint_counter paints(&text->text_control());
+    const int range_before = bar.GetRange();
+    const std::string chunk = "\x1b[32mfive\nlines\x1b[0m\nof\ngame\ntext\n";
+    constexpr int chunks = 25;
+    for (int i = 0; i < chunks; i++)
+        mw->process_socket_data(chunk.data(), (int)chunk.size());
+    EXPECT_EQ(bar.GetRange(), range_before) << "a chunk set the scroll bar";
+    EXPECT_EQ(text->core().received_text, 1);
+
+    ASSERT_TRUE(pump_until([&] { return paints.count() > 0; })) << "the tick never repainted";
+    EXPECT_EQ(bar.GetRange(), text->core().scroll_bar_state().last);
+    EXPECT_GE(bar.GetRange() - range_before, 5 * chunks);
+    EXPECT_EQ(text->core().received_text, 0);
+    // Later ticks have nothing new to show: a second paint would be one too many.
+    pump_for(std::chrono::milliseconds(5 * vorn_mw::main_tick_ms));
+    EXPECT_EQ(paints.count(), 1);
+}
+
 // A custom-drawn panel and a block of buttons that count what they hear.
 class counting_panel : public vorn_embedded_window {
   public:

@@ -68,35 +68,80 @@ TEST_F(GameConnection, GreetsFirstTalksBothWaysAndReportsTheServersClose) {
     EXPECT_EQ(game_outgoing.count, 0);
 }
 
-// A flood is taken a bounded amount per tick, and nothing of it is lost.
-TEST_F(GameConnection, EachTickTakesABoundedShareOfAFlood) {
-    const std::string flood(game_read_per_tick * 3, 'x');
-    bool sent = false;
-    tls_test_server server(server_context, [&](tls_peer_connection& peer) {
-        peer.read_exact((int)greeting.size());
-        peer.write_all(flood);
-        sent = true;
-        peer.read_exact(4); // "bye\n" once the client has everything
-    });
-    game_connection c(r, "127.0.0.1", server.port());
-    tick_until(c, [&] { return r.events == "connecting;connected;"; });
-    size_t most = 0;
-    tick_until(
-        c,
-        [&] {
-            const size_t before = r.text.size();
-            c.poll("id");
-            most = std::max(most, r.text.size() - before);
-            return r.text.size() == flood.size();
-        },
-        20000);
-    send_to_server("bye");
-    tick_until(c, [&] { return game_outgoing.count == 0; });
-    server.join();
-    EXPECT_TRUE(sent);
-    EXPECT_EQ(r.text, flood);
-    EXPECT_LT(most, (size_t)game_read_per_tick + game_read_chunk);
-    EXPECT_GT(most, 0u);
+// A listener that spends a fixed time on every chunk, as a slow window would.
+class slow_recorder : public recorder {
+  public:
+    explicit slow_recorder(int chunk_cost_ms) : cost(chunk_cost_ms) {}
+    void received(const char* data, int length) override {
+        recorder::received(data, length);
+        chunks++;
+        if (cost > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(cost));
+    }
+    int cost;
+    int chunks = 0;
+};
+
+// Numbered lines, so that a lost, doubled or reordered piece shows.
+std::string numbered_flood(size_t bytes) {
+    std::string flood;
+    for (int line = 0; flood.size() < bytes; line++)
+        flood += "line " + std::to_string(line) + " of the flood\n";
+    return flood;
+}
+
+// A tick reads by time, not by bytes: a quick window takes a large share of a waiting flood in
+// one tick, a slow one stops after the time budget; either way everything arrives, in order.
+TEST_F(GameConnection, EachTickReadsAFloodForABoundedTime) {
+    struct read_case {
+        const char* what;
+        int chunk_cost_ms;
+        size_t flood_bytes;
+    };
+    const read_case cases[] = {
+        {"quick window", 0, 8u << 20},
+        {"slow window", 2, 40 * game_read_chunk},
+    };
+    for (const read_case& rc : cases) {
+        SCOPED_TRACE(rc.what);
+        game_outgoing.clear();
+        slow_recorder slow(rc.chunk_cost_ms);
+        const std::string flood = numbered_flood(rc.flood_bytes);
+        tls_test_server server(server_context, [&](tls_peer_connection& peer) {
+            peer.read_exact((int)greeting.size());
+            peer.write_all(flood);
+            peer.read_exact(4); // "bye\n" once the client has everything
+        });
+        game_connection c(slow, "127.0.0.1", server.port());
+        tick_until(c, [&] { return slow.events == "connecting;connected;"; });
+        size_t most_bytes = 0;
+        int most_chunks = 0;
+        tick_until(
+            c,
+            [&] {
+                const size_t before = slow.text.size();
+                const int chunks_before = slow.chunks;
+                c.poll("id");
+                most_bytes = std::max(most_bytes, slow.text.size() - before);
+                most_chunks = std::max(most_chunks, slow.chunks - chunks_before);
+                return slow.text.size() >= flood.size();
+            },
+            60000);
+        send_to_server("bye");
+        tick_until(c, [&] { return game_outgoing.count == 0; });
+        server.join();
+        EXPECT_TRUE(slow.text == flood) << "the flood arrived changed";
+        EXPECT_EQ(slow.events, "connecting;connected;");
+        if (rc.chunk_cost_ms > 0) {
+            // Each chunk takes at least its cost, and the tick stops once the budget is spent.
+            EXPECT_LE(most_chunks, game_read_budget_ms / rc.chunk_cost_ms);
+            EXPECT_GT(most_chunks, 0);
+        } else {
+            // Decrypting and storing a chunk takes microseconds: with megabytes waiting in the
+            // socket, a tick is limited by its time only, far beyond any small byte count.
+            EXPECT_GE(most_bytes, size_t(1) << 20);
+        }
+    }
 }
 
 TEST_F(GameConnection, ResetByThePeerIsALostConnection) {
