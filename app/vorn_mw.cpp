@@ -6,6 +6,8 @@
 #include "hud/fonts.h"
 #include "hud/themes.h"
 #include "hud/vorn_embedded_window.h"
+#include "hud/vorn_sky_bar.h"
+#include "hud/vorn_status_display.h"
 #include "net/layout_report.h"
 #include "net/outgoing_buffer.h"
 #include "text/color_schemes.h"
@@ -57,6 +59,17 @@ wxEND_EVENT_TABLE()
     router.set_main_window(main_text_window);
     input_window = new vorn_input_window(this, wxID_ANY, "main", this);
     add_panel(input_window);
+    status_display = new vorn_status_display(this, this, wxID_ANY, "main status display");
+    add_panel(status_display);
+    sinks.status = &status_display->model();
+    status_bar = new vorn_status_bar(this, this, wxID_ANY, "main status bar");
+    add_panel(status_bar);
+    sinks.status_bar = &status_bar->model();
+    // The padlock shows while the main text is held; clicking it follows again.
+    status_bar->model().main_text = {
+        [this] { return main_text_window->core().is_following() != 0; },
+        [this] { main_text_window->follow(); }};
+    main_text_window->status_repaint = [this] { status_bar->request_repaint(); };
 
     sinks.session = this;
     sinks.text_target = &router;
@@ -245,6 +258,8 @@ void vorn_mw::closed(const char* message) {
     decoder.reset();
     phase = login_phase::not_logged_in;
     SetTitle("Mire Vale");
+    status_bar->reset();
+    status_display->reset();
     // A connection that ends during password entry never sends the echo back on: the line must
     // not stay invisible.
     if (vorn_line_edit* edit = line_edit()) {
@@ -359,6 +374,21 @@ void place(vorn_embedded_window* panel, const layout_place& p) {
 void vorn_mw::place_panels() {
     place(main_text_window, current_layout.main_text);
     place(input_window, current_layout.input_line);
+
+    // The status panels show only while a character plays; the layout says where and which bars.
+    const bool playing = character_logged_in();
+    const layout_result& r = current_layout;
+    status_display->model().set_switches(r.status_hp, r.status_exp, r.status_enemy);
+    if (r.status_display.placed) {
+        status_display->model().edge_flags = 15;
+        status_display->set_geometry(r.status_display.rect.x, r.status_display.rect.y,
+                                     r.status_display.rect.w, r.status_display.rect.h);
+    }
+    status_display->Show(playing && r.status_display.placed);
+    if (r.status_bar.placed)
+        status_bar->set_geometry(r.status_bar.rect.x, r.status_bar.rect.y, r.status_bar.rect.w,
+                                 r.status_bar.rect.h);
+    status_bar->Show(playing && r.status_bar.placed);
 }
 
 vorn_line_edit* vorn_mw::line_edit() const {
@@ -387,14 +417,40 @@ int vorn_mw::setting_value(setting which) const {
 
 void vorn_mw::apply_panel_settings() {}
 
-// The menu bar, the status displays, the group display, the channel window, the automap and the
+// The menu bar, the group display, the channel window, the automap and the
 // audio output are built by their own parts of the program; until they exist these requests
 // have nothing to act on.
 void vorn_mw::set_menu_check(int, bool) {}
-void vorn_mw::show_status_bar_part(status_bar_part, bool) {}
-void vorn_mw::show_status_bar(bool) {}
-void vorn_mw::set_status_display_switch(status_bar_switch, bool) {}
-void vorn_mw::show_status_display(bool) {}
+// The status panels' visibility follows the settings through the layout; the sky view is the
+// status bar's own child.
+void vorn_mw::show_status_bar_part(status_bar_part part, bool shown) {
+    if (part == status_bar_part::sky && status_bar)
+        status_bar->sky_view()->Show(shown);
+    layout();
+}
+void vorn_mw::show_status_bar(bool) {
+    layout();
+}
+void vorn_mw::set_status_display_switch(status_bar_switch which, bool on) {
+    if (!status_display)
+        return;
+    status_display_model& bars = status_display->model();
+    switch (which) {
+    case status_bar_switch::hp:
+        bars.set_vitals_shown(on);
+        break;
+    case status_bar_switch::exp:
+        bars.set_experience_shown(on);
+        break;
+    case status_bar_switch::enemy:
+        bars.set_enemy_shown(on);
+        break;
+    }
+    status_display->force_resize();
+}
+void vorn_mw::show_status_display(bool) {
+    layout();
+}
 void vorn_mw::show_main_scrollbar(bool) {
     if (main_text_window)
         main_text_window->on_resize(false);

@@ -22,6 +22,8 @@
 
 class vorn_main_window;
 class vorn_input_window;
+class vorn_status_display;
+class vorn_status_bar;
 class vorn_line_edit;
 
 class vorn_mw : public vorn_frame,
@@ -119,6 +121,8 @@ class vorn_mw : public vorn_frame,
     // The panels (null before construction finished).
     vorn_main_window* get_main_text_window() const { return main_text_window; }
     vorn_input_window* get_input_window() const { return input_window; }
+    vorn_status_display* get_status_display() const { return status_display; }
+    vorn_status_bar* get_status_bar() const { return status_bar; }
     bool refocus_requested() const { return refocus_request; }
 
   private:
@@ -214,6 +218,9 @@ class vorn_mw : public vorn_frame,
     // panel gives it back.
     vorn_main_window* main_text_window = nullptr;
     vorn_input_window* input_window = nullptr;
+    // The bars above the input line and the status bar below it.
+    vorn_status_display* status_display = nullptr;
+    vorn_status_bar* status_bar = nullptr;
 
     wxDECLARE_EVENT_TABLE();
 };

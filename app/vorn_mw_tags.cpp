@@ -1,6 +1,8 @@
 // vorn_mw's side of the game stream: text runs, telnet echo switches and the session's tags.
 #include "app/vorn_mw.h"
 #include "config/dconfig.h"
+#include "hud/vorn_sky_bar.h"
+#include "hud/vorn_status_display.h"
 #include "text/color_schemes.h"
 #include "text/command_history.h"
 #include "text/vorn_input_window.h"
@@ -49,6 +51,7 @@ void vorn_mw::login(const char* name) {
         select_color_scheme(DConfig::get().get(setting::font_colors_setting));
     }
     phase = login_phase::playing;
+    status_bar->sky_view()->Show(DConfig::get().get(setting::sky_bar) != 0);
     if (vorn_line_edit* edit = line_edit()) {
         edit->set_normal_mode();
         edit->select_history_set(history_set_logged_in);
@@ -65,4 +68,5 @@ void vorn_mw::set_uuid(const char* data) {
 void vorn_mw::ping_answer() {
     const long ms = (long)(ping_watch.TimeInMicro().GetValue() / 1000);
     vorn_log_if(log_verbose, "vorn_mw - ping answered after %ld ms.\n", ms);
+    status_bar->add_ping_sample(ms);
 }

@@ -22,7 +22,7 @@ void touch(const char* s) {
 class checking_receivers : public session_tag_sink,
                            public automap_tag_sink,
                            public status_tag_sink,
-                           public sky_tag_sink,
+                           public status_bar_tag_sink,
                            public group_tag_sink,
                            public button_tag_sink,
                            public popup_tag_sink,

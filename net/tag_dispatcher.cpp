@@ -128,8 +128,8 @@ const tag_route routes[] = {
     KESTREL_ROUTE("divert", text_target, divert(d)),
     KESTREL_ROUTE("undivert", text_target, undivert()),
     KESTREL_ROUTE("config", config, config_cmd_process(d)),
-    KESTREL_ROUTE("skystate", sky, update_sky_display(d)),
-    KESTREL_ROUTE("icons", status, set_conditions(d)),
+    KESTREL_ROUTE("skystate", status_bar, update_sky_display(d)),
+    KESTREL_ROUTE("icons", status_bar, set_conditions(d)),
 };
 
 #undef KESTREL_ROUTE

@@ -29,20 +29,20 @@ class automap_tag_sink {
     virtual void exit_code(unsigned code) = 0;
 };
 
-// The status displays: health, experience and enemy bars, and the condition icons.
+// The status display: health, mana, movement, experience and enemy bars.
 class status_tag_sink {
   public:
     virtual ~status_tag_sink() = default;
     virtual void set_vitals(const char* data) = 0;
     virtual void set_experience(const char* data) = 0;
     virtual void set_enemy(const char* data) = 0;
-    virtual void set_conditions(const char* data) = 0;
 };
 
-// The sky: the status bar's sky part and the sky view.
-class sky_tag_sink {
+// The status bar: the condition icons, and the game clock with the sky view.
+class status_bar_tag_sink {
   public:
-    virtual ~sky_tag_sink() = default;
+    virtual ~status_bar_tag_sink() = default;
+    virtual void set_conditions(const char* data) = 0;
     virtual void update_sky_display(const char* data) = 0;
 };
 
@@ -110,7 +110,7 @@ struct tag_sinks {
     session_tag_sink* session = nullptr;
     automap_tag_sink* automap = nullptr;
     status_tag_sink* status = nullptr;
-    sky_tag_sink* sky = nullptr;
+    status_bar_tag_sink* status_bar = nullptr;
     group_tag_sink* group = nullptr;
     button_tag_sink* buttons = nullptr;
     popup_tag_sink* popups = nullptr;
@@ -126,7 +126,7 @@ template <class receiver> tag_sinks all_sinks_to(receiver* r) {
     s.session = r;
     s.automap = r;
     s.status = r;
-    s.sky = r;
+    s.status_bar = r;
     s.group = r;
     s.buttons = r;
     s.popups = r;

@@ -123,6 +123,11 @@ bool x_keyboard::key_up(const std::string& keys) {
     return xdotool({"keyup", "--", keys});
 }
 
+bool x_keyboard::click(int x, int y) {
+    return xdotool(
+        {"mousemove", "--window", window, std::to_string(x), std::to_string(y), "click", "1"});
+}
+
 bool x_keyboard::send_line(const std::string& text) {
     return focus() && type(text) && key("Return");
 }

@@ -56,6 +56,8 @@ class x_keyboard {
     bool key_up(const std::string& keys);
     // Focus, type the text (may be empty) and press Return.
     bool send_line(const std::string& text);
+    // A left click at (x, y) of the window.
+    bool click(int x, int y);
 
   private:
     bool xdotool(const std::vector<std::string>& args);

@@ -10,7 +10,7 @@ namespace {
 class recording_receivers : public session_tag_sink,
                             public automap_tag_sink,
                             public status_tag_sink,
-                            public sky_tag_sink,
+                            public status_bar_tag_sink,
                             public group_tag_sink,
                             public button_tag_sink,
                             public popup_tag_sink,
