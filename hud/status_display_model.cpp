@@ -261,10 +261,19 @@ void status_display_model::draw_vital(vorn_bitmap& b, int x, int value, int maxi
     if (maximum <= 0)
         return;
     const int middle = lay.bar_y + lay.bar_height / 2;
+    // Marks only move right and turn from "reached" to "not reached" once, so a mark drawn just
+    // like the one before it (the same column and kind) changes nothing and is skipped.
+    int last_x = INT_MIN;
+    bool last_above = false;
     int marks = 0;
     for (int64_t k = 100; k < maximum && marks < max_tick_marks; k += 100, marks++) {
         const int tx = (int)(k * t / maximum) + x;
-        if (k > value) {
+        const bool above = k > value;
+        if (tx == last_x && above == last_above)
+            continue;
+        last_x = tx;
+        last_above = above;
+        if (above) {
             b.DrawLine(tx, middle + 1, tx, middle - 1, &color_white);
         } else {
             b.SetPixel(tx, lay.bar_y - 1, &c.edge);

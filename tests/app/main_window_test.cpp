@@ -4,6 +4,8 @@
 #include "config/wx_config_fonts.h"
 #include "hud/fonts.h"
 #include "hud/vorn_font.h"
+#include "hud/vorn_sky_bar.h"
+#include "hud/vorn_status_display.h"
 #include "tests/support/process.h"
 #include "tests/support/widget_fixture.h"
 #include "text/vorn_input_window.h"
@@ -291,6 +293,75 @@ TEST_F(MainWindow, DivertedTextIsKeptAndColorFlashesFollowTheSetting) {
     mw->process_socket_data(flash.data(), (int)flash.size());
     EXPECT_FALSE(pane.flash_list().empty());
     cfg.set(setting::colorflash_enable, 0);
+}
+
+// The status panels show only while a character plays, take their tags, follow the settings and
+// are reset by the end of the connection.
+TEST_F(MainWindow, StatusPanelsShowWhilePlayingAndResetOnDisconnect) {
+    create_global_fonts();
+    static wx_config_fonts bridge;
+    DConfig& cfg = DConfig::get();
+    cfg.attach(mw, &bridge);
+    if (!cfg.current())
+        cfg.setup_default_config("");
+    vorn_status_display* bars = mw->get_status_display();
+    vorn_status_bar* bar = mw->get_status_bar();
+    ASSERT_NE(bars, nullptr);
+    ASSERT_NE(bar, nullptr);
+    EXPECT_FALSE(bars->IsShown());
+    EXPECT_FALSE(bar->IsShown());
+
+    const auto feed = [&](const std::string& stream) {
+        mw->process_socket_data(stream.data(), (int)stream.size());
+    };
+    feed(";slogin;Ann;elogin;");
+    cfg.set(setting::status_bar, 1);
+    cfg.set(setting::sky_bar, 1);
+    cfg.set(setting::hpbar_enable, 1);
+    cfg.set(setting::enemy_hpbar_enable, 1);
+    EXPECT_TRUE(bars->IsShown());
+    EXPECT_TRUE(bar->IsShown());
+    EXPECT_TRUE(bar->sky_view()->IsShown());
+    const wxRect input = mw->get_input_window()->GetRect();
+    EXPECT_EQ(bar->GetRect().GetBottom(), input.GetBottom() + 21) << "right below the input line";
+    EXPECT_EQ(bars->GetRect().height, 42) << "vitals and enemy: two rows";
+    EXPECT_EQ(bars->GetRect().GetBottom() + 1, input.y);
+    EXPECT_EQ(bar->sky_view()->GetPosition(), wxPoint(100, 1));
+
+    feed(";shp;50 100 20 40 10 30;ehp;;sskystate;111 3 720 12:00 pm;eskystate;;sicons;01;eicons;"
+         ";senemyhp;60 rat;eenemyhp;");
+    EXPECT_EQ(bars->model().hp(), 50);
+    EXPECT_EQ(bars->model().enemy_name(), "rat");
+    EXPECT_EQ(bar->model().time_text(), "12:00 pm");
+    EXPECT_EQ(bar->model().sky().minute(), 720);
+    EXPECT_TRUE(bar->model().condition(1));
+    feed(";sevent;kxpong;eevent;");
+    EXPECT_EQ(bar->model().ping_count(), 1);
+    feed(";tncombat;");
+    EXPECT_EQ(bars->model().enemy_name(), "(no enemy)");
+
+    // The settings: the sky view, the bars drawn and the display's height.
+    cfg.set(setting::sky_bar, 0);
+    EXPECT_FALSE(bar->sky_view()->IsShown());
+    cfg.set(setting::enemy_hpbar_enable, 0);
+    EXPECT_FALSE(bars->model().enemy_shown());
+    EXPECT_EQ(bars->GetRect().height, 21);
+    cfg.set(setting::status_bar, 0);
+    EXPECT_FALSE(bar->IsShown());
+    cfg.set(setting::status_bar, 1);
+    EXPECT_TRUE(bar->IsShown());
+
+    mw->close_connection("Connection closed by server.");
+    EXPECT_FALSE(bars->IsShown());
+    EXPECT_FALSE(bar->IsShown());
+    EXPECT_EQ(bars->model().hp(), -1);
+    EXPECT_EQ(bar->model().ping_count(), 0);
+    EXPECT_EQ(bar->model().time_text(), "");
+    EXPECT_FALSE(bar->model().condition(1));
+
+    cfg.set(setting::sky_bar, 1);
+    cfg.set(setting::enemy_hpbar_enable, 1);
+    cfg.detach_ui(mw);
 }
 
 // A loopback port nobody listens on: bound once by the kernel's choice, then released.
