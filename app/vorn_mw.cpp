@@ -5,6 +5,7 @@
 #include "config/dconfig.h"
 #include "hud/fonts.h"
 #include "hud/themes.h"
+#include "hud/vorn_automap.h"
 #include "hud/vorn_embedded_window.h"
 #include "hud/vorn_sky_bar.h"
 #include "hud/vorn_status_display.h"
@@ -70,6 +71,18 @@ wxEND_EVENT_TABLE()
         [this] { return main_text_window->core().is_following() != 0; },
         [this] { main_text_window->follow(); }};
     main_text_window->status_repaint = [this] { status_bar->request_repaint(); };
+    automap_frame = new vorn_automap_frame(this);
+    automap = new vorn_automap_display(this, this, wxID_ANY, "main automap");
+    add_panel(automap);
+    sinks.automap = &automap->model();
+    automap_frame->close_request = [this] { toggle_preference(setting::automap_display); };
+    automap->renderer()->send_command = [this](const char* word) { process_command(word, true); };
+    automap->model().store_cell_size = [](int c) { DConfig::get().set(setting::automap_size, c); };
+    automap->model().relayout = [this] {
+        automap->relayout();
+        layout();
+    };
+    main_text_window->set_automap_overlay(automap, automap_overlay_margin);
 
     sinks.session = this;
     sinks.text_target = &router;
@@ -260,6 +273,7 @@ void vorn_mw::closed(const char* message) {
     SetTitle("Mire Vale");
     status_bar->reset();
     status_display->reset();
+    automap->model().clear_map();
     // A connection that ends during password entry never sends the echo back on: the line must
     // not stay invisible.
     if (vorn_line_edit* edit = line_edit()) {
@@ -350,8 +364,12 @@ layout_input vorn_mw::gather_layout_input() const {
     in.enemy_hp_bar = cfg.get(setting::enemy_hpbar_enable) != 0;
     in.channel_window = cfg.get(setting::channel_window_enable) != 0;
     in.channel_window_height = cfg.get(setting::channel_window_height);
-    // The preferred sizes of the automap, the group display and the function-key row come from
-    // those panels; until they exist their minimum of one pixel stands in.
+    if (automap) {
+        in.automap_w = automap->model().display_width();
+        in.automap_h = automap->model().display_height();
+    }
+    // The preferred sizes of the group display and the function-key row come from those panels;
+    // until they exist their minimum of one pixel stands in.
     return in;
 }
 
@@ -371,7 +389,39 @@ void place(vorn_embedded_window* panel, const layout_place& p) {
 
 } // namespace
 
+void vorn_mw::place_automap() {
+    if (!automap)
+        return;
+    const DConfig& cfg = DConfig::get();
+    const bool docked = cfg.get(setting::automap_docked) != 0;
+    const bool wanted = cfg.get(setting::automap_display) != 0;
+    wxWindow* parent = automap_frame;
+    if (docked)
+        parent = cfg.get(setting::current_layout) == 0
+                     ? static_cast<wxWindow*>(&main_text_window->text_control())
+                     : static_cast<wxWindow*>(this);
+    if (automap->GetParent() != parent)
+        automap->Reparent(parent);
+    const layout_place& p = current_layout.automap;
+    if (!docked) {
+        automap->set_geometry(0, 0, automap->model().display_width(),
+                              automap->model().display_height());
+        automap->Show();
+        automap_frame->SetClientSize(automap->GetSize());
+        automap_frame->Show(wanted);
+    } else {
+        automap_frame->Hide();
+        // In the embedded layout the main text window places and shows it.
+        if (parent == this) {
+            if (p.placed)
+                automap->set_geometry(p.rect.x, p.rect.y, p.rect.w, p.rect.h);
+            automap->Show(p.placed && wanted);
+        }
+    }
+}
+
 void vorn_mw::place_panels() {
+    place_automap();
     place(main_text_window, current_layout.main_text);
     place(input_window, current_layout.input_line);
 
@@ -417,9 +467,8 @@ int vorn_mw::setting_value(setting which) const {
 
 void vorn_mw::apply_panel_settings() {}
 
-// The menu bar, the group display, the channel window, the automap and the
-// audio output are built by their own parts of the program; until they exist these requests
-// have nothing to act on.
+// The menu bar, the group display, the channel window and the audio output are built by their own
+// parts of the program; until they exist these requests have nothing to act on.
 void vorn_mw::set_menu_check(int, bool) {}
 // The status panels' visibility follows the settings through the layout; the sky view is the
 // status bar's own child.
@@ -457,7 +506,10 @@ void vorn_mw::show_main_scrollbar(bool) {
 }
 void vorn_mw::hide_group_display() {}
 void vorn_mw::enable_channel_window(bool) {}
-void vorn_mw::set_automap_size(int) {}
+void vorn_mw::set_automap_size(int size) {
+    if (automap)
+        automap->model().set_cell_size(size);
+}
 
 void vorn_mw::reapply_panels() {
     apply_panel_settings();

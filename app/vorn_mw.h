@@ -24,6 +24,8 @@ class vorn_main_window;
 class vorn_input_window;
 class vorn_status_display;
 class vorn_status_bar;
+class vorn_automap_display;
+class vorn_automap_frame;
 class vorn_line_edit;
 
 class vorn_mw : public vorn_frame,
@@ -41,6 +43,8 @@ class vorn_mw : public vorn_frame,
     static constexpr int save_interval_ms = 300000;
     // The browser request buffer: 1023 characters of URL and the terminator.
     static constexpr int url_buffer_size = 1024;
+    // Space around the automap where it floats over the main text.
+    static constexpr int automap_overlay_margin = 5;
 
     vorn_mw(const wxString& title, const wxPoint& pos, const wxSize& size);
     ~vorn_mw() override;
@@ -123,6 +127,8 @@ class vorn_mw : public vorn_frame,
     vorn_input_window* get_input_window() const { return input_window; }
     vorn_status_display* get_status_display() const { return status_display; }
     vorn_status_bar* get_status_bar() const { return status_bar; }
+    vorn_automap_display* get_automap() const { return automap; }
+    vorn_automap_frame* get_automap_frame() const { return automap_frame; }
     bool refocus_requested() const { return refocus_request; }
 
   private:
@@ -166,6 +172,9 @@ class vorn_mw : public vorn_frame,
     [[noreturn]] static void exit_process_now(int code);
     void focus_input_line();
     void place_panels();
+    // Puts the automap where the settings say: in the main text (embedded layout), beside it, or
+    // in its own small window; shows or hides it and that window.
+    void place_automap();
     vorn_line_edit* line_edit() const;
 
     // input_line_host (in vorn_mw_commands.cpp)
@@ -221,6 +230,9 @@ class vorn_mw : public vorn_frame,
     // The bars above the input line and the status bar below it.
     vorn_status_display* status_display = nullptr;
     vorn_status_bar* status_bar = nullptr;
+    // The automap panel and the small window that holds it when it is not docked.
+    vorn_automap_display* automap = nullptr;
+    vorn_automap_frame* automap_frame = nullptr;
 
     wxDECLARE_EVENT_TABLE();
 };

@@ -5,6 +5,7 @@
 #include "config/config_directory.h"
 #include "config/dconfig.h"
 #include "hud/fonts.h"
+#include "hud/vorn_automap.h"
 #include "hud/vorn_font.h"
 #include "net/game_connection.h"
 #include "text/color_schemes.h"
@@ -82,8 +83,12 @@ void vorn_mw::change_input_height(int delta) {
     Refresh();
 }
 
-// The automap changes its own cell size once it exists.
-void vorn_mw::change_automap_size(int) {}
+void vorn_mw::change_automap_size(int delta) {
+    if (delta > 0)
+        automap->model().zoom_in();
+    else if (delta < 0)
+        automap->model().zoom_out();
+}
 
 void vorn_mw::toggle_automap() {
     toggle_preference(setting::automap_display);
