@@ -40,12 +40,13 @@ std::thread::id watched_voice::gui_thread;
 
 TEST(AudioThreads, VoicesComeAndGoWhileTheCallbackRuns) {
     watched_voice::gui_thread = std::this_thread::get_id();
-    fake_audio_device dev;
-    dev.threaded = true;
-    audio_engine engine(dev);
+    // What the voices use outlives the engine, which destroys what it still holds.
     std::atomic<int> foreign{0}, destroyed{0};
     sound_guard guard;
     std::vector<uint8_t> pcm(4000, 0x11);
+    fake_audio_device dev;
+    dev.threaded = true;
+    audio_engine engine(dev);
     long played = 0;
 
     ASSERT_EQ(engine.start_audio(), 1);

@@ -203,9 +203,9 @@ TEST(AudioEngine, FailedStopTerminatesOnceAndForgetsTheStream) {
 }
 
 TEST(AudioEngine, PlayedVoicesAreMixedAndDestroyedOnlyByTheCallersThread) {
+    int destroyed = 0;
     fake_audio_device dev;
     audio_engine engine(dev);
-    int destroyed = 0;
 
     // Off: handed over and gone in the same call.
     engine.play_voice(std::make_unique<counted_voice>(10, &destroyed));

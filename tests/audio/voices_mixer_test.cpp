@@ -204,9 +204,9 @@ TEST(Mixer, SilenceWithoutVoicesAndFullScaleVoicesCompressed) {
 }
 
 TEST(Mixer, EndedVoicesWaitOnTheFinishedListUntilReaped) {
-    audio_mixer m;
-    int destroyed = 0;
+    int destroyed = 0; // these outlive the mixer, which destroys what it still holds
     sound_guard guard;
+    audio_mixer m;
     const uint8_t pcm[6] = {1, 0, 2, 0, 3, 0};
     m.add(std::make_unique<vorn_audio_playout_mono_memory>(pcm, sizeof pcm, &guard));
     m.add(std::make_unique<counted_voice>(100, 200, 2, &destroyed));
@@ -229,8 +229,8 @@ TEST(Mixer, EndedVoicesWaitOnTheFinishedListUntilReaped) {
 }
 
 TEST(Mixer, ReapKeepsPlayingVoicesUnlessAllAreAsked) {
+    int destroyed = 0; // outlives the mixer, which destroys what it still holds
     audio_mixer m;
-    int destroyed = 0;
     m.add(std::make_unique<counted_voice>(1, 1, 100, &destroyed));
     m.reap(false);
     EXPECT_EQ(destroyed, 0);
@@ -242,8 +242,8 @@ TEST(Mixer, ReapKeepsPlayingVoicesUnlessAllAreAsked) {
 
 TEST(Mixer, VoicesBeyondTheCapAreDroppedAndLogged) {
     log_capture log(2);
+    int destroyed = 0; // outlives the mixer, which destroys what it still holds
     audio_mixer m;
-    int destroyed = 0;
     for (int i = 0; i < audio_mixer::max_active_voices; i++)
         ASSERT_TRUE(m.add(std::make_unique<counted_voice>(1, 1, 10, &destroyed)));
     EXPECT_EQ(log.text(), "");
