@@ -100,19 +100,45 @@ void audio_mixer::mix_frame(int16_t* left, int16_t* right) {
         const int more = v->next_sample(&l, &r);
         left_sum += l;
         right_sum += r;
-        if (more) {
+        if (more)
             link = &v->next;
-            continue;
-        }
-        *link = v->next;
-        active_voices--;
-        std::lock_guard<std::mutex> hold(finished_lock);
-        v->next = finished;
-        finished = v;
-        finished_voices++;
+        else
+            finish(link);
     }
     *left = compress(left_sum);
     *right = compress(right_sum);
+}
+
+// Moves the voice at *link to the finished list; *link then holds the next voice.
+void audio_mixer::finish(vorn_audio_object** link) {
+    vorn_audio_object* v = *link;
+    *link = v->next;
+    active_voices--;
+    std::lock_guard<std::mutex> hold(finished_lock);
+    v->next = finished;
+    finished = v;
+    finished_voices++;
+}
+
+// Each voice adds its whole stretch at once. The sums are exact, so the order of the additions
+// does not matter, and a voice that ends mid-stretch adds nothing after its end: every sample is
+// the one the frame-by-frame loop gives.
+void audio_mixer::mix_stretch(int16_t* out, int frames) {
+    for (int i = 0; i < frames; i++)
+        sum_left[i] = sum_right[i] = 0;
+    vorn_audio_object** link = &active;
+    while (vorn_audio_object* v = *link) {
+        bool ended = false;
+        v->mix_into(sum_left, sum_right, frames, &ended);
+        if (ended)
+            finish(link);
+        else
+            link = &v->next;
+    }
+    for (int i = 0; i < frames; i++) {
+        out[2 * i] = compress(sum_left[i]);
+        out[2 * i + 1] = compress(sum_right[i]);
+    }
 }
 
 void audio_mixer::mix_sample(int16_t* left, int16_t* right) {
@@ -122,8 +148,11 @@ void audio_mixer::mix_sample(int16_t* left, int16_t* right) {
 
 void audio_mixer::mix_buffer(int16_t* out, unsigned long frames) {
     std::lock_guard<std::mutex> hold(active_lock);
-    for (unsigned long i = 0; i < frames; i++)
-        mix_frame(&out[2 * i], &out[2 * i + 1]);
+    for (unsigned long done = 0; done < frames;) {
+        const int n = frames - done < (unsigned long)mix_frames ? (int)(frames - done) : mix_frames;
+        mix_stretch(out + 2 * done, n);
+        done += (unsigned long)n;
+    }
 }
 
 int audio_mixer::active_count() const {

@@ -46,7 +46,14 @@ class audio_mixer {
   private:
     // The active list's lock is held.
     void mix_frame(int16_t* left, int16_t* right);
+    void mix_stretch(int16_t* out, int frames);
+    void finish(vorn_audio_object** link);
     static void destroy_list(vorn_audio_object* first);
+
+    // The sums of one stretch of a buffer, for the audio thread under the active list's lock.
+    static constexpr int mix_frames = 1024;
+    int64_t sum_left[mix_frames];
+    int64_t sum_right[mix_frames];
 
     mutable std::mutex active_lock;
     vorn_audio_object* active = nullptr; // newest first

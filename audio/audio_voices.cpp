@@ -1,6 +1,21 @@
 // The mixer's voices: each produces exactly its samples, one frame per call.
 #include "audio/audio_voices.h"
 
+int vorn_audio_object::mix_into(int64_t* left, int64_t* right, int frames, bool* ended) {
+    for (int i = 0; i < frames; i++) {
+        int16_t l = 0, r = 0; // nothing is added by a call that ends without a sample
+        const int more = next_sample(&l, &r);
+        left[i] += l;
+        right[i] += r;
+        if (!more) {
+            *ended = true;
+            return i + 1;
+        }
+    }
+    *ended = false;
+    return frames;
+}
+
 int vorn_audio_noise_tick::next_sample(int16_t* left, int16_t* right) {
     seed = seed * 1103515245u + 12345u;
     const int32_t noise = (int32_t)(seed & 0xFFF) - 2048;
@@ -54,4 +69,31 @@ int vorn_audio_playout_stereo_memory::next_sample(int16_t* left, int16_t* right)
     *right = sample_at(position + 2);
     position += 4;
     return 1;
+}
+
+int vorn_audio_playout_mono_memory::mix_into(int64_t* left, int64_t* right, int frames,
+                                             bool* ended) {
+    const size_t whole = (size - position) / 2; // samples left; then one call that ends
+    const int n = (size_t)frames <= whole ? frames : (int)whole;
+    for (int i = 0; i < n; i++) {
+        const int16_t x = sample_at(position);
+        left[i] += x;
+        right[i] += x;
+        position += 2;
+    }
+    *ended = n < frames;
+    return *ended ? n + 1 : n;
+}
+
+int vorn_audio_playout_stereo_memory::mix_into(int64_t* left, int64_t* right, int frames,
+                                               bool* ended) {
+    const size_t whole = (size - position) / 4;
+    const int n = (size_t)frames <= whole ? frames : (int)whole;
+    for (int i = 0; i < n; i++) {
+        left[i] += sample_at(position);
+        right[i] += sample_at(position + 2);
+        position += 4;
+    }
+    *ended = n < frames;
+    return *ended ? n + 1 : n;
 }

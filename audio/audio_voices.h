@@ -13,6 +13,11 @@ class vorn_audio_object {
     // Stores one signed 16-bit sample per channel and returns nonzero while more follow. A voice
     // that has nothing left returns 0 and leaves both samples untouched.
     virtual int next_sample(int16_t* left, int16_t* right) = 0;
+    // The same as up to frames calls of next_sample, each adding its samples to left[i] and
+    // right[i]; stops after the call that reports the end and sets ended. Returns the calls made.
+    // Voices that live long override it with a loop of their own, so the mixer makes one call
+    // per voice and buffer instead of one per frame.
+    virtual int mix_into(int64_t* left, int64_t* right, int frames, bool* ended);
 
     // The mixer's list link.
     vorn_audio_object* next = nullptr;
@@ -76,6 +81,7 @@ class vorn_audio_playout_mono_memory : public vorn_audio_playout {
   public:
     using vorn_audio_playout::vorn_audio_playout;
     int next_sample(int16_t* left, int16_t* right) override;
+    int mix_into(int64_t* left, int64_t* right, int frames, bool* ended) override;
 };
 
 // Interleaved left/right frames. A trailing partial frame is never played.
@@ -83,4 +89,5 @@ class vorn_audio_playout_stereo_memory : public vorn_audio_playout {
   public:
     using vorn_audio_playout::vorn_audio_playout;
     int next_sample(int16_t* left, int16_t* right) override;
+    int mix_into(int64_t* left, int64_t* right, int frames, bool* ended) override;
 };

@@ -254,32 +254,31 @@ TEST(Mixer, VoicesBeyondTheCapAreDroppedAndLogged) {
     EXPECT_EQ(mix(m, 1)[0], 256);
 }
 
-// The callback takes the active list's lock once per buffer; a frame-by-frame lock must give the
-// very same samples and move the same voices, whatever the buffer size.
-void add_mixed_voices(audio_mixer& m, const std::vector<uint8_t>& mono,
-                      const std::vector<uint8_t>& stereo) {
+// The callback takes the active list's lock once per buffer and lets each voice add a stretch of
+// frames at once; frame by frame with a lock per frame must give the very same samples and move
+// the same voices, whatever the buffer size and wherever a voice ends.
+void add_mixed_voices(audio_mixer& m, const std::vector<uint8_t>& pcm) {
     m.add(std::make_unique<vorn_audio_noise_tick>());
     m.add(std::make_unique<vorn_audio_wall_bump>());
-    m.add(std::make_unique<vorn_audio_playout_mono_memory>(mono.data(), mono.size(), nullptr));
-    m.add(
-        std::make_unique<vorn_audio_playout_stereo_memory>(stereo.data(), stereo.size(), nullptr));
+    m.add(std::make_unique<vorn_audio_playout_mono_memory>(pcm.data(), 1001, nullptr));
+    m.add(std::make_unique<vorn_audio_playout_mono_memory>(pcm.data() + 7, 2048, nullptr));
+    m.add(std::make_unique<vorn_audio_playout_stereo_memory>(pcm.data() + 1, 2403, nullptr));
+    m.add(std::make_unique<vorn_audio_playout_stereo_memory>(pcm.data() + 3, 4096, nullptr));
     m.add(std::make_unique<vorn_audio_noise_tick>());
     m.add(std::make_unique<counted_voice>(30000, -30000, 500, nullptr));
     m.add(std::make_unique<counted_voice>(30000, -30000, 1500, nullptr));
 }
 
-TEST(Mixer, OneLockPerBufferGivesTheSamplesOfOneLockPerFrame) {
-    std::vector<uint8_t> mono(1001), stereo(2403);
-    for (size_t i = 0; i < mono.size(); i++)
-        mono[i] = (uint8_t)(i * 7 + 3);
-    for (size_t i = 0; i < stereo.size(); i++)
-        stereo[i] = (uint8_t)(i * 13 + 1);
+TEST(Mixer, BufferAtOnceGivesTheSamplesOfFrameByFrame) {
+    std::vector<uint8_t> pcm(5000);
+    for (size_t i = 0; i < pcm.size(); i++)
+        pcm[i] = (uint8_t)(i * 7 + 3);
 
-    for (unsigned long buffer : {1024ul, 1ul, 37ul, 352ul}) {
+    for (unsigned long buffer : {1024ul, 1ul, 37ul, 100ul, 352ul, 1500ul}) {
         SCOPED_TRACE(buffer);
         audio_mixer per_buffer, per_frame;
-        add_mixed_voices(per_buffer, mono, stereo);
-        add_mixed_voices(per_frame, mono, stereo);
+        add_mixed_voices(per_buffer, pcm);
+        add_mixed_voices(per_frame, pcm);
         const unsigned long total = 2048;
         for (unsigned long done = 0; done < total; done += buffer) {
             const unsigned long n = std::min(buffer, total - done);
@@ -292,7 +291,7 @@ TEST(Mixer, OneLockPerBufferGivesTheSamplesOfOneLockPerFrame) {
             ASSERT_EQ(per_buffer.finished_count(), per_frame.finished_count());
         }
         EXPECT_EQ(per_buffer.active_count(), 0);
-        EXPECT_EQ(per_buffer.finished_count(), 7);
+        EXPECT_EQ(per_buffer.finished_count(), 9);
     }
 }
 
