@@ -3,6 +3,7 @@
 
 #include "app/command_line.h"
 #include "app/vorn_mw.h"
+#include "audio/audio_output.h"
 #include "build_settings.h"
 #include "config/config_directory.h"
 #include "config/dconfig.h"
@@ -99,8 +100,8 @@ bool vorn_app::OnInit() {
     const DConfig& cfg = DConfig::get();
     switch_themes(cfg.get(setting::current_theme), cfg.get(setting::current_background_theme));
 
-    vorn_mw* mw =
-        new vorn_mw("Mire Vale", wxDefaultPosition, wxSize(main_window_width, main_window_height));
+    vorn_mw* mw = new vorn_mw("Mire Vale", wxDefaultPosition,
+                              wxSize(main_window_width, main_window_height), the_audio_engine());
     DConfig::get().attach(mw, &config_font_bridge);
     mw->Show(true);
     SetTopWindow(mw);

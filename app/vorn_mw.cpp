@@ -1,8 +1,10 @@
 // vorn_mw: construction, the three timers, resizing, focus and the exit paths.
 #include "app/vorn_mw.h"
 
+#include "audio/audio_voices.h"
 #include "build_settings.h"
 #include "config/dconfig.h"
+#include "config/menu_ids.h"
 #include "hud/fonts.h"
 #include "hud/themes.h"
 #include "hud/vorn_automap.h"
@@ -40,10 +42,11 @@ wxBEGIN_EVENT_TABLE(vorn_mw, vorn_frame)
 wxEND_EVENT_TABLE()
     // clang-format on
 
-    vorn_mw::vorn_mw(const wxString& title, const wxPoint& pos, const wxSize& size)
+    vorn_mw::vorn_mw(const wxString& title, const wxPoint& pos, const wxSize& size,
+                     audio_engine& audio)
     : vorn_frame(nullptr, wxID_ANY, title, pos, size, wxDEFAULT_FRAME_STYLE),
       main_tick_timer(this, main_tick_id), ping_timer(this, ping_timer_id),
-      save_timer(this, save_timer_id),
+      save_timer(this, save_timer_id), audio(audio),
       connection(new game_connection(*this, KESTREL_GAME_HOST, KESTREL_GAME_PORT)), router(*this) {
     ping_watch.Start();
     the_main_window = this;
@@ -77,6 +80,9 @@ wxEND_EVENT_TABLE()
     sinks.automap = &automap->model();
     automap_frame->close_request = [this] { toggle_preference(setting::automap_display); };
     automap->renderer()->send_command = [this](const char* word) { process_command(word, true); };
+    automap->model().bump_sound = [this] {
+        this->audio.play_voice(std::make_unique<vorn_audio_wall_bump>());
+    };
     automap->model().store_cell_size = [](int c) { DConfig::get().set(setting::automap_size, c); };
     automap->model().relayout = [this] {
         automap->relayout();
@@ -95,6 +101,15 @@ wxEND_EVENT_TABLE()
     main_tick_timer.Start(main_tick_ms);
     ping_timer.Start(ping_interval_ms);
     save_timer.Start(save_interval_ms);
+
+    // Without a usable output the setting goes off in the configuration, so the layout report
+    // tells the server the truth and the next start does not try again.
+    if (DConfig::get().GetSystemAudio() && !audio.start_audio()) {
+        vorn_log_if(log_warnings, "Warning in vorn_mw::delayed_initialization() - unable to open "
+                                  "audio path.  Disabling in config.\n");
+        DConfig::get().SetSystemAudio(0);
+        set_menu_check(menu_id::enable_sounds, false);
+    }
 }
 
 vorn_mw::~vorn_mw() {
@@ -196,6 +211,7 @@ void vorn_mw::exit_process_now(int code) {
 }
 
 void vorn_mw::shut_down_now() {
+    audio.release_audio();
     save_configuration();
     Destroy();
 }
@@ -467,8 +483,8 @@ int vorn_mw::setting_value(setting which) const {
 
 void vorn_mw::apply_panel_settings() {}
 
-// The menu bar, the group display, the channel window and the audio output are built by their own
-// parts of the program; until they exist these requests have nothing to act on.
+// The menu bar, the group display and the channel window are built by their own parts of the
+// program; until they exist these requests have nothing to act on.
 void vorn_mw::set_menu_check(int, bool) {}
 // The status panels' visibility follows the settings through the layout; the sky view is the
 // status bar's own child.
@@ -516,11 +532,13 @@ void vorn_mw::reapply_panels() {
     layout();
 }
 
-// Sound output has not been opened yet, so there is nothing that could fail to start.
+// The "Enable Sounds" setting switches the audio output.
 int vorn_mw::start_audio() {
-    return 1;
+    return audio.start_audio();
 }
-void vorn_mw::stop_audio() {}
+void vorn_mw::stop_audio() {
+    audio.stop_audio();
+}
 
 void vorn_mw::focus_input_line() {
     if (vorn_line_edit* edit = line_edit())
@@ -554,8 +572,7 @@ void vorn_mw::OnClose(wxCloseEvent& event) {
         system_shutdown_handler();
         return;
     }
-    save_configuration();
-    Destroy();
+    shut_down_now();
 }
 
 void vorn_mw::OnSetFocus(wxFocusEvent& event) {

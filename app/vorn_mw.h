@@ -5,6 +5,7 @@
 #include "app/layout.h"
 #include "app/main_command_host.h"
 #include "app/text_router.h"
+#include "audio/audio_engine.h"
 #include "config/config_ui.h"
 #include "hud/vorn_frame.h"
 #include "net/game_connection.h"
@@ -46,7 +47,9 @@ class vorn_mw : public vorn_frame,
     // Space around the automap where it floats over the main text.
     static constexpr int automap_overlay_margin = 5;
 
-    vorn_mw(const wxString& title, const wxPoint& pos, const wxSize& size);
+    // audio is the engine the "Enable Sounds" setting switches (the program's one engine; tests
+    // give one over a stand-in device).
+    vorn_mw(const wxString& title, const wxPoint& pos, const wxSize& size, audio_engine& audio);
     ~vorn_mw() override;
 
     // The process-wide instance, or null before construction and after destruction.
@@ -212,6 +215,7 @@ class vorn_mw : public vorn_frame,
     char browser_url[url_buffer_size] = {0};
     bool browser_request = false;
 
+    audio_engine& audio;
     std::unique_ptr<game_connection> connection;
     stream_decoder decoder;
     // Where text runs go, and the receivers of tagged messages (null: not built yet).

@@ -9,6 +9,7 @@
 #include "hud/pictures.h"
 #include "hud/themes.h"
 #include "hud/vorn_font.h"
+#include "tests/audio/fake_audio_device.h"
 #include "tests/support/process.h"
 #include "tests/support/xvfb.h"
 #include "text/vorn_main_window.h"
@@ -75,7 +76,7 @@ class login_world {
         store.attach(nullptr, &font_bridge);
         store.setup_default_config("");
         store.apply_font();
-        mw = new vorn_mw("Mire Vale", wxDefaultPosition, wxSize(984, 728));
+        mw = new vorn_mw("Mire Vale", wxDefaultPosition, wxSize(984, 728), audio);
         store.attach(mw, &font_bridge);
         mw->Show(true);
         fill(smoke ? held_smoke_lines : held_lines);
@@ -88,6 +89,10 @@ class login_world {
     }
     // The toolkit's clean-up deletes the window.
     ~login_world() { mw->Destroy(); }
+
+    // Sounds stay on without opening the machine's audio device.
+    fake_audio_device audio_device;
+    audio_engine audio{audio_device};
 
     void feed(const std::string& bytes) {
         mw->process_socket_data(bytes.data(), (int)bytes.size());

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds the three trees (main, sanitizer, benchmark) and runs the whole test suite with one ctest.
+# Builds the four trees (main, sanitizer, ThreadSanitizer, benchmark) and runs the whole test
+# suite with one ctest.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$root"
@@ -20,6 +21,13 @@ CC=clang CXX=clang++ cmake -G Ninja -S . -B "$build/asan" -DCMAKE_BUILD_TYPE=Rel
   -DKESTREL_EXPORT_PREFIX=sanitizer. "${test_settings[@]}" >/dev/null
 cmake --build "$build/asan" -j "$jobs"
 
+# ThreadSanitizer tree: clang; only the audio core and the test that runs its stream callback on
+# a thread of its own while voices are handed over and reaped.
+CC=clang CXX=clang++ cmake -G Ninja -S . -B "$build/tsan" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DKESTREL_BUILD_GUI=OFF -DKESTREL_TSAN_AUDIO=ON -DKESTREL_EXPORT_PREFIX=tsan. \
+  "${test_settings[@]}" >/dev/null
+cmake --build "$build/tsan" -j "$jobs"
+
 # Benchmark tree: Release, benchmarks only; ctest runs a short smoke pass of each. The toolkit is
 # on for the benchmarks that drive real windows; only the benchmarks and what they need are built
 # (the program and the simulator for the hand-run flood measurement). Its own game port and log,
@@ -31,7 +39,8 @@ cmake --build "$build/bench" -j "$jobs" --target benchmarks
 
 # Main tree: the program, unit, display and end-to-end tests; registers the other trees' runs.
 cmake -G Ninja -S . -B "$build/main" -DCMAKE_BUILD_TYPE=RelWithDebInfo "${test_settings[@]}" \
-  -DKESTREL_SANITIZER_TREE="$root/$build/asan" -DKESTREL_BENCH_TREE="$root/$build/bench" >/dev/null
+  -DKESTREL_SANITIZER_TREE="$root/$build/asan" -DKESTREL_BENCH_TREE="$root/$build/bench" \
+  -DKESTREL_TSAN_TREE="$root/$build/tsan" >/dev/null
 cmake --build "$build/main" -j "$jobs"
 
 ctest --test-dir "$build/main" -j "$jobs" --output-on-failure --timeout 600

@@ -1,11 +1,13 @@
 // The main window under a real toolkit: resizing, focus hand-back and the close request.
 #include "app/vorn_mw.h"
+#include "audio/audio_engine.h"
 #include "config/dconfig.h"
 #include "config/wx_config_fonts.h"
 #include "hud/fonts.h"
 #include "hud/vorn_font.h"
 #include "hud/vorn_sky_bar.h"
 #include "hud/vorn_status_display.h"
+#include "tests/audio/fake_audio_device.h"
 #include "tests/support/process.h"
 #include "tests/support/widget_fixture.h"
 #include "text/vorn_input_window.h"
@@ -31,7 +33,7 @@ class MainWindow : public widget_fixture {
         log_path = dir.path() + "/log.txt";
         vorn_client_set_debug_logfile_name(log_path.c_str());
         debug_level = 2;
-        mw = new vorn_mw("Mire Vale", wxDefaultPosition, wxSize(984, 728));
+        mw = new vorn_mw("Mire Vale", wxDefaultPosition, wxSize(984, 728), audio);
         ASSERT_TRUE(show_and_wait(mw, mw->get_main_text_window()))
             << "the main text window was never painted";
     }
@@ -65,8 +67,53 @@ class MainWindow : public widget_fixture {
 
     test_support::temp_dir dir;
     std::string log_path;
+    // The engine the window switches; nothing opens the machine's audio device.
+    fake_audio_device audio_device;
+    audio_engine audio{audio_device};
     vorn_mw* mw = nullptr;
 };
+
+// A machine without an audio device.
+class MainWindowWithoutAudio : public MainWindow {
+  protected:
+    void SetUp() override {
+        DConfig::get().SetSystemAudio(1);
+        audio_device.default_device = -1;
+        MainWindow::SetUp();
+    }
+    void TearDown() override {
+        MainWindow::TearDown();
+        DConfig::get().SetSystemAudio(1);
+    }
+};
+
+// Start-up opens the audio output; without one it switches sounds off in the configuration and
+// carries on, and the menu's setting then starts and stops the same engine.
+TEST_F(MainWindowWithoutAudio, StartUpSwitchesSoundsOffAndCarriesOn) {
+    EXPECT_NE(log().find("Error in start_audio_internal() - no device available.\n"
+                         "Warning in vorn_mw::delayed_initialization() - unable to open audio "
+                         "path.  Disabling in config.\n"),
+              std::string::npos)
+        << log();
+    DConfig& cfg = DConfig::get();
+    EXPECT_EQ(cfg.GetSystemAudio(), 0);
+    EXPECT_FALSE(audio.enabled());
+    EXPECT_TRUE(vorn_mw::constructor_finished());
+
+    static wx_config_fonts bridge;
+    cfg.attach(mw, &bridge);
+    cfg.SetSystemAudio(1); // still no device
+    EXPECT_NE(log().find("DConfig::SetSystemAudio() - unable to start audio.  Disabling.\n"),
+              std::string::npos);
+    EXPECT_EQ(cfg.GetSystemAudio(), 0);
+    audio_device.default_device = 3; // one appears
+    cfg.SetSystemAudio(1);
+    EXPECT_TRUE(audio.enabled());
+    cfg.SetSystemAudio(0);
+    EXPECT_FALSE(audio.enabled());
+    EXPECT_EQ(audio_device.live_initializations, 0);
+    cfg.attach(nullptr, &bridge);
+}
 
 TEST_F(MainWindow, ResizeLaysOutOnceAndIgnoresTheSameSizeAgain) {
     EXPECT_TRUE(vorn_mw::constructor_finished());

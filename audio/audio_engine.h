@@ -1,0 +1,88 @@
+// The audio engine: switching the output stream on and off, and handing voices to the mixer.
+#pragma once
+
+#include "audio/audio_mixer.h"
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+
+// The output stream's shape.
+constexpr int audio_channels = 2;
+constexpr int audio_sample_rate = 44100;
+constexpr int audio_frames_per_buffer = 1024;
+
+// Fills frames interleaved stereo frames; returns true while the stream should go on.
+using audio_render = bool (*)(void* user, int16_t* out, unsigned long frames);
+
+struct audio_stream_params {
+    int device = -1;
+    int channels = audio_channels;
+    int sample_rate = audio_sample_rate;
+    int frames_per_buffer = audio_frames_per_buffer;
+    double latency = 0; // seconds
+};
+
+// The audio library as the engine uses it: PortAudio in the program, a recording fake in tests.
+// Calls return 0 or the library's (negative) error code.
+class audio_device_api {
+  public:
+    using stream_handle = void*;
+    virtual ~audio_device_api() = default;
+    virtual int initialize() = 0;
+    virtual int terminate() = 0;
+    // The default output device, or a negative number when there is none.
+    virtual int default_output_device() = 0;
+    // The device's default low output latency; false when the index names no device.
+    virtual bool low_output_latency(int device, double* seconds) = 0;
+    // Opens an output-only stream of signed 16-bit samples without clipping or dithering.
+    virtual int open_stream(const audio_stream_params& params, audio_render render, void* user,
+                            stream_handle* stream) = 0;
+    virtual int start_stream(stream_handle stream) = 0;
+    virtual int stop_stream(stream_handle stream) = 0;
+    virtual int close_stream(stream_handle stream) = 0;
+    virtual const char* error_text(int code) = 0;
+};
+
+// All calls but render come from the GUI thread; render runs on the stream's thread.
+class audio_engine {
+  public:
+    explicit audio_engine(audio_device_api& api) : api(api) {}
+    // Stops a running stream first, so nothing mixes the voices being destroyed.
+    ~audio_engine();
+    audio_engine(const audio_engine&) = delete;
+    audio_engine& operator=(const audio_engine&) = delete;
+
+    // Opens and starts the output stream: 1 on success, 0 on failure (logged, audio stays off).
+    int start_audio();
+    // Stops the stream and destroys every voice.
+    void stop_audio();
+    // Stops and closes the stream if one is open.
+    void release_audio();
+    // Hands a voice to the mixer, then reaps. With audio off the voice is dropped at once; the
+    // caller never sees it again either way.
+    void play_voice(std::unique_ptr<vorn_audio_object> voice);
+    // Destroys finished voices, and every voice while audio is off.
+    void reap_voices();
+
+    // The stream callback.
+    static bool render(void* engine, int16_t* out, unsigned long frames);
+
+    bool enabled() const { return enabled_flag.load(); }
+    bool starting() const { return starting_flag.load(); }
+    bool stream_open() const { return stream != nullptr; }
+    audio_mixer& mixer() { return voices; }
+
+  private:
+    int start_failed(const char* what, int code, bool has_code);
+    void terminate();
+
+    audio_device_api& api;
+    audio_mixer voices;
+    // Read by the audio thread.
+    std::atomic<bool> enabled_flag{false};
+    std::atomic<bool> starting_flag{false};
+    audio_device_api::stream_handle stream = nullptr;
+    // Each successful initialize is paired with exactly one terminate.
+    bool initialized = false;
+};
