@@ -7,6 +7,7 @@
 // Every allocation and page fault of the path is counted, and the held case reports the memory a
 // held line costs, all stores included.
 #include "bench/bench_main.h"
+#include "bench/malloc_counter.h"
 #include "hud/glyph_table.h"
 #include "hud/vorn_bitmap.h"
 #include "net/game_connection.h"
@@ -30,53 +31,6 @@
 #include <string>
 #include <sys/resource.h>
 #include <vector>
-
-// Every malloc of the process is counted (operator new, the pools' and arenas' blocks, the C
-// library's own), so an allocation anywhere in the path shows. The C library's entry points do
-// the work; only the count is added.
-extern "C" {
-void* __libc_malloc(size_t size);
-void* __libc_calloc(size_t count, size_t size);
-void* __libc_realloc(void* p, size_t size);
-void* __libc_memalign(size_t alignment, size_t size);
-void __libc_free(void* p);
-}
-
-namespace {
-std::atomic<long> allocations{0};
-}
-
-extern "C" {
-void* malloc(size_t size) {
-    allocations.fetch_add(1, std::memory_order_relaxed);
-    return __libc_malloc(size);
-}
-void* calloc(size_t count, size_t size) {
-    allocations.fetch_add(1, std::memory_order_relaxed);
-    return __libc_calloc(count, size);
-}
-void* realloc(void* p, size_t size) {
-    allocations.fetch_add(1, std::memory_order_relaxed);
-    return __libc_realloc(p, size);
-}
-void* memalign(size_t alignment, size_t size) {
-    allocations.fetch_add(1, std::memory_order_relaxed);
-    return __libc_memalign(alignment, size);
-}
-void* aligned_alloc(size_t alignment, size_t size) {
-    return memalign(alignment, size);
-}
-int posix_memalign(void** out, size_t alignment, size_t size) {
-    void* p = memalign(alignment, size);
-    if (!p)
-        return ENOMEM;
-    *out = p;
-    return 0;
-}
-void free(void* p) {
-    __libc_free(p);
-}
-}
 
 namespace {
 

@@ -4,6 +4,7 @@
 #include "config/dconfig.h"
 #include "config/wx_config_fonts.h"
 #include "hud/fonts.h"
+#include "hud/vorn_automap.h"
 #include "hud/vorn_font.h"
 #include "hud/vorn_sky_bar.h"
 #include "hud/vorn_status_display.h"
@@ -408,6 +409,64 @@ TEST_F(MainWindow, StatusPanelsShowWhilePlayingAndResetOnDisconnect) {
 
     cfg.set(setting::sky_bar, 1);
     cfg.set(setting::enemy_hpbar_enable, 1);
+    cfg.detach_ui(mw);
+}
+
+// The automap takes its tags, moves between the main window and its own small window with the
+// docking setting, hides when that window is closed, and is cleared by the end of the connection.
+TEST_F(MainWindow, AutomapDocksUndocksAndIsClearedOnDisconnect) {
+    create_global_fonts();
+    static wx_config_fonts bridge;
+    DConfig& cfg = DConfig::get();
+    cfg.attach(mw, &bridge);
+    if (!cfg.current())
+        cfg.setup_default_config("");
+    vorn_automap_display* map = mw->get_automap();
+    vorn_automap_frame* frame = mw->get_automap_frame();
+    ASSERT_NE(map, nullptr);
+    const auto feed = [&](const std::string& stream) {
+        mw->process_socket_data(stream.data(), (int)stream.size());
+    };
+    feed(";slogin;Ann;elogin;");
+    cfg.set(setting::automap_display, 1);
+    cfg.set(setting::automap_docked, 1);
+    mw->layout();
+    wxWindow* docked_parent =
+        cfg.get(setting::current_layout) == 0
+            ? static_cast<wxWindow*>(&mw->get_main_text_window()->text_control())
+            : static_cast<wxWindow*>(mw);
+    EXPECT_EQ(map->GetParent(), docked_parent);
+    EXPECT_FALSE(frame->IsShown());
+    EXPECT_TRUE(map->IsShown());
+    EXPECT_EQ(map->GetSize(), wxSize(map->model().display_width(), map->model().display_height()));
+
+    cfg.set(setting::automap_docked, 0);
+    mw->layout();
+    EXPECT_EQ(map->GetParent(), frame);
+    EXPECT_TRUE(frame->IsShown());
+    EXPECT_EQ(frame->GetClientSize(), map->GetSize());
+    EXPECT_EQ(frame->GetTitle(), "Mire Vale Map");
+
+    // Closing the small window switches the map off instead of destroying it.
+    frame->Close();
+    EXPECT_EQ(cfg.get(setting::automap_display), 0);
+    EXPECT_FALSE(frame->IsShown());
+    cfg.set(setting::automap_display, 1);
+    cfg.set(setting::automap_docked, 1);
+    mw->layout();
+    EXPECT_EQ(map->GetParent(), docked_parent);
+    EXPECT_FALSE(frame->IsShown());
+
+    feed(";sareaname;Mossbridge;eareaname;;scombat;;ecombat;;sdirs;on AF;edirs;");
+    EXPECT_EQ(map->model().area_name(), "Mossbridge");
+    EXPECT_TRUE(map->model().in_combat());
+    EXPECT_EQ(map->model().exit_mask(), 5);
+    feed(";smap;A;emap;");
+    EXPECT_EQ(map->model().slide_y(), 2 * map->model().cell_size());
+    mw->close_connection("Connection closed by server.");
+    EXPECT_EQ(map->model().area_name(), "");
+    EXPECT_FALSE(map->model().in_combat());
+    EXPECT_EQ(map->model().slide_y(), 0);
     cfg.detach_ui(mw);
 }
 

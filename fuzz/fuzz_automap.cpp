@@ -1,0 +1,87 @@
+// libFuzzer target: automap descriptions, wall bumps and animation at a cell size from the input,
+// with the map picture and the window drawn after every step.
+#include "hud/automap_model.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+void require(bool ok) {
+    if (!ok)
+        abort();
+}
+
+class settings_host : public panel_host {
+  public:
+    int setting_value(setting which) const override {
+        return which == setting::automap_size ? cell : 1;
+    }
+    bool character_logged_in() const override { return true; }
+    void open_url(const char*) override {}
+    bool transfer_focus_main(wxWindow*) override { return false; }
+    int cell = 11;
+};
+
+const glyph_table& font() {
+    static const glyph_table t = glyph_table::uniform(6, 13, 200);
+    return t;
+}
+
+} // namespace
+
+// Input: the cell size (signed byte, so negative and large values are tried), then pieces
+// separated by NUL bytes; a piece's first byte picks what it is: a map description, a wall bump,
+// animation steps, a zoom or a cell size.
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size < 1)
+        return 0;
+    settings_host host;
+    host.cell = (int8_t)data[0] * 3;
+    automap_model map(host, font(), font());
+    const std::string rest((const char*)data + 1, size - 1);
+    size_t start = 0;
+    int pieces = 0;
+    while (start < rest.size() && pieces++ < 64) {
+        size_t end = rest.find('\0', start);
+        if (end == std::string::npos)
+            end = rest.size();
+        const std::string piece = rest.substr(start, end - start);
+        start = end + 1;
+        if (piece.empty())
+            continue;
+        const std::string body = piece.substr(1);
+        switch ((unsigned char)piece[0] % 6) {
+        case 0:
+        case 1:
+            map.automap_map(body.c_str(), (int)body.size());
+            break;
+        case 2:
+            map.automap_walkfail(body.c_str());
+            break;
+        case 3:
+            for (int i = 0; i < 12; i++)
+                map.animation_step();
+            break;
+        case 4:
+            if (body.size() % 2)
+                map.zoom_in();
+            else
+                map.zoom_out();
+            break;
+        default:
+            map.set_cell_size(body.empty() ? 0 : (int8_t)body[0] * 5);
+            break;
+        }
+        const int c = map.cell_size();
+        require(c >= automap_model::min_cell && c <= automap_model::max_cell);
+        require(map.queued() <= (size_t)automap_model::max_queued_descriptions);
+        require(std::abs(map.slide_x()) <= 2 * c && std::abs(map.slide_y()) <= 2 * c);
+        require(map.picture().width() == 23 * c + 1);
+        vorn_bitmap window(map.renderer_side(), map.renderer_side());
+        map.mouse(automap_model::pointer::enter, c * 3, c * 2);
+        map.render(window);
+    }
+    return 0;
+}
