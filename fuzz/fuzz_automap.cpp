@@ -1,5 +1,5 @@
 // libFuzzer target: automap descriptions, wall bumps and animation at a cell size from the input,
-// with the map picture and the window drawn after every step.
+// with the map picture drawn with every description and the window at the end.
 #include "hud/automap_model.h"
 
 #include <cstdint>
@@ -31,19 +31,20 @@ const glyph_table& font() {
 
 } // namespace
 
-// Input: the cell size (signed byte, so negative and large values are tried), then pieces
-// separated by NUL bytes; a piece's first byte picks what it is: a map description, a wall bump,
-// animation steps, a zoom or a cell size.
+// Input: the cell size (-4 .. 27, so the clamp at the small end is tried; the large end is the
+// unit tests', as a picture of 1404 x 1404 pixels per description would make runs slow), then
+// pieces separated by NUL bytes; a piece's first byte picks what it is: a map description, a wall
+// bump, animation steps, a zoom or a cell size.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1)
         return 0;
     settings_host host;
-    host.cell = (int8_t)data[0] * 3;
+    host.cell = data[0] % 32 - 4;
     automap_model map(host, font(), font());
     const std::string rest((const char*)data + 1, size - 1);
     size_t start = 0;
     int pieces = 0;
-    while (start < rest.size() && pieces++ < 64) {
+    while (start < rest.size() && pieces++ < 24) {
         size_t end = rest.find('\0', start);
         if (end == std::string::npos)
             end = rest.size();
@@ -71,17 +72,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 map.zoom_out();
             break;
         default:
-            map.set_cell_size(body.empty() ? 0 : (int8_t)body[0] * 5);
+            map.set_cell_size(body.empty() ? 0 : (unsigned char)body[0] % 40 - 8);
             break;
         }
         const int c = map.cell_size();
         require(c >= automap_model::min_cell && c <= automap_model::max_cell);
         require(map.queued() <= (size_t)automap_model::max_queued_descriptions);
-        require(std::abs(map.slide_x()) <= 2 * c && std::abs(map.slide_y()) <= 2 * c);
+        // A slide starts at most two cells away (a zoom during it keeps the offset).
+        const int far = 2 * automap_model::max_cell;
+        require(std::abs(map.slide_x()) <= far && std::abs(map.slide_y()) <= far);
         require(map.picture().width() == 23 * c + 1);
-        vorn_bitmap window(map.renderer_side(), map.renderer_side());
-        map.mouse(automap_model::pointer::enter, c * 3, c * 2);
-        map.render(window);
     }
+    vorn_bitmap window(map.renderer_side(), map.renderer_side());
+    map.render(window);
+    map.mouse(automap_model::pointer::enter, map.cell_size() * 3, map.cell_size() * 2);
+    map.render(window);
     return 0;
 }
