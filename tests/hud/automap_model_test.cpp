@@ -182,7 +182,7 @@ TEST(Automap, GoldenPictures) {
     {
         map_text m;
         m.at(5, 5) = {5, 0, 1, 0};
-        cases.push_back({"one room", m, 0});
+        cases.push_back({"one room", m, 0x0d6658dabee493fcull});
     }
     {
         map_text m = village();
@@ -190,7 +190,7 @@ TEST(Automap, GoldenPictures) {
             for (int column = 4; column <= 6; column++)
                 m.at(column, row).flags = automap_model::road;
         m.at(4, 4).flags = automap_model::trail;
-        cases.push_back({"roads and trails in every direction", m, 0});
+        cases.push_back({"roads and trails in every direction", m, 0x3b895f1d18158b9full});
     }
     {
         map_text m = village();
@@ -198,7 +198,7 @@ TEST(Automap, GoldenPictures) {
         m.links_v[6][5] = 3;
         m.links_h[5][5] = 2;
         m.links_h[5][6] = 3;
-        cases.push_back({"doors", m, 0});
+        cases.push_back({"doors", m, 0x15c2a80e31934320ull});
     }
     {
         map_text m = village();
@@ -206,7 +206,7 @@ TEST(Automap, GoldenPictures) {
             for (int k = 4; k <= 6; k++)
                 m.links_v[n][k] = 4;
         m.links_h[5][5] = 1;
-        cases.push_back({"walls and an opening", m, 0});
+        cases.push_back({"walls and an opening", m, 0x87514537397e3240ull});
     }
     {
         map_text m;
@@ -215,7 +215,7 @@ TEST(Automap, GoldenPictures) {
         m.at(5, 5) = {31, automap_model::star_mark, 1, 0};
         m.corner_a[5][5] = 2;
         m.corner_a[6][6] = 3;
-        cases.push_back({"diagonal corridors with bars and a star", m, 0});
+        cases.push_back({"diagonal corridors with bars and a star", m, 0xfc167dc00305c6e4ull});
     }
     std::vector<uint64_t> seen{};
     for (auto& c : cases) {
@@ -225,10 +225,10 @@ TEST(Automap, GoldenPictures) {
         map_fixture again;
         again.show(c.map);
         EXPECT_EQ(hash_of(again.model->picture()), h) << c.name;
+        EXPECT_EQ(h, c.hash) << c.name << ": " << std::hex << h;
         for (uint64_t other : seen)
             EXPECT_NE(h, other) << c.name;
         seen.push_back(h);
-        printf("%s: %016llx\n", c.name, (unsigned long long)h);
     }
 }
 
