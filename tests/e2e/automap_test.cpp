@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <thread>
 
 using namespace test_support;
@@ -76,6 +77,40 @@ TEST_F(Automap, WalkingByKeyboardAndCompassChangesTheMap) {
     ASSERT_TRUE(keys.click(north_x, north_y));
     EXPECT_TRUE(wait_until([&] { return count_of(record, "north") == 2; }, screen_timeout_ms))
         << read_file(record);
+}
+
+// A character whose map is not docked sees it in its own small window, with the map drawn; the
+// same character docked has no such window.
+TEST_F(Automap, UndockedMapHasItsOwnWindowAndDockedHasNone) {
+    for (const char* docked : {"0", "1"}) {
+        SCOPED_TRACE(std::string("automap_docked ") + docked);
+        temp_dir home;
+        const std::string configs = home.path() + "/.MireVale/char_configs";
+        ASSERT_EQ(mkdir((home.path() + "/.MireVale").c_str(), 0700), 0);
+        ASSERT_EQ(mkdir(configs.c_str(), 0700), 0);
+        write_file(configs + "/Tester.cfg",
+                   std::string("<single_config><name>Tester</name><automap_docked>") + docked +
+                       "</automap_docked></single_config>\n");
+        simulator sim(record, {"--scenario", "autologin", "--name", "Tester"});
+        ASSERT_TRUE(sim.ready);
+        kestrel_run k(x, {}, {"HOME=" + home.path()});
+        ASSERT_TRUE(k.wait_for_window("Mire Vale - Player Tester", window_timeout_ms).found);
+        const window_info map_window = k.wait_for_window("Mire Vale Map", 3000);
+        if (docked[0] == '1') {
+            EXPECT_FALSE(map_window.found);
+            continue;
+        }
+        ASSERT_TRUE(map_window.found);
+        const rect inside{3, 24, renderer_side, renderer_side};
+        EXPECT_TRUE(wait_until(
+            [&] {
+                const screenshot s = grab_window(x.display_name(), map_window.id);
+                return s.ok() && s.width >= renderer_side + 2 &&
+                       count_color(s, inside, 0x000000, 0) < inside.width * inside.height * 9 / 10;
+            },
+            screen_timeout_ms))
+            << "no map in the map window";
+    }
 }
 
 } // namespace
