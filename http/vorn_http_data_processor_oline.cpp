@@ -143,14 +143,14 @@ int vorn_http_data_processor_oline::start_http_GET(const char* host, const char*
     // add headers of its own.
     if (!host || !*host) {
         vorn_client_debug_log_flagged(
-            "Error in vorn_http_data_processor_oline::start_http_GET(), NULL host.",
-            category_error, log_module_http);
+            "Error in vorn_http_data_processor_oline::start_http_GET(), NULL host.", category_error,
+            log_module_http);
         return 0;
     }
     for (const char* p = host; *p; p++) {
         if (*p < '!' || *p > '~') {
-            log_text("Error in vorn_http_data_processor_oline::start_http_GET(), bad host '",
-                     host, "'.", category_error);
+            log_text("Error in vorn_http_data_processor_oline::start_http_GET(), bad host '", host,
+                     "'.", category_error);
             return 0;
         }
     }
@@ -234,8 +234,7 @@ int vorn_http_data_processor_oline::process_received_data(const char* bytes, int
         if (in_body && !in_trailers) {
             if (chunked_receiving) {
                 if (chunk_state == chunk_in_data) {
-                    const int n =
-                        chunk_bytes_left < available ? (int)chunk_bytes_left : available;
+                    const int n = chunk_bytes_left < available ? (int)chunk_bytes_left : available;
                     if (deliver(bytes + pos, n) < 0)
                         return -1;
                     pos += n;

@@ -167,11 +167,10 @@ int vorn_http_downloader::transfer(const char* host, const char* path) {
     created_file = false;
 
     socket.set_tls(use_tls);
-    const int connect_ms = deadline_ms < http_connect_timeout_ms ? deadline_ms
-                                                                  : http_connect_timeout_ms;
+    const int connect_ms =
+        deadline_ms < http_connect_timeout_ms ? deadline_ms : http_connect_timeout_ms;
     if (!address_set || socket.connect(server_address, port, connect_ms) != 1) {
-        log_message("Error in vorn_http_downloader::download(), connect failed.",
-                    category_connect);
+        log_message("Error in vorn_http_downloader::download(), connect failed.", category_connect);
         socket.close();
         return 0;
     }
@@ -417,8 +416,8 @@ int vorn_http_downloader::callback_content_data_received(void* user,
     if (d->data_callback) {
         if (!d->data_callback(d->user_data, bytes, length))
             return 0;
-    } else if (!d->output_file || fwrite(bytes, 1, (size_t)length, d->output_file) !=
-                                      (size_t)length) {
+    } else if (!d->output_file ||
+               fwrite(bytes, 1, (size_t)length, d->output_file) != (size_t)length) {
         log_message("Warning in vorn_http_downloader::callback_content_data_received(), unable "
                     "to write all data to disk.  Bailing.",
                     category_error);
@@ -440,8 +439,7 @@ void vorn_http_downloader::callback_connection_finished(void* user,
     ((vorn_http_downloader*)user)->socket.close();
 }
 
-int vorn_http_downloader::callback_content_body_get_tx_data(void*,
-                                                            vorn_http_data_processor_oline*,
+int vorn_http_downloader::callback_content_body_get_tx_data(void*, vorn_http_data_processor_oline*,
                                                             char*, int) {
     log_message("Error in vorn_http_downloader::callback_content_body_get_tx_data(), this "
                 "callback should never be invoked.",

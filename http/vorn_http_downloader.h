@@ -73,12 +73,10 @@ class vorn_http_downloader {
     void discard_output_file();
 
     static int callback_message_received(void* user, vorn_http_data_processor_oline* processor);
-    static int callback_content_data_received(void* user,
-                                              vorn_http_data_processor_oline* processor,
+    static int callback_content_data_received(void* user, vorn_http_data_processor_oline* processor,
                                               const char* bytes, int length);
     static int callback_message_complete(void* user, vorn_http_data_processor_oline* processor);
-    static void callback_connection_finished(void* user,
-                                             vorn_http_data_processor_oline* processor);
+    static void callback_connection_finished(void* user, vorn_http_data_processor_oline* processor);
     static int callback_content_body_get_tx_data(void* user,
                                                  vorn_http_data_processor_oline* processor,
                                                  char* buffer, int size);

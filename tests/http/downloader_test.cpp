@@ -93,8 +93,7 @@ TEST_F(HttpDownload, ScriptedResponses) {
          body.substr(0, 4099),
          ""},
         {"interim 100 first",
-         {{"HTTP/1.1 100 Continue\r\n\r\n"},
-          {ok_head("Content-Length: 5\r\n") + "hello", 50}},
+         {{"HTTP/1.1 100 Continue\r\n\r\n"}, {ok_head("Content-Length: 5\r\n") + "hello", 50}},
          true,
          "hello",
          ""},
@@ -104,36 +103,62 @@ TEST_F(HttpDownload, ScriptedResponses) {
          "hello",
          ""},
         {"byte by byte",
-         scripted_http_server::byte_by_byte(ok_head("Content-Length: 5\r\n") + "hello", 1),
-         true,
-         "hello",
-         ""},
+         scripted_http_server::byte_by_byte(ok_head("Content-Length: 5\r\n") + "hello", 1), true,
+         "hello", ""},
         {"404",
          {{"HTTP/1.1 404 Not Found\r\nContent-Length: 3\r\n\r\nno!"}},
          false,
          "",
          "Warning in vorn_http_downloader::callback_message_received(), download failed for file"},
-        {"204 is not a download", {{"HTTP/1.1 204 No Content\r\n\r\n"}}, false, "",
+        {"204 is not a download",
+         {{"HTTP/1.1 204 No Content\r\n\r\n"}},
+         false,
+         "",
          "download failed for file"},
-        {"304 is not a download", {{"HTTP/1.1 304 Not Modified\r\nContent-Length: 7\r\n\r\n"}},
-         false, "", "download failed for file"},
-        {"bad status line", {{"HTTP/1.1 200\r\nContent-Length: 2\r\n\r\nok"}}, false, "",
+        {"304 is not a download",
+         {{"HTTP/1.1 304 Not Modified\r\nContent-Length: 7\r\n\r\n"}},
+         false,
+         "",
+         "download failed for file"},
+        {"bad status line",
+         {{"HTTP/1.1 200\r\nContent-Length: 2\r\n\r\nok"}},
+         false,
+         "",
          "failed to parse response line"},
-        {"status out of range", {{"HTTP/1.1 4294967496 OK\r\n\r\n"}}, false, "",
+        {"status out of range",
+         {{"HTTP/1.1 4294967496 OK\r\n\r\n"}},
+         false,
+         "",
          "failed to parse response line"},
-        {"Content-Length -4", {{ok_head("Content-Length: -4\r\n") + "abcd"}}, false, "",
+        {"Content-Length -4",
+         {{ok_head("Content-Length: -4\r\n") + "abcd"}},
+         false,
+         "",
          "got bad content length"},
-        {"Content-Length past 32 bits", {{ok_head("Content-Length: 4294967301\r\n") + "abcde"}},
-         false, "", "got bad content length"},
+        {"Content-Length past 32 bits",
+         {{ok_head("Content-Length: 4294967301\r\n") + "abcde"}},
+         false,
+         "",
+         "got bad content length"},
         {"two different lengths",
-         {{ok_head("Content-Length: 5\r\nContent-Length: 50\r\n") + "hello"}}, false, "",
+         {{ok_head("Content-Length: 5\r\nContent-Length: 50\r\n") + "hello"}},
+         false,
+         "",
          "got conflicting content length"},
-        {"chunk ffffffff", {{ok_head("Transfer-Encoding: chunked\r\n") + "ffffffff\r\nab"}},
-         false, "", "bad chunk size line"},
-        {"chunk -5", {{ok_head("Transfer-Encoding: chunked\r\n") + "-5\r\nab"}}, false, "",
+        {"chunk ffffffff",
+         {{ok_head("Transfer-Encoding: chunked\r\n") + "ffffffff\r\nab"}},
+         false,
+         "",
+         "bad chunk size line"},
+        {"chunk -5",
+         {{ok_head("Transfer-Encoding: chunked\r\n") + "-5\r\nab"}},
+         false,
+         "",
          "bad chunk size line"},
         {"chunk of 2 GB, then a close",
-         {{ok_head("Transfer-Encoding: chunked\r\n") + "7fffffff\r\n0123456789"}}, false, "",
+         {{ok_head("Transfer-Encoding: chunked\r\n") + "7fffffff\r\n0123456789"}},
+         false,
+         "",
          "connection closed before the whole response arrived."},
         {"truncated body",
          {{ok_head("Content-Length: 100000\r\n") + "0123456789"}},
@@ -141,9 +166,15 @@ TEST_F(HttpDownload, ScriptedResponses) {
          "",
          "Error in vorn_http_downloader::download(), connection closed before the whole response "
          "arrived."},
-        {"status line, then a close", {{"HTTP/1.1 200 OK\r\n"}}, false, "",
+        {"status line, then a close",
+         {{"HTTP/1.1 200 OK\r\n"}},
+         false,
+         "",
          "connection closed before the whole response arrived."},
-        {"nothing, then a close", {}, false, "",
+        {"nothing, then a close",
+         {},
+         false,
+         "",
          "connection closed before the whole response arrived."},
         {"a head past the cap",
          {{ok_head("X-Big: " + std::string(70000, 'x') + "\r\n")}},
@@ -172,8 +203,7 @@ TEST_F(HttpDownload, FailedDownloadAfterHeadersRemovesPartialFile) {
     // The body was being written when the peer went away.
     log_capture log;
     const std::string body = pattern_bytes(50000);
-    scripted_http_server server(
-        {{ok_head("Content-Length: 100000\r\n") + body}, {"", 100}});
+    scripted_http_server server({{ok_head("Content-Length: 100000\r\n") + body}, {"", 100}});
     EXPECT_EQ(0, fetch(server, file()));
     EXPECT_FALSE(exists(file()));
     // 404 says what the design asks: the warning, then the processor's failure.
@@ -181,9 +211,10 @@ TEST_F(HttpDownload, FailedDownloadAfterHeadersRemovesPartialFile) {
     scripted_http_server missing({{"HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n"}});
     EXPECT_EQ(0, fetch(missing, file()));
     const std::string text = log404.text();
-    const size_t warning = text.find("Warning in vorn_http_downloader::callback_message_received(), "
-                                     "download failed for file '" +
-                                     file() + "'.  Aborting download.");
+    const size_t warning =
+        text.find("Warning in vorn_http_downloader::callback_message_received(), "
+                  "download failed for file '" +
+                  file() + "'.  Aborting download.");
     const size_t error =
         text.find("Error in vorn_http_downloader::download(), http data fetch failed.");
     ASSERT_NE(std::string::npos, warning) << text;
@@ -199,12 +230,14 @@ TEST_F(HttpDownload, TimeLimits) {
         const char* logged;
     } cases[] = {
         {"silent server", {}, 300, 5000, "no data for 300 ms, giving up."},
-        {"silent after the head", {{ok_head("Content-Length: 10\r\n") + "abc"}}, 300, 5000,
+        {"silent after the head",
+         {{ok_head("Content-Length: 10\r\n") + "abc"}},
+         300,
+         5000,
          "no data for 300 ms, giving up."},
         {"a byte every 100 ms",
-         scripted_http_server::byte_by_byte(ok_head("Content-Length: 100\r\n") +
-                                                std::string(100, 'a'),
-                                            100),
+         scripted_http_server::byte_by_byte(
+             ok_head("Content-Length: 100\r\n") + std::string(100, 'a'), 100),
          300, 700, "transfer took longer than 700 ms, giving up."},
     };
     for (auto& c : cases) {
@@ -392,12 +425,18 @@ TEST_F(HttpDownload, ArgumentsAddressesAndConnect) {
         int quad;
         const char* address;
     } addresses[] = {
-        {"192.0.2.7", 1, "192.0.2.7"},  {"0.0.0.0", 1, "0.0.0.0"},
-        {"255.255.255.255", 1, "255.255.255.255"}, {"001.002.003.004", 1, "1.2.3.4"},
-        {"192.0.2", 0, ""},             {"300.0.2.7", 0, ""},
-        {"1.2.3.4.5", 0, ""},           {"1..3.4", 0, ""},
-        {"1.2.3.4 ", 0, ""},            {"0001.2.3.4", 1, "1.2.3.4"},
-        {"1000.2.3.4", 0, ""},          {"host.example", 0, ""},
+        {"192.0.2.7", 1, "192.0.2.7"},
+        {"0.0.0.0", 1, "0.0.0.0"},
+        {"255.255.255.255", 1, "255.255.255.255"},
+        {"001.002.003.004", 1, "1.2.3.4"},
+        {"192.0.2", 0, ""},
+        {"300.0.2.7", 0, ""},
+        {"1.2.3.4.5", 0, ""},
+        {"1..3.4", 0, ""},
+        {"1.2.3.4 ", 0, ""},
+        {"0001.2.3.4", 1, "1.2.3.4"},
+        {"1000.2.3.4", 0, ""},
+        {"host.example", 0, ""},
         {"", 0, ""},
     };
     for (const auto& a : addresses) {

@@ -113,7 +113,8 @@ TEST(HttpRequest, GetIsComposedByteForByte) {
          "GET /a%20b HTTP/1.1\r\nHost: H\r\nContent-Length: 0\r\nAccept-Encoding: "
          "identity\r\nConnection: close\r\n\r\n"},
         {"/a b", false,
-         "GET /a%20b HTTP/1.1\r\nHost: H\r\nContent-Length: 0\r\nAccept-Encoding: identity\r\n\r\n"},
+         "GET /a%20b HTTP/1.1\r\nHost: H\r\nContent-Length: 0\r\nAccept-Encoding: "
+         "identity\r\n\r\n"},
         {"", true,
          "GET / HTTP/1.1\r\nHost: H\r\nContent-Length: 0\r\nAccept-Encoding: "
          "identity\r\nConnection: close\r\n\r\n"},
@@ -173,8 +174,8 @@ TEST(HttpResponse, CallbacksDoNotDependOnHowBytesArrive) {
         const char* trace;
         std::string body;
     } cases[] = {
-        {"known length", "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nhello", false,
-         "R(200,5)DCF", "hello"},
+        {"known length", "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nhello", false, "R(200,5)DCF",
+         "hello"},
         {"lower-case header name and bytes after the message",
          "HTTP/1.1 200 OK\r\ncontent-length: 3\r\n\r\nabcHTTP/1.1 500 No\r\n\r\n", false,
          "R(200,3)DCF", "abc"},
@@ -188,8 +189,9 @@ TEST(HttpResponse, CallbacksDoNotDependOnHowBytesArrive) {
          "5;name=x\r\nhello\r\n1A\r\nabcdefghijklmnopqrstuvwxyz\r\n 0 \r\nTrailer: v\r\n\r\n"
          "junk",
          false, "R(200,-1)DCF", "helloabcdefghijklmnopqrstuvwxyz"},
-        {"204 ignores its Content-Length", "HTTP/1.1 204 No Content\r\nContent-Length: 5\r\n\r\n"
-                                           "hello",
+        {"204 ignores its Content-Length",
+         "HTTP/1.1 204 No Content\r\nContent-Length: 5\r\n\r\n"
+         "hello",
          false, "R(204,5)CF", ""},
         {"304", "HTTP/1.1 304 Not Modified\r\nContent-Length: 9\r\n\r\n", false, "R(304,9)CF", ""},
         {"Content-Length: 0", "HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n", false, "R(200,0)CF",
@@ -198,10 +200,11 @@ TEST(HttpResponse, CallbacksDoNotDependOnHowBytesArrive) {
          "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 102 Processing\r\nX: y\r\n\r\n"
          "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok",
          false, "R(200,2)DCF", "ok"},
-        {"empty lines before the start line", "\r\n\r\nHTTP/1.1 200 OK\r\nContent-Length: 1\r\n\r\nz",
-         false, "R(200,1)DCF", "z"},
-        {"the same length twice", "HTTP/1.1 200 OK\r\nContent-Length: 2\r\nContent-Length: 2\r\n\r\nab",
-         false, "R(200,2)DCF", "ab"},
+        {"empty lines before the start line",
+         "\r\n\r\nHTTP/1.1 200 OK\r\nContent-Length: 1\r\n\r\nz", false, "R(200,1)DCF", "z"},
+        {"the same length twice",
+         "HTTP/1.1 200 OK\r\nContent-Length: 2\r\nContent-Length: 2\r\n\r\nab", false,
+         "R(200,2)DCF", "ab"},
         {"lone LF line ends", "HTTP/1.1 200 OK\nContent-Length: 2\n\nhi", false, "R(200,2)DCF",
          "hi"},
         {"LF CR line ends", "HTTP/1.1 200 OK\n\rContent-Length: 2\n\r\n\rhi", false, "R(200,2)DCF",
@@ -329,9 +332,11 @@ TEST(HttpResponse, CloseCompletesOnlyAWholeMessage) {
         {"chunked body cut short", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhel",
          "R(200,-1)D|closed=0"},
         {"chunked without last chunk",
-         "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n", "R(200,-1)D|closed=0"},
+         "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n",
+         "R(200,-1)D|closed=0"},
         {"trailer cut short after the last chunk",
-         "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n0\r\nX-T: 1", "R(200,-1)CF|closed=1"},
+         "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n0\r\nX-T: 1",
+         "R(200,-1)CF|closed=1"},
         {"body to the close, empty", "HTTP/1.1 200 OK\r\n\r\n", "R(200,-1)CF|closed=1"},
     };
     for (const auto& c : cases) {
@@ -387,8 +392,8 @@ TEST(HttpParsing, SmallParsers) {
     struct {
         const char* text;
         int code;
-    } versions[] = {{"HTTP/1.0", 10}, {"HTTP/1.1", 11}, {"http/1.1", 11}, {"HTTP/2", 20},
-                    {"HTTP/0.9", 0},  {"HTTP/0", 20},   {"HTTP/-1", 20},  {"HTTP/abc", 20},
+    } versions[] = {{"HTTP/1.0", 10},  {"HTTP/1.1", 11}, {"http/1.1", 11}, {"HTTP/2", 20},
+                    {"HTTP/0.9", 0},   {"HTTP/0", 20},   {"HTTP/-1", 20},  {"HTTP/abc", 20},
                     {"HTTP/1.10", 20}, {"FTP/1.1", 20}};
     log_capture log;
     for (const auto& v : versions)
@@ -416,10 +421,18 @@ TEST(HttpParsing, SmallParsers) {
         const char* line;
         int ok;
         int64_t size;
-    } chunks[] = {{"0", 1, 0},        {"a", 1, 10},         {"7fffffff", 1, 2147483647},
-                  {"0007fffffff", 1, 2147483647}, {"  1f;x", 1, 31}, {"10 junk", 1, 16},
-                  {"80000000", 0, 0}, {"ffffffffffffffffffff", 0, 0}, {"-5", 0, 0},
-                  {"+5", 0, 0},       {"", 0, 0},           {";x", 0, 0}};
+    } chunks[] = {{"0", 1, 0},
+                  {"a", 1, 10},
+                  {"7fffffff", 1, 2147483647},
+                  {"0007fffffff", 1, 2147483647},
+                  {"  1f;x", 1, 31},
+                  {"10 junk", 1, 16},
+                  {"80000000", 0, 0},
+                  {"ffffffffffffffffffff", 0, 0},
+                  {"-5", 0, 0},
+                  {"+5", 0, 0},
+                  {"", 0, 0},
+                  {";x", 0, 0}};
     for (const auto& c : chunks) {
         int64_t size = -1;
         EXPECT_EQ(c.ok, vorn_http_data_processor_oline::parse_chunk_size(c.line, &size)) << c.line;
@@ -433,8 +446,9 @@ TEST(HttpParsing, SmallParsers) {
     r.install(p);
     p.set_force_close(true);
     ASSERT_EQ(1, p.start_http_GET("h", "/"));
-    const std::string response = "HTTP/1.0 404  Not  Found \r\nContent-Type: text/html; charset=x\r\n"
-                                 "Transfer-Encoding: a;b,chunked\r\n\r\n";
+    const std::string response =
+        "HTTP/1.0 404  Not  Found \r\nContent-Type: text/html; charset=x\r\n"
+        "Transfer-Encoding: a;b,chunked\r\n\r\n";
     ASSERT_EQ(1, p.process_received_data(response.data(), (int)response.size()));
     EXPECT_EQ(404, p.get_status_code());
     EXPECT_STREQ("Not  Found ", p.get_reason());

@@ -3,6 +3,7 @@
 
 #include <arpa/inet.h>
 #include <chrono>
+#include <cstring>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -34,26 +35,35 @@ bool port_answers(int port) {
 std::string configuration(const std::string& dir, int port, const std::string& extra) {
     // One process without a master: it stays the user that started it, so neither root nor a
     // system user is needed, and every path nginx writes is inside dir.
-    return "worker_processes 1;\n"
-           "master_process off;\n"
-           "error_log " + dir + "/error.log;\n"
-           "pid " + dir + "/nginx.pid;\n"
-           "events { worker_connections 64; }\n"
-           "http {\n"
-           "  access_log off;\n"
-           "  client_body_temp_path " + dir + "/tmp/body;\n"
-           "  proxy_temp_path " + dir + "/tmp/proxy;\n"
-           "  fastcgi_temp_path " + dir + "/tmp/fastcgi;\n"
-           "  uwsgi_temp_path " + dir + "/tmp/uwsgi;\n"
-           "  scgi_temp_path " + dir + "/tmp/scgi;\n"
-           "  default_type application/octet-stream;\n"
-           "  sendfile on;\n"
-           "  server {\n"
-           "    listen 127.0.0.1:" + std::to_string(port) + ";\n"
-           "    root " + dir + "/www;\n" +
-           extra + "\n"
-           "  }\n"
-           "}\n";
+    std::string text = "worker_processes 1;\n"
+                       "master_process off;\n"
+                       "error_log @DIR@/error.log;\n"
+                       "pid @DIR@/nginx.pid;\n"
+                       "events { worker_connections 64; }\n"
+                       "http {\n"
+                       "  access_log off;\n"
+                       "  client_body_temp_path @DIR@/tmp/body;\n"
+                       "  proxy_temp_path @DIR@/tmp/proxy;\n"
+                       "  fastcgi_temp_path @DIR@/tmp/fastcgi;\n"
+                       "  uwsgi_temp_path @DIR@/tmp/uwsgi;\n"
+                       "  scgi_temp_path @DIR@/tmp/scgi;\n"
+                       "  default_type application/octet-stream;\n"
+                       "  sendfile on;\n"
+                       "  server {\n"
+                       "    listen 127.0.0.1:@PORT@;\n"
+                       "    root @DIR@/www;\n"
+                       "@EXTRA@\n"
+                       "  }\n"
+                       "}\n";
+    const struct {
+        const char* name;
+        std::string value;
+    } fields[] = {{"@DIR@", dir}, {"@PORT@", std::to_string(port)}, {"@EXTRA@", extra}};
+    for (const auto& field : fields)
+        for (size_t at = text.find(field.name); at != std::string::npos;
+             at = text.find(field.name, at + field.value.size()))
+            text.replace(at, strlen(field.name), field.value);
+    return text;
 }
 
 } // namespace
@@ -86,9 +96,8 @@ nginx_server::nginx_server(const std::string& extra_config) {
     for (int attempt = 0; attempt < start_attempts && pid < 0; attempt++) {
         const int port = free_loopback_port();
         write_file(conf, configuration(dir.path(), port, extra_config));
-        const pid_t child =
-            spawn({"nginx", "-p", dir.path(), "-c", conf, "-g", "daemon off;"},
-                  environment_with({}), "", -1, -1);
+        const pid_t child = spawn({"nginx", "-p", dir.path(), "-c", conf, "-g", "daemon off;"},
+                                  environment_with({}), "", -1, -1);
         if (child < 0) {
             failure = "cannot start nginx";
             return;
