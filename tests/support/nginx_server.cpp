@@ -19,6 +19,11 @@ constexpr int start_wait_ms = 5000;
 // Ports tried when another program takes the chosen one first.
 constexpr int start_attempts = 5;
 
+// Debian installs nginx in /usr/sbin, which is not on an ordinary user's PATH.
+std::string nginx_program() {
+    return access("/usr/sbin/nginx", X_OK) == 0 ? "/usr/sbin/nginx" : "nginx";
+}
+
 bool port_answers(int port) {
     const int fd = socket(AF_INET, SOCK_STREAM, 0);
     if (fd < 0)
@@ -96,8 +101,9 @@ nginx_server::nginx_server(const std::string& extra_config) {
     for (int attempt = 0; attempt < start_attempts && pid < 0; attempt++) {
         const int port = free_loopback_port();
         write_file(conf, configuration(dir.path(), port, extra_config));
-        const pid_t child = spawn({"nginx", "-p", dir.path(), "-c", conf, "-g", "daemon off;"},
-                                  environment_with({}), "", -1, -1);
+        const pid_t child =
+            spawn({nginx_program(), "-p", dir.path(), "-c", conf, "-g", "daemon off;"},
+                  environment_with({}), "", -1, -1);
         if (child < 0) {
             failure = "cannot start nginx";
             return;
