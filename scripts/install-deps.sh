@@ -11,6 +11,8 @@ packages=(
   # GUI tests and peers
   xvfb xauth xdotool x11-utils xclip imagemagick fonts-dejavu-core
   openssl vorbis-tools sox libasound2-plugins procps
+  # HTTP peers: a real server and the reference client of the download tests and benchmark
+  nginx-light curl
 )
 
 missing=()
