@@ -626,8 +626,8 @@ void vorn_mw::repaint_handler(wxPaintEvent& /*event*/) {
     const int bw = logo ? logo->GetWidth() : 0, bh = logo ? logo->GetHeight() : 0;
     int W, H;
     GetClientSize(&W, &H);
-    const logo_placement p = place_logo(DConfig::get().get(setting::current_layout), W, H, bw, bh,
-                                        tw, th);
+    const logo_placement p =
+        place_logo(DConfig::get().get(setting::current_layout), W, H, bw, bh, tw, th);
     if (logo)
         dc.DrawBitmap(*logo, p.logo_x, p.logo_y, true);
     dc.SetTextForeground(*wxWHITE);
