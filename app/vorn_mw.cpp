@@ -23,8 +23,10 @@
 #include "util/string_utils.h"
 
 #include <cstdlib>
+#include <ctime>
 #include <unistd.h>
 #include <wx/dcclient.h>
+#include <wx/filedlg.h>
 
 vorn_mw* vorn_mw::the_main_window = nullptr;
 bool vorn_mw::constructed = false;
@@ -320,6 +322,27 @@ void vorn_mw::closed(const char* message) {
 
 void vorn_mw::save_configuration() {
     DConfig::get().save_system_config_file();
+}
+
+void vorn_mw::save_logfile_dialog() {
+    wxFileDialog dialog(
+        this, "Save Logfile", "", "", "Save as HTML|*.html|Save as Plain Text|*.txt",
+        wxFD_SAVE | wxFD_OVERWRITE_PROMPT, wxDefaultPosition, wxDefaultSize, "filedlg");
+    if (dialog.ShowModal() != wxID_OK)
+        return;
+    const log_format format =
+        dialog.GetFilterIndex() == 1 ? log_format::plain_text : log_format::html;
+    // The name as the file system knows it, not converted to the client's text.
+    save_logfile(std::string(dialog.GetPath().fn_str()), format);
+}
+
+void vorn_mw::save_logfile(const std::string& path, log_format format) {
+    if (!main_text_window)
+        return;
+    const std::string message =
+        ::save_logfile(main_text_window->core(), path, format, time(nullptr));
+    main_text_window->add_text(message.c_str());
+    main_text_window->refresh_text();
 }
 
 void vorn_mw::queue_message(const char* text) {

@@ -15,6 +15,7 @@
 #include "net/tag_dispatcher.h"
 #include "net/tag_sinks.h"
 #include "text/input_line_host.h"
+#include "text/log_export.h"
 #include "util/fixed_string.h"
 
 #include <algorithm>
@@ -102,6 +103,10 @@ class vorn_mw : public vorn_frame,
     void write_main_text(const char* text) override;
     void set_ansi_codes(int attribute, int color_code);
     game_connection& get_connection() { return *connection; }
+    // "Save Logfile": the file dialog, then save_logfile with the chosen path and format.
+    void save_logfile_dialog();
+    // Saves the main window's text to path in format and says in the main window how it went.
+    void save_logfile(const std::string& path, log_format format);
     // Stores pop-up geometry and saves every configuration.
     void save_configuration();
 

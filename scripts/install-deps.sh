@@ -13,6 +13,8 @@ packages=(
   openssl vorbis-tools sox libasound2-plugins procps
   # HTTP peers: a real server and the reference client of the download tests and benchmark
   nginx-light curl
+  # checking the saved HTML log
+  libxml2-utils
 )
 
 missing=()
