@@ -509,6 +509,19 @@ TEST_F(MainWindow, LogoOpensTheWebSiteFromInsideOnly) {
               std::string::npos);
 }
 
+// The save-logfile handler writes the main window's text in the chosen format and says where.
+TEST_F(MainWindow, SaveLogfileWritesTheMainTextAndSaysWhere) {
+    const std::string text = "a line of the game\n";
+    mw->process_socket_data(text.data(), (int)text.size());
+    const std::string path = dir.path() + "/session.txt";
+    mw->save_logfile(path, log_format::plain_text);
+    EXPECT_NE(test_support::read_file(path).find("a line of the game\n"), std::string::npos);
+    EXPECT_NE(shown().find("\n\nPlain text log saved to file '" + path + "'.\n\n"),
+              std::string::npos);
+    mw->save_logfile("/dev/full", log_format::html);
+    EXPECT_NE(shown().find("'/dev/full'.\nLogfile was not saved!\n\n"), std::string::npos);
+}
+
 // A loopback port nobody listens on: bound once by the kernel's choice, then released.
 int unused_port() {
     const int fd = socket(AF_INET, SOCK_STREAM, 0);
