@@ -1,17 +1,19 @@
 // game_connection: connect, greet, read and write on the tick, and report every ending.
 #include "net/game_connection.h"
 
-#include <chrono>
-
 #include "net/outgoing_buffer.h"
+#include "net/vorn_network_socket.h"
 #include "net/vorn_tcp_socket.h"
 #include "util/debug_log.h"
 #include "util/string_utils.h"
 
 #include <arpa/inet.h>
+#include <atomic>
+#include <chrono>
 #include <cstring>
 #include <netdb.h>
 #include <sys/socket.h>
+#include <thread>
 
 int resolve_ipv4(const char* host, char* out, int out_size) {
     if (!host || !out || out_size < INET_ADDRSTRLEN)
@@ -31,39 +33,123 @@ int resolve_ipv4(const char* host, char* out, int out_size) {
     return ok ? 1 : 0;
 }
 
+// A host name looked up off the GUI thread: the thread fills address and sets done; the
+// connection polls done on its tick. The thread keeps its own reference, so a connection that
+// gives up (or goes away) meanwhile leaves it to finish on its own.
+struct game_connection::lookup {
+    std::string host;
+    char address[INET_ADDRSTRLEN] = {0};
+    bool found = false;
+    std::atomic<bool> done{false};
+};
+
 game_connection::game_connection(listener& o, const char* h, int port)
     : owner(o), host(h), default_port(port), sock(new vorn_tcp_socket) {}
 
 game_connection::~game_connection() = default;
 
 bool game_connection::is_open() const {
-    return sock->get_descriptor() >= 0;
+    return step == connect_step::resolving || sock->get_descriptor() >= 0;
 }
 
 void game_connection::connect(int port, const char* identity) {
+    // A connect asked for before the first tick takes the place of the first tick's own.
+    first_poll_done = true;
+    if (step != connect_step::idle || sock->get_descriptor() >= 0)
+        sock->close_socket();
+    pending_lookup.reset();
+    step = connect_step::idle;
+
     sock->enable_ssl();
     owner.connecting();
-
-    char address[INET_ADDRSTRLEN];
-    if (!resolve_ipv4(host, address, sizeof address)) {
-        close("Unable to look up address for game server.");
-        return;
-    }
     if (port <= 0)
         port = default_port;
     port_used = port;
-    vorn_log_if(log_warnings, "vorn_mw::socket_connect() - dns lookup ok, address '%s', port %d.\n",
-                address, port);
+    greeting_identity = identity ? identity : "";
 
-    if (sock->connect_with_timeout(address, port, game_connect_timeout_ms) != 1) {
-        sock->close_socket();
-        close("Unable to connect to server.");
+    struct in_addr direct;
+    if (inet_pton(AF_INET, host, &direct) == 1) {
+        start_tcp(host);
         return;
     }
+    auto job = std::make_shared<lookup>();
+    job->host = host;
+    pending_lookup = job;
+    step = connect_step::resolving;
+    std::thread([job] {
+        job->found = resolve_ipv4(job->host.c_str(), job->address, sizeof job->address) == 1;
+        job->done.store(true, std::memory_order_release);
+    }).detach();
+}
+
+void game_connection::start_tcp(const char* address) {
+    vorn_log_if(log_warnings, "vorn_mw::socket_connect() - dns lookup ok, address '%s', port %d.\n",
+                address, port_used);
+    step = connect_step::connecting;
+    handshake_started = false;
+    tcp_deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(game_connect_timeout_ms);
+    if (sock->start_nonblocking_connect(address, port_used) < 0) {
+        fail_connect("Unable to connect to server.");
+        return;
+    }
+    advance_connect();
+}
+
+void game_connection::fail_connect(const char* message, int error) {
+    step = connect_step::idle;
+    pending_lookup.reset();
+    if (sock->get_descriptor() >= 0)
+        sock->close_socket();
+    if (error != 0)
+        sock->set_last_error(error);
+    close(message);
+}
+
+// One step of a pending connect: the lookup's answer, the TCP connect, the handshake.
+void game_connection::advance_connect() {
+    const auto now = std::chrono::steady_clock::now();
+    if (step == connect_step::resolving) {
+        if (!pending_lookup->done.load(std::memory_order_acquire))
+            return;
+        const std::shared_ptr<lookup> job = std::move(pending_lookup);
+        if (!job->found) {
+            fail_connect("Unable to look up address for game server.");
+            return;
+        }
+        start_tcp(job->address);
+        return;
+    }
+    if (step != connect_step::connecting)
+        return;
+    const int state = sock->poll_state();
+    if (state == socket_state_connected) {
+        finish_connect();
+        return;
+    }
+    if (state == socket_state_unconnected) {
+        fail_connect("Unable to connect to server.");
+        return;
+    }
+    if (state == socket_state_tls_handshake && !handshake_started) {
+        handshake_started = true;
+        handshake_deadline = now + std::chrono::milliseconds(sock->tls_handshake_timeout());
+    }
+    const bool late =
+        state == socket_state_tls_handshake ? now >= handshake_deadline : now >= tcp_deadline;
+    if (late) {
+        vorn_log_if(log_warnings, "vorn_mw::socket_connect() - %s took too long.\n",
+                    state == socket_state_tls_handshake ? "TLS handshake" : "connect");
+        fail_connect("Unable to connect to server.", socket_timeout);
+    }
+}
+
+void game_connection::finish_connect() {
+    step = connect_step::idle;
     vorn_log_if(log_warnings, "vorn_mw::socket_connect() - socket connect ok.\n");
     game_outgoing.clear();
     append_outgoing_string("_Kestrel ");
-    append_outgoing_string(identity ? identity : "");
+    append_outgoing_string(greeting_identity.c_str());
     append_outgoing_string(" ");
     append_outgoing_string(client_version);
     append_outgoing_string("\n");
@@ -74,6 +160,11 @@ void game_connection::poll(const char* identity) {
     if (!first_poll_done) {
         first_poll_done = true;
         connect(0, identity);
+    }
+    if (step != connect_step::idle) {
+        // A connect that finishes now is read from the next tick on, as before.
+        advance_connect();
+        return;
     }
     const bool now_connected = sock->poll_state() == socket_state_connected;
 
@@ -114,7 +205,10 @@ void game_connection::poll(const char* identity) {
 }
 
 void game_connection::close(const char* message) {
-    sock->close_socket();
+    step = connect_step::idle;
+    pending_lookup.reset();
+    if (sock->get_descriptor() >= 0)
+        sock->close_socket();
     connected_flag = false;
     game_outgoing.clear();
     owner.closed(message);

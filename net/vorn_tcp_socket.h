@@ -64,6 +64,9 @@ class vorn_tcp_socket {
 
     // Replaces tls_handshake_timeout_ms for this socket (tests use a short bound).
     void set_tls_handshake_timeout(int milliseconds) { handshake_timeout_ms = milliseconds; }
+    int tls_handshake_timeout() const { return handshake_timeout_ms; }
+    // A caller that gives up on a connect (its deadline passed) says why.
+    void set_last_error(int code) { last_error = code; }
 
   private:
     // Closes the descriptor (if open) and returns to the unconnected state.

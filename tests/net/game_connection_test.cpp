@@ -165,18 +165,63 @@ TEST_F(GameConnection, UnreachableOrSilentServersCannotBeConnected) {
     EXPECT_EQ(r.events, "connecting;closed:Unable to connect to server.;");
     EXPECT_EQ(refused.last_port(), refused_port);
 
-    // A peer that takes the connection and never answers the handshake.
+    // A peer that takes the connection and never answers the handshake: connect returns at
+    // once, every tick returns at once, and the handshake's deadline ends it.
     r.events.clear();
     loopback_listener silent;
     game_connection stuck(r, "127.0.0.1", silent.port());
     stuck.socket().set_tls_handshake_timeout(300);
-    auto start = std::chrono::steady_clock::now();
+    const auto start = std::chrono::steady_clock::now();
     stuck.connect(0, "id");
-    auto took = std::chrono::steady_clock::now() - start;
+    auto longest = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(r.events, "connecting;");
+    EXPECT_TRUE(stuck.is_connecting());
+    while (stuck.is_connecting() &&
+           std::chrono::steady_clock::now() - start < std::chrono::seconds(5)) {
+        const auto tick = std::chrono::steady_clock::now();
+        stuck.poll("id");
+        longest = std::max(longest, std::chrono::steady_clock::now() - tick);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    const auto took = std::chrono::steady_clock::now() - start;
     EXPECT_EQ(r.events, "connecting;closed:Unable to connect to server.;");
     EXPECT_EQ(stuck.socket().get_last_error(), -41);
+    EXPECT_GE(took, std::chrono::milliseconds(300));
     EXPECT_LT(took, std::chrono::seconds(3));
+    EXPECT_LT(longest, std::chrono::milliseconds(50)) << "a tick waited for the peer";
     EXPECT_FALSE(stuck.is_open());
+}
+
+// A host name is looked up off the tick: connect and every tick return at once, and a name that
+// does not resolve ends with its message.
+TEST_F(GameConnection, HostNamesAreLookedUpWithoutHoldingTheTick) {
+    game_connection c(r, "no-such-host.invalid", 1);
+    const auto start = std::chrono::steady_clock::now();
+    c.connect(0, "id");
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(50));
+    EXPECT_TRUE(c.is_open());
+    auto longest = std::chrono::steady_clock::duration::zero();
+    while (c.is_connecting() &&
+           std::chrono::steady_clock::now() - start < std::chrono::seconds(30)) {
+        const auto tick = std::chrono::steady_clock::now();
+        c.poll("id");
+        longest = std::max(longest, std::chrono::steady_clock::now() - tick);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_EQ(r.events, "connecting;closed:Unable to look up address for game server.;");
+    EXPECT_LT(longest, std::chrono::milliseconds(50));
+
+    // "localhost" resolves and connects like an address.
+    r.events.clear();
+    tls_test_server server(server_context, [&](tls_peer_connection& peer) {
+        peer.read_exact((int)greeting.size());
+        peer.close_plain();
+    });
+    game_connection named(r, "localhost", server.port());
+    named.connect(0, "id");
+    tick_until(named, [&] { return r.events.find("closed") != std::string::npos; });
+    server.join();
+    EXPECT_EQ(r.events, "connecting;connected;closed:Connection closed by server.;");
 }
 
 } // namespace
