@@ -1,7 +1,9 @@
 // game_connection: connect, greet, read and write on the tick, and report every ending.
 #include "net/game_connection.h"
 
+#include "config/config_directory.h"
 #include "net/outgoing_buffer.h"
+#include "net/server_keys.h"
 #include "net/vorn_network_socket.h"
 #include "net/vorn_tcp_socket.h"
 #include "util/debug_log.h"
@@ -61,6 +63,7 @@ void game_connection::connect(int port, const char* identity) {
     step = connect_step::idle;
 
     sock->enable_ssl();
+    sock->set_server_name(host);
     owner.connecting();
     if (port <= 0)
         port = default_port;
@@ -144,8 +147,79 @@ void game_connection::advance_connect() {
     }
 }
 
+std::string game_connection::key_path() const {
+    if (!key_file.empty())
+        return key_file;
+    const char* directory = vorn_client_config_directory();
+    return directory && *directory ? std::string(directory) + "/server_keys" : std::string();
+}
+
+bool game_connection::key_is_trusted() {
+    const vorn_tcp_socket::peer_identity id = sock->peer_identity_of_server();
+    if (id.verified)
+        return true; // a properly issued certificate for this name needs no pin
+    const std::string server = std::string(host) + ":" + std::to_string(port_used);
+    if (id.key_fingerprint.empty()) {
+        vorn_log_if(log_errors, "game_connection - %s showed no key.\n", server.c_str());
+        return false;
+    }
+    const std::string path = key_path();
+    if (path.empty()) {
+        vorn_log_if(log_errors,
+                    "game_connection - no configuration directory to keep the key of "
+                    "%s in.\n",
+                    server.c_str());
+        return true;
+    }
+    const server_key_store store(path);
+    const std::string trusted = store.find(server);
+    if (trusted.empty()) {
+        vorn_log_if(log_warnings, "game_connection - trusting the key of %s from now on: %s.\n",
+                    server.c_str(), id.key_fingerprint.c_str());
+        store.trust(server, id.key_fingerprint);
+        return true;
+    }
+    if (trusted == id.key_fingerprint)
+        return true;
+    refused_server = server;
+    refused_key = id.key_fingerprint;
+    vorn_log_if(log_errors, "game_connection - %s showed key %s, trusted is %s; refused.\n",
+                server.c_str(), id.key_fingerprint.c_str(), trusted.c_str());
+    return false;
+}
+
+std::string game_connection::trust_refused_key() {
+    if (refused_server.empty())
+        return "\nNo game server key is waiting to be trusted.\n";
+    const server_key_store store(key_path());
+    if (!store.trust(refused_server, refused_key))
+        return "\nThe new key could not be saved; it is not trusted.\n";
+    const std::string message = "\nThe new key of the game server " + refused_server +
+                                " is trusted from now on.\nType 'connect' to connect again.\n";
+    refused_server.clear();
+    refused_key.clear();
+    return message;
+}
+
 void game_connection::finish_connect() {
     step = connect_step::idle;
+    if (sock->get_state() == socket_state_connected && !key_is_trusted()) {
+        const std::string server = std::string(host) + ":" + std::to_string(port_used);
+        const server_key_store store(key_path());
+        const std::string message =
+            refused_key.empty()
+                ? std::string("Unable to connect to server.")
+                : "The game server at " + server +
+                      " did not prove who it is: its certificate could not be verified, and the "
+                      "key it showed is not the one this client trusts for it.\n"
+                      "  key shown now:  SHA256 " +
+                      refused_key + "\n  key trusted:    SHA256 " + store.find(server) +
+                      "\nNothing was sent to it. Someone may be posing as the game server. If the "
+                      "game's operators have changed the server's key, type //trustserver to "
+                      "trust the new one, then connect again.";
+        fail_connect(message.c_str());
+        return;
+    }
     vorn_log_if(log_warnings, "vorn_mw::socket_connect() - socket connect ok.\n");
     game_outgoing.clear();
     append_outgoing_string("_Kestrel ");

@@ -59,6 +59,12 @@ class game_connection {
     // Ends the connection (if any) and tells the listener.
     void close(const char* message);
 
+    // The file of trusted server keys (default: "server_keys" in the configuration directory).
+    void set_key_file(const std::string& path) { key_file = path; }
+    // Trusts the key a server was refused for (the "//trustserver" command) and says what was
+    // done, for the main window.
+    std::string trust_refused_key();
+
     bool is_connected() const { return connected_flag; }
     // True while the socket is open or opening, or the address is being looked up.
     bool is_open() const;
@@ -90,6 +96,13 @@ class game_connection {
     std::string greeting_identity;
     std::chrono::steady_clock::time_point tcp_deadline, handshake_deadline;
     bool handshake_started = false;
+
+    // A server whose certificate does not verify is known by its key, trusted on first use; a
+    // different key later is refused before anything is sent, and kept here until trusted.
+    bool key_is_trusted();
+    std::string key_path() const;
+    std::string key_file;
+    std::string refused_server, refused_key;
 };
 
 // Resolves host to a dotted IPv4 address (a dotted quad is used as it is). 1 on success.
