@@ -15,6 +15,8 @@ packages=(
   nginx-light curl
   # checking the saved HTML log
   libxml2-utils
+  # the install check: desktop entry, metadata, manual page and the Debian package
+  desktop-file-utils appstream groff-base man-db dpkg-dev lintian
 )
 
 missing=()
