@@ -95,6 +95,7 @@ wxEND_EVENT_TABLE()
     main_text_window->set_automap_overlay(automap, automap_overlay_margin);
 
     sinks.session = this;
+    sinks.config = &panel_commands;
     sinks.text_target = &router;
     sinks.channel = &router;
 

@@ -5,6 +5,7 @@
 #include "app/exit_countdown.h"
 #include "app/layout.h"
 #include "app/main_command_host.h"
+#include "app/main_panel_commands.h"
 #include "app/text_router.h"
 #include "audio/audio_engine.h"
 #include "config/config_ui.h"
@@ -103,6 +104,10 @@ class vorn_mw : public vorn_frame,
     void write_main_text(const char* text) override;
     void set_ansi_codes(int attribute, int color_code);
     game_connection& get_connection() { return *connection; }
+    // The button rows' flashes, asked for by the server's panel commands; the rows that do not
+    // exist yet have nothing to flash.
+    void flash_hint_buttons() {}
+    void flash_popup_buttons() {}
     // "Save Logfile": the file dialog, then save_logfile with the chosen path and format.
     void save_logfile_dialog();
     // Saves the main window's text to path in format and says in the main window how it went.
@@ -237,6 +242,8 @@ class vorn_mw : public vorn_frame,
     tag_sinks sinks;
     // What the command processor reaches.
     main_command_host commands{*this};
+    // What the server's "config" commands reach.
+    main_panel_commands panel_commands{*this};
     // Every panel, for font and theme changes.
     std::vector<panel_hooks*> panels;
     wxStopWatch ping_watch;

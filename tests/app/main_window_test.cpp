@@ -522,6 +522,36 @@ TEST_F(MainWindow, SaveLogfileWritesTheMainTextAndSaysWhere) {
     EXPECT_NE(shown().find("'/dev/full'.\nLogfile was not saved!\n\n"), std::string::npos);
 }
 
+// The server's panel commands switch settings through the configuration and make panels blink.
+TEST_F(MainWindow, ServerPanelCommandsSwitchAndFlash) {
+    create_global_fonts();
+    static wx_config_fonts bridge;
+    DConfig& cfg = DConfig::get();
+    cfg.attach(mw, &bridge);
+    if (!cfg.current())
+        cfg.setup_default_config("");
+    const auto feed = [&](const std::string& stream) {
+        mw->process_socket_data(stream.data(), (int)stream.size());
+    };
+    feed(";slogin;Ann;elogin;");
+    cfg.set(setting::hpbar_enable, 0);
+    feed(";sconfig;status_bar flash;econfig;");
+    EXPECT_EQ(cfg.get(setting::hpbar_enable), 1);
+    EXPECT_GT(mw->get_status_display()->get_flash_steps(), 0);
+    EXPECT_TRUE(mw->get_status_display()->is_animating());
+
+    cfg.set(setting::automap_display, 1);
+    feed(";sconfig;automap disable;econfig;");
+    EXPECT_EQ(cfg.get(setting::automap_display), 0);
+    EXPECT_FALSE(mw->get_automap()->IsShown());
+    feed(";sconfig;automap flash;econfig;");
+    EXPECT_EQ(cfg.get(setting::automap_display), 1);
+    EXPECT_GT(mw->get_automap()->get_flash_steps(), 0);
+    feed(";sconfig;input_window flash;econfig;");
+    EXPECT_GT(mw->get_input_window()->get_flash_steps(), 0);
+    cfg.detach_ui(mw);
+}
+
 // A loopback port nobody listens on: bound once by the kernel's choice, then released.
 int unused_port() {
     const int fd = socket(AF_INET, SOCK_STREAM, 0);
