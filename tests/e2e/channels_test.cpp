@@ -146,12 +146,15 @@ TEST_F(Channels, TabsInNameOrderRedUntilSelectedDuplicatesOnAndOff) {
                 },
                 screen_timeout_ms))
                 << "tab " << i;
-            for (uint32_t other : expected)
-                if (other != expected[i - 1])
+            for (uint32_t other : expected) {
+                if (other != expected[i - 1]) {
                     EXPECT_EQ(text_pixels(s, display, other), 0) << "tab " << i;
+                }
+            }
             // The tabs not selected keep their marks.
-            if (i < 3)
+            if (i < 3) {
                 EXPECT_GT(red_label_pixels(s, strip[3].first, strip[3].second, 12), 3);
+            }
         }
     }
 }
