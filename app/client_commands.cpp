@@ -40,6 +40,8 @@ constexpr table_row slash_rows_after_ping[] = {
     {"//debugfill", match_rule::whole_word, 0, client_command::debug_fill},
     {"//icons", match_rule::whole_word, 0, client_command::icons},
     {"//soundtest", match_rule::whole_word, 0, client_command::sound_test},
+    // Not in the command list: named only in the message of a refused server key.
+    {"//trustserver", match_rule::whole_word, 0, client_command::trust_server},
 };
 
 // Words that work while disconnected; a min_len of 1 accepts any non-empty prefix.

@@ -47,6 +47,8 @@ class command_host {
     virtual void send_ping() = 0;
     virtual void process_tagged_data(const char* name, const char* data, int length) = 0;
     virtual void socket_connect(int port) = 0;
+    // Trusts the key the game server was last refused for; the text says what was done.
+    virtual std::string trust_server_key() = 0;
     // Standard output of the fill test's statistics, and the sizes of the text records it lists
     // before the render-list count.
     virtual void print_stdout(const char* text) = 0;

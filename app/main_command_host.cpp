@@ -40,6 +40,10 @@ void main_command_host::shutdown() {
     mw.system_shutdown_handler();
 }
 
+std::string main_command_host::trust_server_key() {
+    return mw.get_connection().trust_refused_key();
+}
+
 void main_command_host::close_connection(const char* message) {
     mw.close_connection(message);
 }

@@ -37,6 +37,7 @@ class main_command_host : public command_host {
     void show_history() override;
     void shutdown() override;
     void close_connection(const char* message) override;
+    std::string trust_server_key() override;
     void clear_channels() override;
     void send_ping() override;
     void process_tagged_data(const char* name, const char* data, int length) override;

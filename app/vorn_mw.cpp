@@ -6,6 +6,7 @@
 #include "config/dconfig.h"
 #include "config/menu_ids.h"
 #include "hud/fonts.h"
+#include "hud/pictures.h"
 #include "hud/themes.h"
 #include "hud/vorn_automap.h"
 #include "hud/vorn_buttons.h"
@@ -24,8 +25,10 @@
 #include "util/string_utils.h"
 
 #include <cstdlib>
+#include <ctime>
 #include <unistd.h>
 #include <wx/dcclient.h>
+#include <wx/filedlg.h>
 
 vorn_mw* vorn_mw::the_main_window = nullptr;
 bool vorn_mw::constructed = false;
@@ -41,6 +44,7 @@ wxBEGIN_EVENT_TABLE(vorn_mw, vorn_frame)
     EVT_SET_FOCUS(vorn_mw::OnSetFocus)
     EVT_PAINT(vorn_mw::repaint_handler)
     EVT_ERASE_BACKGROUND(vorn_mw::OnEraseBackground)
+    EVT_LEFT_DOWN(vorn_mw::on_left_down)
 wxEND_EVENT_TABLE()
     // clang-format on
 
@@ -351,6 +355,27 @@ void vorn_mw::save_configuration() {
     DConfig::get().save_system_config_file();
 }
 
+void vorn_mw::save_logfile_dialog() {
+    wxFileDialog dialog(
+        this, "Save Logfile", "", "", "Save as HTML|*.html|Save as Plain Text|*.txt",
+        wxFD_SAVE | wxFD_OVERWRITE_PROMPT, wxDefaultPosition, wxDefaultSize, "filedlg");
+    if (dialog.ShowModal() != wxID_OK)
+        return;
+    const log_format format =
+        dialog.GetFilterIndex() == 1 ? log_format::plain_text : log_format::html;
+    // The name as the file system knows it, not converted to the client's text.
+    save_logfile(std::string(dialog.GetPath().fn_str()), format);
+}
+
+void vorn_mw::save_logfile(const std::string& path, log_format format) {
+    if (!main_text_window)
+        return;
+    const std::string message =
+        ::save_logfile(main_text_window->core(), path, format, time(nullptr));
+    main_text_window->add_text(message.c_str());
+    main_text_window->refresh_text();
+}
+
 void vorn_mw::queue_message(const char* text) {
     pending_message.append(text);
     pending_message_flag = true;
@@ -422,6 +447,7 @@ layout_input vorn_mw::gather_layout_input() const {
 }
 
 void vorn_mw::layout() {
+    build_background(false);
     current_layout = compute_layout(gather_layout_input());
     place_panels();
 }
@@ -505,9 +531,11 @@ vorn_line_edit* vorn_mw::line_edit() const {
     return input_window ? &input_window->line_edit() : nullptr;
 }
 
-void vorn_mw::apply_themes(bool /*rebuild*/) {
+void vorn_mw::apply_themes(bool rebuild) {
     const DConfig& cfg = DConfig::get();
     switch_themes(cfg.get(setting::current_theme), cfg.get(setting::current_background_theme));
+    if (rebuild)
+        build_background(true);
     for (panel_hooks* panel : panels)
         panel->apply_themes();
     layout();
@@ -626,10 +654,71 @@ void vorn_mw::OnSetFocus(wxFocusEvent& event) {
     focus_input_line();
 }
 
+void vorn_mw::build_background(bool force) {
+    int w, h;
+    GetClientSize(&w, &h);
+    if (w == 0 || h == 0) {
+        w = std::max(last_client_w, 1);
+        h = std::max(last_client_h, 1);
+    }
+    const DConfig& cfg = DConfig::get();
+    vorn_color colors[3] = {color_black, color_black, color_black};
+    if (const background_theme* theme = current_background_theme())
+        for (int i = 0; i < 3; i++)
+            colors[i] = theme->color[i];
+    if (back.build(w, h, cfg.get(setting::theme_bg_setting),
+                   cfg.get(setting::current_background_theme), colors, force))
+        Refresh();
+}
+
 void vorn_mw::repaint_handler(wxPaintEvent& /*event*/) {
     wxPaintDC dc(this);
-    dc.SetBackground(*wxBLACK_BRUSH);
-    dc.Clear();
+    const vorn_bitmap* picture = back.picture();
+    if (!picture) {
+        vorn_log_if(log_warnings, "Error in vorn_mw::repaint_handler() - no background image?\n");
+        return;
+    }
+    // Only what was exposed is copied; the logo and its caption go over it on screen, never into
+    // the kept picture.
+    wxRect exposed = GetUpdateRegion().GetBox();
+    if (exposed.IsEmpty())
+        exposed = wxRect(0, 0, picture->width(), picture->height());
+    back_blitter.blit(dc, *picture, exposed, 0, 0);
+
+    static const wxFont caption_font(9, wxFONTFAMILY_TELETYPE, wxFONTSTYLE_NORMAL,
+                                     wxFONTWEIGHT_NORMAL, true);
+    const wxString caption = KESTREL_WEB_HOST;
+    dc.SetFont(caption_font);
+    wxCoord tw = 0, th = 0;
+    dc.GetTextExtent(caption, &tw, &th);
+    const wxBitmap* logo = builtin_bitmap(picture_logo);
+    const int bw = logo ? logo->GetWidth() : 0, bh = logo ? logo->GetHeight() : 0;
+    int W, H;
+    GetClientSize(&W, &H);
+    const logo_placement p =
+        place_logo(DConfig::get().get(setting::current_layout), W, H, bw, bh, tw, th);
+    if (logo)
+        dc.DrawBitmap(*logo, p.logo_x, p.logo_y, true);
+    dc.SetTextForeground(*wxWHITE);
+    dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
+    dc.DrawText(caption, p.caption_x, p.caption_y);
+    logo_rect = p.block;
+}
+
+void vorn_mw::on_left_down(wxMouseEvent& event) {
+    event.Skip();
+    if (!logo_hit(logo_rect, event.GetX(), event.GetY()))
+        return;
+    const std::string url = std::string("http://") + KESTREL_WEB_HOST + ":" +
+                            std::to_string(KESTREL_HELP_PORT) + "/?kx";
+    if (launch_browser(url.c_str())) {
+        begin_client_message();
+        write_main_text("\n");
+        write_main_text("\nOpening the main Mire Vale web page in your browser...");
+        write_main_text("\n");
+    } else {
+        queue_browser_failure(url.c_str());
+    }
 }
 
 void vorn_mw::OnEraseBackground(wxEraseEvent& /*event*/) {

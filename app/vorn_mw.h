@@ -1,6 +1,7 @@
 // vorn_mw: the one main window. Owns the panels, the timers and the game connection.
 #pragma once
 
+#include "app/background.h"
 #include "app/exit_countdown.h"
 #include "app/layout.h"
 #include "app/main_command_host.h"
@@ -8,11 +9,13 @@
 #include "audio/audio_engine.h"
 #include "config/config_ui.h"
 #include "hud/vorn_frame.h"
+#include "hud/wx_bitmap_blit.h"
 #include "net/game_connection.h"
 #include "net/stream_decoder.h"
 #include "net/tag_dispatcher.h"
 #include "net/tag_sinks.h"
 #include "text/input_line_host.h"
+#include "text/log_export.h"
 #include "util/fixed_string.h"
 
 #include <algorithm>
@@ -107,6 +110,10 @@ class vorn_mw : public vorn_frame,
     void write_main_text(const char* text) override;
     void set_ansi_codes(int attribute, int color_code);
     game_connection& get_connection() { return *connection; }
+    // "Save Logfile": the file dialog, then save_logfile with the chosen path and format.
+    void save_logfile_dialog();
+    // Saves the main window's text to path in format and says in the main window how it went.
+    void save_logfile(const std::string& path, log_format format);
     // Stores pop-up geometry and saves every configuration.
     void save_configuration();
 
@@ -132,6 +139,9 @@ class vorn_mw : public vorn_frame,
     int start_audio() override;
     void stop_audio() override;
     const exit_countdown& get_exit_countdown() const { return exit; }
+    const background_picture& background() const { return back; }
+    // Where the logo and its caption were last painted (all 0 before the first paint).
+    const layout_rect& logo_rectangle() const { return logo_rect; }
     // The panels (null before construction finished).
     vorn_main_window* get_main_text_window() const { return main_text_window; }
     vorn_input_window* get_input_window() const { return input_window; }
@@ -150,6 +160,10 @@ class vorn_mw : public vorn_frame,
     void OnSetFocus(wxFocusEvent& event);
     void repaint_handler(wxPaintEvent& event);
     void OnEraseBackground(wxEraseEvent& event);
+    // A left button press on the logo opens the game's web site.
+    void on_left_down(wxMouseEvent& event);
+    // The background picture for the client size, style and color theme (force: draw it anew).
+    void build_background(bool force);
 
     void main_tick();
     void send_layout_report();
@@ -235,6 +249,10 @@ class vorn_mw : public vorn_frame,
     // Every panel, for font and theme changes.
     std::vector<panel_hooks*> panels;
     wxStopWatch ping_watch;
+    // The patterned picture behind the panels and the logo drawn over it.
+    background_picture back;
+    bitmap_blitter back_blitter;
+    layout_rect logo_rect{0, 0, 0, 0};
 
     // The main text window and the input window; the input line takes the focus whenever a
     // panel gives it back.

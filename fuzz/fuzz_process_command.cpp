@@ -79,6 +79,7 @@ class fuzz_host : public command_host {
     void process_tagged_data(const char*, const char* data, int length) override {
         require(data && (int)strlen(data) == length);
     }
+    std::string trust_server_key() override { return "\nNo game server key is waiting.\n"; }
     void socket_connect(int) override {
         require(!connected_now);
         connects++;

@@ -3,13 +3,16 @@
 
 #include "util/version.h"
 
+#include <chrono>
 #include <memory>
+#include <string>
 
 class vorn_tcp_socket;
 
 // The port used when none is given.
 constexpr int default_game_port = 3102;
-// The TCP connect waits this long; the TLS handshake after it has its own bound.
+// The TCP connect may take this long in all; the TLS handshake after it has its own overall
+// deadline (the socket's handshake time-out). Neither is waited for: the tick looks at them.
 constexpr int game_connect_timeout_ms = 5000;
 // Bytes taken from the socket per read: one read of the socket and one pass of the decoder.
 constexpr int game_read_chunk = 10000;
@@ -46,20 +49,40 @@ class game_connection {
     game_connection(const game_connection&) = delete;
     game_connection& operator=(const game_connection&) = delete;
 
-    // Opens the connection; port <= 0 means the default port. The greeting carries identity.
+    // Starts opening the connection and returns at once; port <= 0 means the default port. The
+    // greeting carries identity. A host name is looked up on a thread of its own; the TCP connect
+    // and the TLS handshake then advance on every tick, each within its deadline.
     void connect(int port, const char* identity);
-    // One tick: the first call connects by itself; then read, write once, notice a loss.
+    // One tick: the first call connects by itself; a pending connect advances; then read, write
+    // once, notice a loss.
     void poll(const char* identity);
     // Ends the connection (if any) and tells the listener.
     void close(const char* message);
 
+    // The file of trusted server keys (default: "server_keys" in the configuration directory).
+    void set_key_file(const std::string& path) { key_file = path; }
+    // Trusts the key a server was refused for (the "//trustserver" command) and says what was
+    // done, for the main window.
+    std::string trust_refused_key();
+
     bool is_connected() const { return connected_flag; }
-    // True while the socket is open or opening.
+    // True while the socket is open or opening, or the address is being looked up.
     bool is_open() const;
+    // True from connect until the connection is up or has failed.
+    bool is_connecting() const { return step != connect_step::idle; }
     int last_port() const { return port_used; }
     vorn_tcp_socket& socket() { return *sock; }
 
   private:
+    enum class connect_step { idle, resolving, connecting };
+    struct lookup;
+
+    void start_tcp(const char* address);
+    void advance_connect();
+    // Ends a connect that did not succeed; error (when not 0) is the socket's last error.
+    void fail_connect(const char* message, int error = 0);
+    void finish_connect();
+
     listener& owner;
     const char* host;
     int default_port;
@@ -67,6 +90,19 @@ class game_connection {
     std::unique_ptr<vorn_tcp_socket> sock;
     bool connected_flag = false;
     bool first_poll_done = false;
+
+    connect_step step = connect_step::idle;
+    std::shared_ptr<lookup> pending_lookup;
+    std::string greeting_identity;
+    std::chrono::steady_clock::time_point tcp_deadline, handshake_deadline;
+    bool handshake_started = false;
+
+    // A server whose certificate does not verify is known by its key, trusted on first use; a
+    // different key later is refused before anything is sent, and kept here until trusted.
+    bool key_is_trusted();
+    std::string key_path() const;
+    std::string key_file;
+    std::string refused_server, refused_key;
 };
 
 // Resolves host to a dotted IPv4 address (a dotted quad is used as it is). 1 on success.

@@ -135,12 +135,25 @@ bool init_ssl() {
         return false;
     }
     register_dh_callback(ctx);
+    // The system's trust store checks the server's certificate. The handshake goes on whatever
+    // the result (no verify mode is set); the game connection looks at the result afterwards and
+    // pins the key of a server whose certificate does not verify.
+    if (!SSL_CTX_set_default_verify_paths(ctx))
+        log_openssl_error(1, log_module_tls);
     context = ctx;
     return true;
 }
 
 SSL_CTX* ssl_context() {
     return context;
+}
+
+bool ssl_add_trusted_certificates(const char* pem_file) {
+    if (!context || !pem_file || SSL_CTX_load_verify_locations(context, pem_file, nullptr) != 1) {
+        log_openssl_error(1, log_module_tls);
+        return false;
+    }
+    return true;
 }
 
 DH* get_tmp_dh_callback(SSL* /*ssl*/, int is_export, int key_length) {

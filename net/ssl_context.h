@@ -4,13 +4,19 @@
 #include <openssl/ssl.h>
 
 // Creates the one TLS context every socket uses: negotiates the highest protocol both sides
-// support, HIGH ciphers strongest first without anonymous ones, no certificate verification, no
-// server name. Returns false (after logging OpenSSL's reason) when any step fails. Called once at
-// start-up before any thread runs; a later call keeps the existing context and returns true.
+// support, HIGH ciphers strongest first without anonymous ones, and checks certificates against
+// the system's trust store without stopping a handshake for the result (the game connection
+// decides what an unverified certificate means). Returns false (after logging OpenSSL's reason)
+// when any step fails. Called once at start-up before any thread runs; a later call keeps the
+// existing context and returns true.
 bool init_ssl();
 
 // The context made by init_ssl, or null before it succeeded.
 SSL_CTX* ssl_context();
+
+// Adds the certificates of a PEM file to the trusted ones (a test's own authority). False, with
+// the reason logged, when the file cannot be used.
+bool ssl_add_trusted_certificates(const char* pem_file);
 
 // Temporary Diffie-Hellman group of the requested size, built on first use and cached for the
 // life of the process (the caller must not free it). Sizes: 512, 768, 1024, 1536, 2048, 3072 and

@@ -13,6 +13,9 @@
 #include <ctime>
 #include <netdb.h>
 #include <openssl/err.h>
+#include <openssl/sha.h>
+#include <openssl/x509.h>
+#include <openssl/x509v3.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -264,6 +267,16 @@ int vorn_tcp_socket::ssl_try_connect(bool blocking) {
             log_openssl_error(256, log_module_network);
             return 0;
         }
+        if (!server_name.empty()) {
+            // A name is sent and checked; an address is only checked.
+            struct in_addr as_address;
+            if (inet_pton(AF_INET, server_name.c_str(), &as_address) == 1) {
+                X509_VERIFY_PARAM_set1_ip_asc(SSL_get0_param(ssl), server_name.c_str());
+            } else {
+                SSL_set_tlsext_host_name(ssl, server_name.c_str());
+                SSL_set1_host(ssl, server_name.c_str());
+            }
+        }
         if (!SSL_set_cipher_list(ssl, socket_cipher_list)) {
             log_network("Error in vorn_tcp_socket::ssl_try_connect(), unable to set cipher list?",
                         2);
@@ -468,4 +481,28 @@ int vorn_tcp_socket::write_with_timeout(const char* bytes, int length, int milli
         return -1;
     }
     return nonblocking_write(bytes, length);
+}
+
+vorn_tcp_socket::peer_identity vorn_tcp_socket::peer_identity_of_server() const {
+    peer_identity id;
+    if (!ssl || state != socket_state_connected)
+        return id;
+    X509* cert = SSL_get1_peer_certificate(ssl);
+    if (!cert)
+        return id;
+    id.verified = SSL_get_verify_result(ssl) == X509_V_OK;
+    unsigned char* der = nullptr;
+    const int length = i2d_PUBKEY(X509_get0_pubkey(cert), &der);
+    if (length > 0) {
+        unsigned char digest[SHA256_DIGEST_LENGTH];
+        SHA256(der, (size_t)length, digest);
+        static const char hex[] = "0123456789abcdef";
+        for (unsigned char b : digest) {
+            id.key_fingerprint += hex[b >> 4];
+            id.key_fingerprint += hex[b & 15];
+        }
+    }
+    OPENSSL_free(der);
+    X509_free(cert);
+    return id;
 }

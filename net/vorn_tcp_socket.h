@@ -4,6 +4,7 @@
 
 #include <netinet/in.h>
 #include <openssl/ssl.h>
+#include <string>
 
 // Connection states; tested as bit flags.
 constexpr int socket_state_unconnected = 1;
@@ -62,8 +63,22 @@ class vorn_tcp_socket {
     int get_state() const { return state; }
     int get_descriptor() const { return descriptor; }
 
+    // The name the server is known by: sent in the handshake (not for an address) and checked
+    // against its certificate. Set before connecting; empty sends none.
+    void set_server_name(const std::string& name) { server_name = name; }
+    // After a TLS handshake: whether the certificate verified against the trust store for the
+    // server name, and the SHA-256 of the server's public key in lower-case hex ("" without one).
+    struct peer_identity {
+        bool verified = false;
+        std::string key_fingerprint;
+    };
+    peer_identity peer_identity_of_server() const;
+
     // Replaces tls_handshake_timeout_ms for this socket (tests use a short bound).
     void set_tls_handshake_timeout(int milliseconds) { handshake_timeout_ms = milliseconds; }
+    int tls_handshake_timeout() const { return handshake_timeout_ms; }
+    // A caller that gives up on a connect (its deadline passed) says why.
+    void set_last_error(int code) { last_error = code; }
 
   private:
     // Closes the descriptor (if open) and returns to the unconnected state.
@@ -78,4 +93,5 @@ class vorn_tcp_socket {
     int state;
     int last_error;
     int handshake_timeout_ms;
+    std::string server_name;
 };

@@ -11,6 +11,12 @@ packages=(
   # GUI tests and peers
   xvfb xauth xdotool x11-utils xclip imagemagick fonts-dejavu-core
   openssl vorbis-tools sox libasound2-plugins procps
+  # HTTP peers: a real server and the reference client of the download tests and benchmark
+  nginx-light curl
+  # checking the saved HTML log
+  libxml2-utils
+  # the install check: desktop entry, metadata, manual page and the Debian package
+  desktop-file-utils appstream groff-base man-db dpkg-dev lintian
 )
 
 missing=()

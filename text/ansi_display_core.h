@@ -134,8 +134,9 @@ class ansi_display_core final : public ansi_sink, public text_owner {
     // The pending run is closed into the render list once it holds this many characters, so one
     // endless line cannot grow a single string without bound.
     static constexpr size_t max_pending_chars = 65536;
-    // The render list keeps about this many bytes of text; the oldest runs go first.
-    static constexpr size_t default_render_byte_limit = size_t(16) * 1024 * 1024;
+    // The render list keeps every run until clear_display, so a saved log holds everything shown
+    // since; a smaller byte limit (tests) drops the oldest runs first.
+    static constexpr size_t default_render_byte_limit = SIZE_MAX;
     // Lines moved by one step of the mouse wheel.
     static constexpr int wheel_lines = 3;
 

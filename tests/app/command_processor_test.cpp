@@ -72,6 +72,10 @@ class recording_host : public command_host {
         events.push_back(std::string("tag:") + name + ":" + std::string(data, length));
     }
     void socket_connect(int port) override { events.push_back("connect:" + std::to_string(port)); }
+    std::string trust_server_key() override {
+        events.push_back("trust");
+        return "\ntrusted\n";
+    }
     void print_stdout(const char* text) override {
         events.push_back(std::string("stdout:") + text);
     }
@@ -140,6 +144,8 @@ TEST(CommandProcessor, EachCommandActsThroughItsHost) {
         {"//cclear", 0, false, {"clear_channels"}},
         {"//icons a b", 2, true, {"tag:icons:a b"}},
         {"//soundtest", 2, true, {"tag:sound:"}},
+        {"//trustserver", 0, false, {"trust"}},
+        {"//trustserverx", 2, true, {"send://trustserverx"}},
         {"//version", 2, true, {"send:version"}},
         {"//version", 1, true, {}},
         {"//unknown", 0, false, {}},

@@ -1,6 +1,7 @@
 // The main window under a real toolkit: resizing, focus hand-back and the close request.
 #include "app/vorn_mw.h"
 #include "audio/audio_engine.h"
+#include "build_settings.h"
 #include "config/dconfig.h"
 #include "config/wx_config_fonts.h"
 #include "hud/fonts.h"
@@ -16,6 +17,7 @@
 #include "text/vorn_input_window.h"
 #include "text/vorn_main_window.h"
 #include "text/vorn_textctrl.h"
+#include "util/browser.h"
 #include "util/debug_log.h"
 
 #include <arpa/inet.h>
@@ -24,6 +26,7 @@
 #include <netinet/in.h>
 #include <string>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <wx/app.h>
 #include <wx/panel.h>
@@ -476,6 +479,55 @@ TEST_F(MainWindow, AutomapDocksUndocksAndIsClearedOnDisconnect) {
     EXPECT_FALSE(map->model().in_combat());
     EXPECT_EQ(map->model().slide_y(), 0);
     cfg.detach_ui(mw);
+}
+
+// The background is painted behind the panels with the logo over it; a press one pixel inside
+// the logo opens the web site (a stand-in browser here), a press on its edge does nothing.
+TEST_F(MainWindow, LogoOpensTheWebSiteFromInsideOnly) {
+    ASSERT_NE(mw->background().picture(), nullptr);
+    EXPECT_EQ(mw->background().width() % background_picture::size_step, 0);
+    ASSERT_TRUE(pump_until([&] { return mw->logo_rectangle().w > 0; }));
+    const layout_rect logo = mw->logo_rectangle();
+
+    const std::string bin = dir.path() + "/bin", args = dir.path() + "/args";
+    ASSERT_EQ(mkdir(bin.c_str(), 0700), 0);
+    test_support::write_file(bin + "/firefox",
+                             "#!/bin/sh\nprintf '%s\\n' \"$@\" >> '" + args + "'\n");
+    ASSERT_EQ(chmod((bin + "/firefox").c_str(), 0700), 0);
+    const std::string saved_path = getenv("PATH") ? getenv("PATH") : "";
+    setenv("PATH", (bin + ":/usr/bin:/bin").c_str(), 1);
+
+    const auto press = [&](int x, int y) {
+        wxMouseEvent down(wxEVT_LEFT_DOWN);
+        down.SetPosition(wxPoint(x, y));
+        down.SetEventObject(mw);
+        mw->GetEventHandler()->ProcessEvent(down);
+    };
+    press(logo.x, logo.y + logo.h / 2);
+    wait_browser_launches(2000);
+    EXPECT_EQ(test_support::read_file(args), "");
+    EXPECT_EQ(shown().find("Opening the main Mire Vale web page"), std::string::npos);
+
+    press(logo.x + 1, logo.y + logo.h / 2);
+    wait_browser_launches(2000);
+    setenv("PATH", saved_path.c_str(), 1);
+    EXPECT_EQ(test_support::read_file(args), std::string("http://") + KESTREL_WEB_HOST + ":" +
+                                                 std::to_string(KESTREL_HELP_PORT) + "/?kx\n");
+    EXPECT_NE(shown().find("\n\nOpening the main Mire Vale web page in your browser...\n"),
+              std::string::npos);
+}
+
+// The save-logfile handler writes the main window's text in the chosen format and says where.
+TEST_F(MainWindow, SaveLogfileWritesTheMainTextAndSaysWhere) {
+    const std::string text = "a line of the game\n";
+    mw->process_socket_data(text.data(), (int)text.size());
+    const std::string path = dir.path() + "/session.txt";
+    mw->save_logfile(path, log_format::plain_text);
+    EXPECT_NE(test_support::read_file(path).find("a line of the game\n"), std::string::npos);
+    EXPECT_NE(shown().find("\n\nPlain text log saved to file '" + path + "'.\n\n"),
+              std::string::npos);
+    mw->save_logfile("/dev/full", log_format::html);
+    EXPECT_NE(shown().find("'/dev/full'.\nLogfile was not saved!\n\n"), std::string::npos);
 }
 
 // A loopback port nobody listens on: bound once by the kernel's choice, then released.

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdio>
 #include <gtest/gtest.h>
+#include <numeric>
 #include <sys/stat.h>
 #include <thread>
 
@@ -204,7 +205,10 @@ TEST_F(Play, LogsInWithAHiddenPasswordAndPlaysFromTheKeyboard) {
     screenshot echoed;
     ASSERT_TRUE(wait_for_answer_below_echo(&echoed, &echo_frame));
     EXPECT_GT(count_color(echoed, echo_frame.text, bright_yellow), 0);
-    EXPECT_EQ(joined_numbers(bright_white_bands(echoed, echo_frame.text)), "73");
+    // The line wraps where the text area ends (the map's column beside the text narrows it).
+    const std::vector<int> dash_bands = bright_white_bands(echoed, echo_frame.text);
+    EXPECT_EQ(std::accumulate(dash_bands.begin(), dash_bands.end(), 0), 73)
+        << joined_numbers(dash_bands);
 
     // The simulator asked for the password between telnet DONT ECHO and DO ECHO.
     ASSERT_TRUE(keys.send_line(password));

@@ -2,6 +2,7 @@
 // the clock and the sky after login, the ping time, and the padlock of a held main text.
 #include "tests/e2e/play_support.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <gtest/gtest.h>
 
@@ -22,14 +23,19 @@ rect whole(const screenshot& s) {
     return {0, 0, s.width, s.height};
 }
 
-// The rows of the status bar: those of the sky view, which the simulator's starting room shows
-// in daylight.
+// The status bar: the rows of the sky view, which the simulator's starting room shows in daylight,
+// from the bar's left edge (the sky view starts 100 pixels in, with a white line) to the right.
 bool find_status_bar(const screenshot& s, rect* bar) {
     int first = -1, last = -1;
     rows_with_color(s, whole(s), day_sky, &first, &last);
     if (first < 0)
         return false;
-    *bar = {0, first - 1, s.width, last - first + 3};
+    int left = -1;
+    for (int x = 0; x < s.width && left < 0; x++)
+        if (color_near(s.at(x, first), day_sky, 0))
+            left = x;
+    const int bar_x = std::max(left - 101, 0);
+    *bar = {bar_x, first - 1, s.width - bar_x, last - first + 3};
     return true;
 }
 
@@ -47,7 +53,7 @@ int blue(uint32_t p) {
 int green_pixels(const screenshot& s, const rect& bar, int* rightmost = nullptr) {
     int n = 0;
     for (int y = bar.y; y < bar.y + bar.height; y++)
-        for (int x = 0; x < s.width; x++) {
+        for (int x = bar.x; x < bar.x + bar.width; x++) {
             const uint32_t p = s.at(x, y);
             if (green(p) > 150 && red(p) < 80 && blue(p) < 80) {
                 n++;
@@ -58,13 +64,26 @@ int green_pixels(const screenshot& s, const rect& bar, int* rightmost = nullptr)
     return n;
 }
 
-// The padlock's shaded greys right of column from (the bar's white edges are left out): how
-// many pixels and their mean column.
+// The bar's right edge: the first column right of from that is white from top to bottom.
+int right_edge(const screenshot& s, const rect& bar, int from) {
+    for (int x = from; x < s.width; x++) {
+        bool white = true;
+        for (int y = bar.y + 1; y < bar.y + bar.height - 1 && white; y++)
+            white = s.at(x, y) == 0xFFFFFF;
+        if (white)
+            return x;
+    }
+    return s.width;
+}
+
+// The padlock's shaded greys between column from and the bar's right edge: how many pixels and
+// their mean column.
 int padlock_pixels(const screenshot& s, const rect& bar, int from, int* mean_x) {
     int n = 0;
     long sum = 0;
+    const int end = right_edge(s, bar, from);
     for (int y = bar.y; y < bar.y + bar.height; y++)
-        for (int x = from; x < s.width; x++) {
+        for (int x = from; x < end; x++) {
             const uint32_t p = s.at(x, y);
             const int r = red(p);
             if (r > 100 && r < 215 && std::abs(green(p) - r) < 8 && std::abs(blue(p) - r) < 10) {

@@ -1,0 +1,27 @@
+// Saving the main window's scrollback: everything in the render list since the last clear, as
+// an HTML page that keeps the colors or as plain text.
+#pragma once
+
+#include <cstdio>
+#include <ctime>
+#include <string>
+
+class ansi_display_core;
+
+// The file formats of the save dialog's filter, in its order.
+enum class log_format { html = 0, plain_text = 1 };
+
+// Both close a pending run first, then write every run in order; false when a write failed.
+bool write_text_log(ansi_display_core& display, FILE* file);
+// now is the time in the page's title.
+bool write_html_log(ansi_display_core& display, FILE* file, time_t now);
+
+// The class of a run in the HTML page from its color code and attribute flags; "bogus" (logged)
+// for a code that is no color.
+const char* html_class_of(int code, int flags);
+
+// Writes the log to path (a file system name, used as it is) and returns the message for the
+// main window: where it was saved, or that it was not. A failed write leaves no file behind
+// (a device such as /dev/full is left alone).
+std::string save_logfile(ansi_display_core& display, const std::string& path, log_format format,
+                         time_t now);
