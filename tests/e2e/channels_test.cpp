@@ -4,6 +4,7 @@
 // reconnect in the middle of a diversion.
 #include "tests/e2e/play_support.h"
 
+#include <cstdlib>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -29,27 +30,30 @@ void write_character(const std::string& home, const std::string& settings) {
                "<single_config><name>Tester</name>" + settings + "</single_config>\n");
 }
 
-bool dark(uint32_t p) {
-    return ((p >> 16) & 0xFF) + ((p >> 8) & 0xFF) + (p & 0xFF) < 24;
+// The tabs' top edges are grey (at half strength on idle tabs), with black corners: whatever the
+// main window's background shows between them, grey is a tab.
+bool tab_edge(uint32_t p) {
+    const int r = (int)(p >> 16) & 0xFF, g = (int)(p >> 8) & 0xFF, b = (int)p & 0xFF;
+    return r >= 40 && std::abs(r - g) <= 8 && std::abs(g - b) <= 8;
 }
 
-// The tabs: runs of drawn pixels along a row of the tab strip, as (x, width), left to right. The
-// page button at the right end is left out.
-std::vector<std::pair<int, int>> tabs(const screenshot& s, const rect& strip, int row) {
+// The tabs stand at the top of the channel window; their edges run along the window's row 1.
+constexpr int tab_row = 1;
+
+// The tabs: runs of edge pixels along that row, as (x, width), left to right.
+std::vector<std::pair<int, int>> tabs(const screenshot& s, const rect& strip) {
     std::vector<std::pair<int, int>> out;
     int x = strip.x;
     const int end = strip.x + strip.width;
     while (x < end) {
-        while (x < end && dark(s.at(x, row)))
+        while (x < end && !tab_edge(s.at(x, tab_row)))
             x++;
         const int from = x;
-        while (x < end && !dark(s.at(x, row)))
+        while (x < end && tab_edge(s.at(x, tab_row)))
             x++;
         if (x > from)
             out.push_back({from, x - from});
     }
-    if (out.size() > 1 && out.back().second < out.front().second)
-        out.pop_back();
     return out;
 }
 
@@ -111,13 +115,12 @@ TEST_F(Channels, TabsInNameOrderRedUntilSelectedDuplicatesOnAndOff) {
         screenshot s;
         rect main, channel;
         std::vector<std::pair<int, int>> strip;
-        const int row = 3;
         ASSERT_TRUE(wait_until(
             [&] {
                 s = shot();
                 if (!areas(s, &main, &channel))
                     return false;
-                strip = tabs(s, channel, row);
+                strip = tabs(s, channel);
                 return strip.size() == 4 && text_pixels(s, main, main_yellow) > 5;
             },
             screen_timeout_ms))
@@ -137,7 +140,7 @@ TEST_F(Channels, TabsInNameOrderRedUntilSelectedDuplicatesOnAndOff) {
 
         const uint32_t expected[] = {auction_red, chat_purple, ooc_blue};
         for (int i = 1; i < 4; i++) {
-            ASSERT_TRUE(keys.click(strip[i].first + strip[i].second / 2, row));
+            ASSERT_TRUE(keys.click(strip[i].first + strip[i].second / 2, tab_row + 5));
             ASSERT_TRUE(wait_until(
                 [&] {
                     s = shot();
@@ -184,7 +187,7 @@ TEST_F(Channels, FloodOfNamesStaysWithinTheCap) {
             s = shot();
             if (!areas(s, &main, &channel))
                 return false;
-            strip = tabs(s, channel, 3);
+            strip = tabs(s, channel);
             return (int)strip.size() >= cap;
         },
         20000))
