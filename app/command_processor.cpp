@@ -146,11 +146,20 @@ void debug_fill(command_host& host) {
 
 } // namespace
 
-void process_client_command(command_host& host, const char* line, bool echo) {
+void process_client_command(command_host& host, const char* line, bool echo,
+                            command_origin origin) {
     if (!line)
         line = "";
     if (local_echo_wanted(echo, host.local_echo_on(), host.input_visible()))
         local_echo(host, line);
+
+    // A server must not make the client change its debug file, disconnect or quit: what it
+    // labels a button with is only ever sent back to it.
+    if (origin == command_origin::server) {
+        if (host.is_connected())
+            host.send_to_server(line);
+        return;
+    }
 
     const client_command_match m =
         recognise_client_command(line, host.current_login_phase(), host.is_connected());

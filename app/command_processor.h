@@ -1,6 +1,7 @@
 // The one path of every command line: local echo, the client's own commands, and the server.
 #pragma once
 
+#include "net/command_origin.h"
 #include "net/login_phase.h"
 
 #include <string>
@@ -66,5 +67,7 @@ class command_host {
 };
 
 // Echoes the line when echo asks for it and the settings allow, then acts on the first matching
-// row of the command table.
-void process_client_command(command_host& host, const char* line, bool echo);
+// row of the command table. A line the server wrote (origin server) never reaches the table: it
+// goes back to the server as typed text while connected and is dropped otherwise.
+void process_client_command(command_host& host, const char* line, bool echo,
+                            command_origin origin = command_origin::client);

@@ -138,7 +138,9 @@ void main_command_host::show_history() {
 }
 
 // The channel window clears its displays once it exists.
-void main_command_host::clear_channels() {}
+void main_command_host::clear_channels() {
+    mw.clear_channels();
+}
 
 void main_command_host::print_stdout(const char* text) {
     fputs(text, stdout);

@@ -38,12 +38,10 @@ void text_router::text_run(const char* bytes, int length) {
     text_destinations d =
         route_text_run(channel_divert, host.setting_value(setting::channel_window_enable) != 0,
                        host.setting_value(setting::channel_window_dupe) != 0);
-    if (d.channel) {
-        if (channel_window)
-            channel_window->channel_text(bytes, length);
-        else // no channel window to take it yet: the text must not be lost
-            d.main_window = true;
-    }
+    // A run no channel takes (no channel window, or no channel to divert to) goes to the main
+    // window: the text must not be lost.
+    if (d.channel && !(channel_window && channel_window->channel_text(bytes, length)))
+        d.main_window = true;
     if (d.main_window)
         write(main_window, bytes, length);
     if (d.current_target)
@@ -116,4 +114,10 @@ void text_router::chudiv() {
     channel_divert = false;
     if (channel_window)
         channel_window->chudiv();
+}
+
+void text_router::end_channel_divert() {
+    channel_divert = false;
+    if (channel_window)
+        channel_window->end_diversion();
 }

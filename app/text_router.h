@@ -7,12 +7,6 @@
 
 class vorn_ansi_display;
 
-// The channel window's side of the routing, once it exists.
-class channel_text_sink : public channel_tag_sink {
-  public:
-    virtual void channel_text(const char* bytes, int length) = 0;
-};
-
 // The pop-up windows' displays by name, once pop-up windows exist.
 class popup_displays {
   public:
@@ -37,6 +31,8 @@ class text_router : public text_target_sink, public channel_tag_sink {
 
     vorn_ansi_display* current_target() const { return target; }
     bool channel_divert_on() const { return channel_divert; }
+    // A new connection starts without the last one's diversion.
+    void end_channel_divert();
 
     // text_target_sink
     void append(const char* window) override;

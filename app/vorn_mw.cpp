@@ -9,12 +9,14 @@
 #include "hud/pictures.h"
 #include "hud/themes.h"
 #include "hud/vorn_automap.h"
+#include "hud/vorn_buttons.h"
 #include "hud/vorn_embedded_window.h"
 #include "hud/vorn_sky_bar.h"
 #include "hud/vorn_status_display.h"
 #include "net/layout_report.h"
 #include "net/outgoing_buffer.h"
 #include "text/color_schemes.h"
+#include "text/vorn_channel_window.h"
 #include "text/vorn_input_window.h"
 #include "text/vorn_main_window.h"
 #include "text/vorn_textctrl.h"
@@ -93,6 +95,20 @@ wxEND_EVENT_TABLE()
         layout();
     };
     main_text_window->set_automap_overlay(automap, automap_overlay_margin);
+    buttons.reset(new vorn_button_groups(this, this));
+    for (panel_hooks* group : {(panel_hooks*)&buttons->directions(),
+                               (panel_hooks*)&buttons->hints(), (panel_hooks*)&buttons->fkeys()})
+        add_panel(group);
+    sinks.buttons = &buttons->model();
+    buttons->model().actions = {
+        [this](const char* line, bool echo, command_origin origin) {
+            process_command(line, echo, origin);
+        },
+        [this] { this->audio.play_voice(std::make_unique<vorn_audio_noise_tick>()); },
+        [this] { main_text_window->follow_if_held(); }};
+    channel_window.reset(new vorn_channel_window(this, this));
+    add_panel(channel_window.get());
+    router.set_channel_window(&channel_window->model());
 
     sinks.session = this;
     sinks.config = &panel_commands;
@@ -153,10 +169,13 @@ void vorn_mw::main_tick() {
         refocus_request = false;
     }
 
+    // Everything this tick read is in the scrollback: one repaint and one scroll-bar update per
+    // pane that took text.
+    channel_window->model().reset_received();
     socket_handler();
-    // Everything this tick read is in the scrollback: one repaint and one scroll-bar update.
     if (main_text_window)
         main_text_window->flush_received_text();
+    channel_window->model().refresh_received();
     run_animations(main_tick_ms);
     if (main_text_window)
         main_text_window->partial_line_tick();
@@ -239,6 +258,14 @@ void vorn_mw::process_command(const char* line, bool echo) {
     process_client_command(commands, line, echo);
 }
 
+void vorn_mw::process_command(const char* line, bool echo, command_origin origin) {
+    process_client_command(commands, line, echo, origin);
+}
+
+void vorn_mw::clear_channels() {
+    channel_window->model().clear_channels();
+}
+
 void vorn_mw::send_to_server(const char* line) {
     ::send_to_server(line);
 }
@@ -268,6 +295,9 @@ void vorn_mw::set_ansi_codes(int attribute, int color_code) {
 }
 
 void vorn_mw::connecting() {
+    buttons->model().connection_starting();
+    // Text of a diversion the last connection left open must not go to a hidden tab.
+    router.end_channel_divert();
     begin_client_message();
     write_main_text("\n");
     write_main_text("Connecting to server...\n");
@@ -295,6 +325,7 @@ void vorn_mw::closed(const char* message) {
     status_bar->reset();
     status_display->reset();
     automap->model().clear_map();
+    buttons->model().connection_closed();
     // A connection that ends during password entry never sends the echo back on: the line must
     // not stay invisible.
     if (vorn_line_edit* edit = line_edit()) {
@@ -323,6 +354,11 @@ void vorn_mw::closed(const char* message) {
 
 void vorn_mw::save_configuration() {
     DConfig::get().save_system_config_file();
+}
+
+void vorn_mw::flash_hint_buttons() {
+    if (buttons)
+        buttons->hints().flash_all();
 }
 
 void vorn_mw::save_logfile_dialog() {
@@ -410,8 +446,9 @@ layout_input vorn_mw::gather_layout_input() const {
         in.automap_w = automap->model().display_width();
         in.automap_h = automap->model().display_height();
     }
-    // The preferred sizes of the group display and the function-key row come from those panels;
-    // until they exist their minimum of one pixel stands in.
+    in.fkey_width = fkey_row_model::width_for_height(layout_bottom_row_height);
+    // The preferred size of the group display comes from that panel; until it exists its minimum
+    // of one pixel stands in.
     return in;
 }
 
@@ -428,6 +465,13 @@ void place(vorn_embedded_window* panel, const layout_place& p) {
         return;
     panel->set_geometry(p.rect.x, p.rect.y, p.rect.w, p.rect.h);
     panel->Show(p.shown);
+}
+
+// A block of buttons shows only where the layout placed it.
+void place(vorn_transparent_window& block, const layout_place& p) {
+    if (p.placed)
+        block.set_geometry(p.rect.x, p.rect.y, p.rect.w, p.rect.h);
+    block.set_shown(p.placed && p.shown);
 }
 
 } // namespace
@@ -482,6 +526,11 @@ void vorn_mw::place_panels() {
         status_bar->set_geometry(r.status_bar.rect.x, r.status_bar.rect.y, r.status_bar.rect.w,
                                  r.status_bar.rect.h);
     status_bar->Show(playing && r.status_bar.placed);
+
+    place(buttons->directions(), r.direction_buttons);
+    place(buttons->hints(), r.hint_buttons);
+    place(buttons->fkeys(), r.fkey_buttons);
+    place(*channel_window, r.channel_window);
 }
 
 vorn_line_edit* vorn_mw::line_edit() const {
@@ -550,7 +599,9 @@ void vorn_mw::show_main_scrollbar(bool) {
         main_text_window->on_resize(false);
 }
 void vorn_mw::hide_group_display() {}
-void vorn_mw::enable_channel_window(bool) {}
+void vorn_mw::enable_channel_window(bool) {
+    layout();
+}
 void vorn_mw::set_automap_size(int size) {
     if (automap)
         automap->model().set_cell_size(size);

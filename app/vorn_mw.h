@@ -31,6 +31,8 @@ class vorn_status_display;
 class vorn_status_bar;
 class vorn_automap_display;
 class vorn_automap_frame;
+class vorn_button_groups;
+class vorn_channel_window;
 class vorn_line_edit;
 
 class vorn_mw : public vorn_frame,
@@ -85,6 +87,11 @@ class vorn_mw : public vorn_frame,
     void send_ping();
     // Every line that leaves the client as a command passes here.
     void process_command(const char* line, bool echo) override;
+    // A line whose text came from the server (a hint button's command) never runs the client's
+    // own commands.
+    void process_command(const char* line, bool echo, command_origin origin);
+    // "//cclear": every channel tab and display goes.
+    void clear_channels();
     void socket_connect(int port) { connection->connect(port, identity()); }
     void socket_handler() { connection->poll(identity()); }
     void close_connection(const char* message) { connection->close(message); }
@@ -104,9 +111,9 @@ class vorn_mw : public vorn_frame,
     void write_main_text(const char* text) override;
     void set_ansi_codes(int attribute, int color_code);
     game_connection& get_connection() { return *connection; }
-    // The button rows' flashes, asked for by the server's panel commands; the rows that do not
-    // exist yet have nothing to flash.
-    void flash_hint_buttons() {}
+    // The button rows' flashes, asked for by the server's panel commands; the pop-up buttons
+    // arrive with the pop-up windows and have nothing to flash until then.
+    void flash_hint_buttons();
     void flash_popup_buttons() {}
     // "Save Logfile": the file dialog, then save_logfile with the chosen path and format.
     void save_logfile_dialog();
@@ -147,6 +154,8 @@ class vorn_mw : public vorn_frame,
     vorn_status_bar* get_status_bar() const { return status_bar; }
     vorn_automap_display* get_automap() const { return automap; }
     vorn_automap_frame* get_automap_frame() const { return automap_frame; }
+    vorn_button_groups* get_buttons() const { return buttons.get(); }
+    vorn_channel_window* get_channel_window() const { return channel_window.get(); }
     bool refocus_requested() const { return refocus_request; }
 
   private:
@@ -262,6 +271,9 @@ class vorn_mw : public vorn_frame,
     // The automap panel and the small window that holds it when it is not docked.
     vorn_automap_display* automap = nullptr;
     vorn_automap_frame* automap_frame = nullptr;
+    // The direction pad, hint column and function-key row; the channel window.
+    std::unique_ptr<vorn_button_groups> buttons;
+    std::unique_ptr<vorn_channel_window> channel_window;
 
     wxDECLARE_EVENT_TABLE();
 };

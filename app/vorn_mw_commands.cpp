@@ -9,6 +9,7 @@
 #include "hud/vorn_font.h"
 #include "net/game_connection.h"
 #include "text/color_schemes.h"
+#include "text/vorn_channel_window.h"
 #include "text/vorn_input_window.h"
 #include "text/vorn_main_window.h"
 #include "text/vorn_text_model.h"
@@ -37,12 +38,16 @@ void vorn_mw::main_drop_selection() {
     main_text_window->text_control().request_repaint();
 }
 
-// The channel window answers these once it exists.
+// The keys that follow the main text follow the channel window's current display too.
 bool vorn_mw::channel_held() {
-    return false;
+    return !channel_window->model().current_following();
 }
-void vorn_mw::channel_follow() {}
-void vorn_mw::channel_drop_selection() {}
+void vorn_mw::channel_follow() {
+    channel_window->model().current_follow(true);
+}
+void vorn_mw::channel_drop_selection() {
+    channel_window->model().current_clear_selection();
+}
 
 // Smallest text font the size keys step down to.
 constexpr int min_text_point_size = 3;

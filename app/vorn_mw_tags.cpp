@@ -1,6 +1,7 @@
 // vorn_mw's side of the game stream: text runs, telnet echo switches and the session's tags.
 #include "app/vorn_mw.h"
 #include "config/dconfig.h"
+#include "hud/vorn_buttons.h"
 #include "hud/vorn_sky_bar.h"
 #include "hud/vorn_status_display.h"
 #include "text/color_schemes.h"
@@ -51,6 +52,7 @@ void vorn_mw::login(const char* name) {
         select_color_scheme(DConfig::get().get(setting::font_colors_setting));
     }
     phase = login_phase::playing;
+    buttons->model().logged_in();
     status_bar->sky_view()->Show(DConfig::get().get(setting::sky_bar) != 0);
     if (vorn_line_edit* edit = line_edit()) {
         edit->set_normal_mode();

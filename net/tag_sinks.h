@@ -90,6 +90,16 @@ class channel_tag_sink {
     virtual void chudiv() = 0;
 };
 
+// The channel window's side of the text routing: it takes the diverted runs.
+class channel_text_sink : public channel_tag_sink {
+  public:
+    // One diverted text run; false when no channel took it (the caller shows it elsewhere, so
+    // nothing is lost).
+    virtual bool channel_text(const char* bytes, int length) = 0;
+    // A new connection: whatever the last one diverted is over.
+    virtual void end_diversion() = 0;
+};
+
 class sound_tag_sink {
   public:
     virtual ~sound_tag_sink() = default;

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <strings.h>
 
@@ -44,20 +46,37 @@ bool is_prefix_of(const std::string& word, const char* of) {
 } // namespace
 
 const game_session::command_entry game_session::command_table[] = {
-    {"look", 1, &game_session::cmd_look},       {"inventory", 1, &game_session::cmd_inventory},
-    {"kill", 1, &game_session::cmd_kill},       {"help", 1, &game_session::cmd_help},
-    {"time", 1, &game_session::cmd_time},       {"out", 1, &game_session::cmd_out},
-    {"who", 2, &game_session::cmd_who},         {"score", 2, &game_session::cmd_score},
-    {"say", 2, &game_session::cmd_say},         {"stand", 2, &game_session::cmd_stand},
-    {"wake", 2, &game_session::cmd_stand},      {"sleep", 2, &game_session::cmd_rest},
-    {"chat", 2, &game_session::cmd_chat},       {"pray", 2, &game_session::cmd_pray},
-    {"flee", 2, &game_session::cmd_flee},       {"ring", 2, &game_session::cmd_ring},
-    {"journal", 2, &game_session::cmd_journal}, {"rest", 3, &game_session::cmd_rest},
-    {"read", 3, &game_session::cmd_read},       {"recall", 3, &game_session::cmd_recall},
-    {"legend", 3, &game_session::cmd_legend},   {"leave", 3, &game_session::cmd_out},
-    {"version", 3, &game_session::cmd_version}, {"list", 4, &game_session::cmd_list},
-    {"listen", 5, &game_session::cmd_listen},   {"quit", 4, &game_session::cmd_quit},
+    {"look", 1, &game_session::cmd_look},
+    {"inventory", 1, &game_session::cmd_inventory},
+    {"kill", 1, &game_session::cmd_kill},
+    {"help", 1, &game_session::cmd_help},
+    {"time", 1, &game_session::cmd_time},
+    {"out", 1, &game_session::cmd_out},
+    {"who", 2, &game_session::cmd_who},
+    {"score", 2, &game_session::cmd_score},
+    {"say", 2, &game_session::cmd_say},
+    {"stand", 2, &game_session::cmd_stand},
+    {"wake", 2, &game_session::cmd_stand},
+    {"sleep", 2, &game_session::cmd_rest},
+    {"chat", 2, &game_session::cmd_chat},
+    {"pray", 2, &game_session::cmd_pray},
+    {"flee", 2, &game_session::cmd_flee},
+    {"ring", 2, &game_session::cmd_ring},
+    {"journal", 2, &game_session::cmd_journal},
+    {"rest", 3, &game_session::cmd_rest},
+    {"read", 3, &game_session::cmd_read},
+    {"recall", 3, &game_session::cmd_recall},
+    {"legend", 3, &game_session::cmd_legend},
+    {"leave", 3, &game_session::cmd_out},
+    {"version", 3, &game_session::cmd_version},
+    {"list", 4, &game_session::cmd_list},
+    {"listen", 5, &game_session::cmd_listen},
+    {"quit", 4, &game_session::cmd_quit},
     {"flash", 3, &game_session::cmd_flash},
+    {"probehints", 10, &game_session::cmd_probe_hints},
+    {"channels", 8, &game_session::cmd_channels},
+    {"chanflood", 9, &game_session::cmd_channel_flood},
+    {"dropdiverted", 12, &game_session::cmd_drop_diverted},
 };
 
 bool game_session::run_command(const std::string& word, const std::string& argument) {
@@ -270,6 +289,57 @@ void game_session::cmd_flash(const std::string&) {
                                                    {0x000000, 0}}));
     out_text("\x1b[1m\x1b[34mLightning splits the sky!\x1b[0m\n");
     send_prompt();
+}
+
+// Hint 1 sends an ordinary word; hints 2 and 3 send what would be client commands if typed.
+void game_session::cmd_probe_hints(const std::string&) {
+    out_bare("bclear");
+    send_hints({{"Probe", "probe hint"}, {"Leave", "//quit"}, {"Debug", "//debuglevel 3"}});
+    out_text("Three probe hints are up.\n");
+    send_prompt();
+}
+
+// Words "name:color": one line on channel name in the SGR color given (30..37, normal weight);
+// the name "main" writes its line with no diversion at all.
+void game_session::cmd_channels(const std::string& words) {
+    size_t at = 0;
+    while (at < words.size()) {
+        const size_t end = std::min(words.find(' ', at), words.size());
+        const std::string word = words.substr(at, end - at);
+        at = end + 1;
+        const size_t colon = word.find(':');
+        if (colon == std::string::npos || colon == 0)
+            continue;
+        const std::string channel = word.substr(0, colon);
+        const std::string line =
+            "\x1b[0m\x1b[" + word.substr(colon + 1) + "m[" + channel + "] test line\x1b[0m\n";
+        if (channel == "main")
+            out_text(line);
+        else
+            out_raw(channel_text(channel, line));
+    }
+    send_prompt();
+}
+
+// count channel names, one short line each: a client must not open a tab for every one.
+void game_session::cmd_channel_flood(const std::string& count) {
+    const int n = std::max(0, std::min(atoi(count.c_str()), 100000));
+    for (int i = 0; i < n; i++) {
+        char name[16];
+        snprintf(name, sizeof name, "f%05d", i);
+        out_raw(channel_text(name, "x\n"));
+    }
+    out_text("Flood of " + std::to_string(n) + " channels sent.\n");
+    send_prompt();
+}
+
+// A diversion the server never ends: the connection drops in the middle of it.
+void game_session::cmd_drop_diverted(const std::string&) {
+    out_tag("chdiv", "chat");
+    out_text("\x1b[1m\x1b[35m[chat] Sable: half a sent");
+    flush();
+    log("%s dropped in a diversion", printable(name).c_str());
+    leaving = true;
 }
 
 void game_session::cmd_ring(const std::string&) {

@@ -93,6 +93,13 @@ class game_session {
     void cmd_pray(const std::string&);
     void cmd_ring(const std::string&);
     void cmd_flash(const std::string&);
+    // For tests of the buttons and channels: hints whose commands look like client commands,
+    // channels in a given order, a flood of channel names, a diversion cut off by a dropped
+    // connection.
+    void cmd_probe_hints(const std::string&);
+    void cmd_channels(const std::string& names);
+    void cmd_channel_flood(const std::string& count);
+    void cmd_drop_diverted(const std::string&);
     void cmd_read(const std::string&);
     void cmd_list(const std::string&);
     void cmd_listen(const std::string&);

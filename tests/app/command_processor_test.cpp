@@ -160,6 +160,36 @@ TEST(CommandProcessor, EachCommandActsThroughItsHost) {
     }
 }
 
+// A line the server wrote (a hint button's command) is sent back as typed text however it looks;
+// none of the client's own commands or offline words runs from it, and while disconnected it is
+// dropped. The echo still shows it.
+TEST(CommandProcessor, ServerTextNeverRunsClientCommands) {
+    const action_case cases[] = {
+        {"//quit", 2, true, {"send://quit"}},
+        {"//disconnect", 2, true, {"send://disconnect"}},
+        {"//debuglevel 3", 2, true, {"send://debuglevel 3"}},
+        {"//debugfilename /home/p/.bashrc", 2, true, {"send://debugfilename /home/p/.bashrc"}},
+        {"//cclear", 2, true, {"send://cclear"}},
+        {"//icons a b", 2, true, {"send://icons a b"}},
+        {"kxping", 2, true, {"send:kxping"}},
+        {"kill rat", 2, true, {"send:kill rat"}},
+        {"//quit", 0, false, {}},
+        {"connect 4000", 0, false, {}},
+        {"quit", 0, false, {}},
+    };
+    for (const action_case& c : cases) {
+        recording_host host;
+        host.phase = c.phase;
+        host.connected_now = c.connected;
+        host.echo_on = true;
+        process_client_command(host, c.line, true, command_origin::server);
+        EXPECT_EQ(host.actions(), c.actions) << "line '" << c.line << "'";
+        EXPECT_NE(host.shown.find(c.line), std::string::npos) << "no echo of '" << c.line << "'";
+        EXPECT_EQ(host.level, 1);
+        EXPECT_TRUE(host.path.empty());
+    }
+}
+
 TEST(CommandProcessor, LocalEchoColorsAndSeparator) {
     recording_host host;
     host.echo_on = true;

@@ -6,12 +6,14 @@
 #include "config/wx_config_fonts.h"
 #include "hud/fonts.h"
 #include "hud/vorn_automap.h"
+#include "hud/vorn_buttons.h"
 #include "hud/vorn_font.h"
 #include "hud/vorn_sky_bar.h"
 #include "hud/vorn_status_display.h"
 #include "tests/audio/fake_audio_device.h"
 #include "tests/support/process.h"
 #include "tests/support/widget_fixture.h"
+#include "text/vorn_channel_window.h"
 #include "text/vorn_input_window.h"
 #include "text/vorn_main_window.h"
 #include "text/vorn_textctrl.h"
@@ -28,6 +30,7 @@
 #include <unistd.h>
 #include <wx/app.h>
 #include <wx/panel.h>
+#include <wx/weakref.h>
 
 namespace {
 
@@ -332,7 +335,12 @@ TEST_F(MainWindow, DivertedTextIsKeptAndColorFlashesFollowTheSetting) {
     cfg.set(setting::channel_window_dupe, 0);
     const std::string stream = ";schdiv;gossip;echdiv;Bob says hi\n;tchudiv;back to the room\n";
     mw->process_socket_data(stream.data(), (int)stream.size());
-    EXPECT_NE(shown().find("Bob says hi\nback to the room\n"), std::string::npos);
+    // With the tabbed window on and duplicates off the channel's line is the channel window's.
+    EXPECT_EQ(shown().find("Bob says hi"), std::string::npos);
+    EXPECT_NE(shown().find("back to the room\n"), std::string::npos);
+    auto* gossip = static_cast<vorn_ansi_display*>(mw->FindWindow("gossip"));
+    ASSERT_NE(gossip, nullptr);
+    EXPECT_NE(gossip->core().pending_text().find("Bob says hi\n"), std::string::npos);
     EXPECT_FALSE(mw->channel_divert_on());
 
     vorn_textctrl& pane = mw->get_main_text_window()->text_control();
@@ -682,3 +690,171 @@ TEST_F(MainWindow, FontAndThemeChangesReachEveryPanel) {
 }
 
 } // namespace
+
+namespace {
+
+// A left press on a window, as the toolkit delivers it.
+void press(wxWindow* w, wxEventType type = wxEVT_LEFT_DOWN) {
+    wxMouseEvent e(type);
+    e.SetEventObject(w);
+    e.SetPosition(wxPoint(3, 3));
+    w->GetEventHandler()->ProcessEvent(e);
+}
+
+} // namespace
+
+// The three button groups follow the settings and the connection; a fired click sounds the tick;
+// a hint's command from the server is never a client command.
+TEST_F(MainWindow, ButtonGroupsFollowTheGameAndTheirClicksTick) {
+    create_global_fonts();
+    static wx_config_fonts bridge;
+    DConfig& cfg = DConfig::get();
+    cfg.attach(mw, &bridge);
+    if (!cfg.current())
+        cfg.setup_default_config("");
+    const auto feed = [&](const std::string& stream) {
+        mw->process_socket_data(stream.data(), (int)stream.size());
+    };
+    vorn_button_groups& groups = *mw->get_buttons();
+    feed(";slogin;Ann;elogin;");
+    cfg.set(setting::direction_button_enable, 1);
+    cfg.set(setting::hint_button_enable, 1);
+    cfg.set(setting::fkey_button_display, 1);
+    cfg.set(setting::local_echo, 1);
+    int w = 0, h = 0;
+    mw->GetClientSize(&w, &h);
+
+    vorn_command_button* north = groups.directions().button(direction_pad_model::n);
+    EXPECT_TRUE(north->IsShown());
+    EXPECT_EQ(north->GetRect(), wxRect(w - 97 - 2 + 33, 2 + 33, 31, 31));
+    EXPECT_FALSE(north->model().enabled());
+    feed(";sdirs;on AR;edirs;");
+    EXPECT_TRUE(north->model().enabled());
+    EXPECT_TRUE(north->model().is_lit());
+    EXPECT_FALSE(groups.directions().button(direction_pad_model::e)->model().is_lit());
+
+    // Hints 1, 2 and 5: runs below the direction block.
+    feed(";sb1;Look\nlook;eb1;;sb2;Quit\n//quit;eb2;;sb5;Debug\n//debuglevel 3;eb5;");
+    EXPECT_EQ(groups.hints().button(0)->GetRect(), wxRect(w - 97 - 2, 134 + 16, 97, 26));
+    EXPECT_EQ(groups.hints().button(1)->GetRect(), wxRect(w - 97 - 2, 134 + 49, 97, 26));
+    EXPECT_EQ(groups.hints().button(4)->GetRect(), wxRect(w - 97 - 2, 134 + 98, 97, 26));
+    EXPECT_FALSE(groups.hints().button(2)->IsShown());
+    EXPECT_TRUE(groups.hints().button(4)->IsShown());
+
+    // Function keys along the bottom, 41 x 41 in a row 46 high.
+    feed(";sbf3;Cast fireball;ebf3;");
+    vorn_fkey_button* f3 = groups.fkeys().button(2);
+    EXPECT_TRUE(f3->IsShown());
+    EXPECT_EQ(f3->GetRect().GetSize(), wxSize(41, 41));
+    EXPECT_EQ(f3->GetRect().y, h - 46 + 3);
+    EXPECT_TRUE(f3->model().is_active());
+
+    // A press fires once and ticks; a double click is a press too.
+    ASSERT_TRUE(audio.enabled());
+    const int voices = audio.mixer().active_count();
+    press(north);
+    EXPECT_EQ(audio.mixer().active_count(), voices + 1);
+    EXPECT_NE(shown().find(">north<"), std::string::npos);
+    press(north, wxEVT_LEFT_UP);
+    press(north, wxEVT_LEFT_DCLICK);
+    EXPECT_EQ(audio.mixer().active_count(), voices + 2);
+
+    // The server's "//quit" and "//debuglevel 3" are shown, but run nothing.
+    press(groups.hints().button(1));
+    press(groups.hints().button(4));
+    EXPECT_NE(shown().find(">//quit<"), std::string::npos);
+    EXPECT_NE(shown().find(">//debuglevel 3<"), std::string::npos);
+    EXPECT_EQ(mw->get_exit_countdown().remaining(), 0);
+    EXPECT_EQ(debug_level, 2);
+
+    // The end of the connection: only Connect and Quit, the pad and the keys off.
+    mw->close_connection("Connection closed by server.");
+    for (int i = 0; i < hint_column_model::count; i++)
+        EXPECT_EQ(groups.hints().button(i)->IsShown(), i == 0 || i == 11) << i;
+    EXPECT_EQ(groups.hints().button(0)->model().get_label(), "Connect");
+    EXPECT_EQ(groups.hints().button(0)->GetRect().y, 134 + 16);
+    EXPECT_EQ(groups.hints().button(11)->GetRect().y, 134 + 16 + 33 + 16);
+    EXPECT_FALSE(north->model().enabled());
+    EXPECT_FALSE(f3->model().is_active());
+    press(north); // disabled: nothing fires
+    EXPECT_EQ(audio.mixer().active_count(), voices + 4);
+
+    cfg.set(setting::direction_button_enable, 0);
+    EXPECT_FALSE(north->IsShown());
+    cfg.set(setting::fkey_button_display, 0);
+    EXPECT_FALSE(f3->IsShown());
+    cfg.detach_ui(mw);
+}
+
+// The channel window shows while playing with the setting on; diverted text goes to its channel
+// and "(all)", and to the main window only as the settings say; a reconnect ends a diversion.
+TEST_F(MainWindow, ChannelWindowRoutesDivertedTextAndEndsWithTheConnection) {
+    create_global_fonts();
+    static wx_config_fonts bridge;
+    DConfig& cfg = DConfig::get();
+    cfg.attach(mw, &bridge);
+    if (!cfg.current())
+        cfg.setup_default_config("");
+    const auto feed = [&](const std::string& stream) {
+        mw->process_socket_data(stream.data(), (int)stream.size());
+    };
+    vorn_channel_window& channels = *mw->get_channel_window();
+    channel_model& model = channels.model();
+    cfg.set(setting::channel_window_enable, 1);
+    cfg.set(setting::channel_window_dupe, 0);
+    EXPECT_FALSE(channels.placeholder_tab()->IsShown()) << "not before login";
+    feed(";slogin;Ann;elogin;");
+    EXPECT_TRUE(channels.placeholder_tab()->IsShown());
+    EXPECT_EQ(channels.placeholder_tab()->GetPosition(),
+              wxPoint(mw->last_layout().channel_window.rect.x + 1, 1));
+
+    auto channel_text = [&](const char* name) {
+        if (!model.find(name))
+            return std::string("(none)");
+        // The channel's display carries its name.
+        std::string all;
+        auto* display = static_cast<vorn_ansi_display*>(mw->FindWindow(wxString(name)));
+        if (!display)
+            return std::string("(no display)");
+        for (const vorn_render_list& run : display->core().render_list())
+            all += run.text;
+        return all + display->core().pending_text();
+    };
+
+    feed(";schdiv;ooc;echdiv;Sable waves\n;tchudiv;");
+    EXPECT_NE(channel_text("ooc").find("Sable waves\n"), std::string::npos);
+    EXPECT_NE(channel_text("(all)").find("Sable waves\n"), std::string::npos);
+    EXPECT_EQ(shown().find("Sable waves"), std::string::npos) << "duplicates are off";
+    EXPECT_FALSE(channels.placeholder_tab()->IsShown());
+
+    cfg.set(setting::channel_window_dupe, 1);
+    feed(";schdiv;chat;echdiv;Bob: hi\n;tchudiv;after\n");
+    EXPECT_NE(channel_text("chat").find("Bob: hi\n"), std::string::npos);
+    EXPECT_NE(shown().find("Bob: hi\nafter\n"), std::string::npos);
+    EXPECT_EQ(channel_text("chat").find("after"), std::string::npos);
+
+    // A diversion left open when the connection ends does not take the next login's text.
+    cfg.set(setting::channel_window_dupe, 0);
+    feed(";schdiv;chat;echdiv;half");
+    EXPECT_TRUE(mw->channel_divert_on());
+    mw->close_connection("Connection to server lost.");
+    mw->socket_connect(1); // nothing listens on port 1: connecting, then closed again
+    EXPECT_FALSE(mw->channel_divert_on());
+    feed("Welcome back\n");
+    EXPECT_NE(shown().find("Welcome back\n"), std::string::npos);
+    EXPECT_EQ(channel_text("chat").find("Welcome back"), std::string::npos);
+
+    // "//cclear" takes the tabs away after the event that asked for it.
+    feed(";slogin;Ann;elogin;");
+    wxWeakRef<wxWindow> ooc(mw->FindWindow("ooc"));
+    ASSERT_TRUE(ooc);
+    mw->process_command("//cclear", false);
+    EXPECT_TRUE(ooc) << "destroyed while its event may still run";
+    EXPECT_FALSE(ooc->IsShown());
+    EXPECT_TRUE(channels.placeholder_tab()->IsShown());
+    wxTheApp->ProcessPendingEvents();
+    EXPECT_FALSE(ooc);
+    cfg.set(setting::channel_window_enable, 0);
+    EXPECT_FALSE(channels.placeholder_tab()->IsShown());
+    cfg.detach_ui(mw);
+}

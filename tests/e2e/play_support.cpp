@@ -248,3 +248,22 @@ bool same_pixels(const screenshot& a, const screenshot& b, const rect& area) {
 }
 
 } // namespace test_support
+
+namespace test_support {
+
+int x_window_count(const std::string& display) {
+    int code = -1;
+    const std::string tree = run_capture({"xwininfo", "-root", "-tree"},
+                                         environment_with({"DISPLAY=" + display}), 5000, &code);
+    if (code != 0)
+        return -1;
+    // Every window is one line that starts with its id; the root's own lines name it otherwise.
+    int n = 0;
+    for (const std::string& line : lines_of(tree)) {
+        const size_t at = line.find_first_not_of(' ');
+        n += at != std::string::npos && line.compare(at, 2, "0x") == 0;
+    }
+    return n;
+}
+
+} // namespace test_support

@@ -94,6 +94,9 @@ int count_color(const screenshot& shot, const rect& area, uint32_t color, int to
 // The rows of area holding a pixel of that color: first and last (-1 when none).
 void rows_with_color(const screenshot& shot, const rect& area, uint32_t color, int* first,
                      int* last);
+// The number of windows the X server holds (xwininfo -root -tree), or -1 when it cannot be asked.
+int x_window_count(const std::string& display);
+
 // True when the two screenshots have the same pixels inside area.
 bool same_pixels(const screenshot& a, const screenshot& b, const rect& area);
 
