@@ -2,7 +2,9 @@
 #include "app/vorn_mw.h"
 
 #include "audio/audio_voices.h"
+#include "audio/soundpack.h"
 #include "build_settings.h"
+#include "config/config_directory.h"
 #include "config/dconfig.h"
 #include "config/menu_ids.h"
 #include "hud/fonts.h"
@@ -93,6 +95,10 @@ wxEND_EVENT_TABLE()
         layout();
     };
     main_text_window->set_automap_overlay(automap, automap_overlay_margin);
+
+    soundpack = new vorn_soundpack(audio, vorn_client_config_directory());
+    soundpack->sounds_on = [] { return DConfig::get().GetSystemAudio() != 0; };
+    sinks.sound = soundpack;
 
     sinks.session = this;
     sinks.text_target = &router;
