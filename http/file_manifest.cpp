@@ -213,7 +213,7 @@ int pel_file_manifest::write_to(FILE* stream) const {
             message.append(e->name);
             message.append("' had short hash len of ");
             message.append_int((long long)hash_length);
-            message.append(".\n");
+            message.append(".");
             vorn_client_debug_log_flagged(message.c_str(), category_short_hash,
                                           log_module_manifest);
         }
