@@ -109,8 +109,9 @@ int vorn_ogg_decode_from_memory(const uint8_t* bytes, size_t length, int64_t max
     int code = ogg_decode_ok;
     vorbis_info* info = nullptr;
     if (ov_pcm_seek(&file, 0) != 0 || !(info = ov_info(&file, -1))) {
-        log_message("Warning in vorn_ogg_decode_from_file_to_memory() - unable to fetch vfile info.",
-                    category_warning);
+        log_message(
+            "Warning in vorn_ogg_decode_from_file_to_memory() - unable to fetch vfile info.",
+            category_warning);
         ov_clear(&file);
         return ogg_decode_bad_stream;
     }
@@ -229,7 +230,8 @@ int vorn_ogg_decode_from_file_to_memory(const char* path, int64_t max_bytes,
                                         ogg_decode_result* result) {
     const int fd =
         path ? open(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC) : -1;
-    const int code = fd < 0 ? ogg_decode_cannot_open : vorn_ogg_decode_from_fd(fd, max_bytes, result);
+    const int code =
+        fd < 0 ? ogg_decode_cannot_open : vorn_ogg_decode_from_fd(fd, max_bytes, result);
     if (fd >= 0)
         close(fd);
     if (code == ogg_decode_cannot_open) {

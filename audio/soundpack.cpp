@@ -94,9 +94,8 @@ int vorn_soundpack::load_from_file(sound_entry* entry, const char* relative) {
     path.append(relative);
     const int root = open_pack_directory();
     int64_t file_size = 0;
-    const int fd = root >= 0 ? open_regular_file_beneath(root, relative, ogg_max_file_bytes,
-                                                         &file_size)
-                             : -1;
+    const int fd =
+        root >= 0 ? open_regular_file_beneath(root, relative, ogg_max_file_bytes, &file_size) : -1;
     const int open_error = errno;
     if (root >= 0)
         close(root);
@@ -143,7 +142,8 @@ int vorn_soundpack::load_from_file(sound_entry* entry, const char* relative) {
         break;
     default:
         vorn_log_if(log_warnings,
-                    "Error in vorn_soundpack::load_from_file() - decode failed for file '%s'.\n", p);
+                    "Error in vorn_soundpack::load_from_file() - decode failed for file '%s'.\n",
+                    p);
         break;
     }
     entry->state = sound_unusable;

@@ -30,8 +30,7 @@ void log_overall_progress(void* user, double done, double total) {
     if (now == *last)
         return;
     *last = now;
-    vorn_log_if(log_verbose, "Soundpack %5.1f%% complete.\n",
-                done * 100 / (total > 0 ? total : 1));
+    vorn_log_if(log_verbose, "Soundpack %5.1f%% complete.\n", done * 100 / (total > 0 ? total : 1));
 }
 
 void updater_thread(void* argument) {

@@ -15,12 +15,11 @@ namespace {
 constexpr int category_syntax = 16;
 constexpr int category_short_hash = 32;
 
-constexpr const char* header_text =
-    "# This is an automatically generated file - do not modify\n"
-    "# It contains a list of the files currently managed by the\n"
-    "# updater.  Changing or deleting it may cause your next\n"
-    "# update to download far more things than it needs.\n"
-    "\n";
+constexpr const char* header_text = "# This is an automatically generated file - do not modify\n"
+                                    "# It contains a list of the files currently managed by the\n"
+                                    "# updater.  Changing or deleting it may cause your next\n"
+                                    "# update to download far more things than it needs.\n"
+                                    "\n";
 
 uint32_t entry_hash(const void* thing) {
     return string_hash(((const manifest_entry*)thing)->name);

@@ -72,6 +72,21 @@ const char* below(const char* path, const fixed_string& directory) {
     return *rest ? rest : nullptr;
 }
 
+// The updater's own text files are read only when they are regular files reached without a
+// final link, and never block (a FIFO planted in their place is refused).
+FILE* open_own_file(const char* path) {
+    const int fd = open(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return nullptr;
+    struct stat info;
+    FILE* file = nullptr;
+    if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode))
+        file = fdopen(fd, "rb");
+    if (!file)
+        close(fd);
+    return file;
+}
+
 bool starts_with(const char* text, const char* prefix, size_t n) {
     return strncmp(text, prefix, n) == 0;
 }
@@ -151,8 +166,7 @@ namespace {
 
 // The directory of the temporary file and its last component: beneath the destination when it
 // lies inside it (walked without links, made as needed), else the plain directory.
-int open_temporary_directory(const char* path, const fixed_string& destination,
-                             const char** leaf) {
+int open_temporary_directory(const char* path, const fixed_string& destination, const char** leaf) {
     if (const char* rest = below(path, destination)) {
         const int root = open(destination.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (root < 0)
@@ -242,7 +256,7 @@ int file_manifest_updater::load_manifest(const char* path) {
         return 0;
     manifest_path.assign(path);
     reserve_own_path(path);
-    FILE* file = fopen(path, "rb");
+    FILE* file = open_own_file(path);
     if (!file)
         return 0;
     char buffer[manifest_local_line_buffer];
@@ -291,7 +305,7 @@ int file_manifest_updater::load_exclude_list(const char* path) {
     if (!path)
         return 0;
     reserve_own_path(path);
-    FILE* file = fopen(path, "rb");
+    FILE* file = open_own_file(path);
     if (!file)
         return 0;
     fixed_string buffer;
@@ -337,8 +351,9 @@ bool file_manifest_updater::name_installable(const manifest_entry* entry,
     for (const manifest_entry* r = reserved.first(); r; r = r->next) {
         const size_t m = strlen(r->name);
         // The file itself, anything inside it, a directory above it, or its atomic temporaries.
-        if (strcmp(name, r->name) == 0 || (n > m && starts_with(name, r->name, m) &&
-                                           (name[m] == '/' || starts_with(name + m, ".tmp-", 5))) ||
+        if (strcmp(name, r->name) == 0 ||
+            (n > m && starts_with(name, r->name, m) &&
+             (name[m] == '/' || starts_with(name + m, ".tmp-", 5))) ||
             (m > n && starts_with(r->name, name, n) && r->name[n] == '/')) {
             *reason = "reserved for the updater";
             return false;
@@ -439,8 +454,8 @@ int file_manifest_updater::run_update(const char* host, const char* base_path,
     path.append("/");
     path.append(remote_name ? remote_name : "");
     manifest_entry* remote = nullptr;
-    const int records = host && remote_name ? fetch_remote_manifest(host, path.c_str(), &remote)
-                                            : -1;
+    const int records =
+        host && remote_name ? fetch_remote_manifest(host, path.c_str(), &remote) : -1;
     if (records < 0) {
         fixed_string text("Error fetching update file '");
         text.append(remote_name ? remote_name : "(null)");

@@ -40,9 +40,10 @@ int remote_manifest_reader::take_line() {
     const bool overlong = line_overlong;
     line_overlong = false;
     if (overlong) {
-        vorn_client_debug_log_flagged("Warning in http_fetch_remote_manifest_data, line longer than "
-                                      "5999 characters dropped.",
-                                      category_lines, log_module_manifest);
+        vorn_client_debug_log_flagged(
+            "Warning in http_fetch_remote_manifest_data, line longer than "
+            "5999 characters dropped.",
+            category_lines, log_module_manifest);
         line.clear();
         return 1;
     }
@@ -145,4 +146,3 @@ int remote_manifest_reader::finish() {
     }
     return 1;
 }
-

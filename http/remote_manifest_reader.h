@@ -1,4 +1,5 @@
-// remote_manifest_reader: inflates the publisher's gzip manifest as it arrives and parses its lines.
+// remote_manifest_reader: inflates the publisher's gzip manifest as it arrives and parses its
+// lines.
 #pragma once
 
 #include "http/file_manifest.h"
@@ -53,4 +54,3 @@ class remote_manifest_reader {
     manifest_entry* tail = nullptr;
     int entries = 0;
 };
-

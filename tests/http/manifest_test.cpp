@@ -7,8 +7,8 @@
 #include "tests/support/process.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 using namespace test_support;
@@ -123,8 +123,7 @@ TEST(LocalManifest, IndexFollowsTheList) {
     EXPECT_EQ(m.find("f500")->size, 500);
     EXPECT_EQ(m.find("f1000"), nullptr);
     const int dropped = m.drop_if(
-        [](void*, const manifest_entry* e) { return e->size % 2 == 1 || e->size == 999; },
-        nullptr);
+        [](void*, const manifest_entry* e) { return e->size % 2 == 1 || e->size == 999; }, nullptr);
     EXPECT_EQ(dropped, 500);
     EXPECT_EQ(m.count(), 500);
     EXPECT_EQ(m.find("f501"), nullptr);
@@ -147,8 +146,7 @@ std::vector<std::string> read_remote(const std::string& compressed, size_t piece
     remote_manifest_reader reader;
     int ok = 1;
     for (size_t at = 0; at < compressed.size() && ok; at += piece)
-        ok = reader.feed(compressed.data() + at,
-                         (int)std::min(piece, compressed.size() - at));
+        ok = reader.feed(compressed.data() + at, (int)std::min(piece, compressed.size() - at));
     if (fed_result)
         *fed_result = ok;
     if (!ok || !reader.finish())
@@ -215,8 +213,7 @@ TEST(RemoteManifest, CapsOnEntriesAndLines) {
 
     // A line over 5999 characters is dropped whole, never cut into another name.
     const std::string text = "0123456789 1 " + std::string(7000, 'x') + "\n" +
-                             "0123456789 2 kept.ogg\n" + "0123456789 3 " +
-                             std::string(6000, 'y');
+                             "0123456789 2 kept.ogg\n" + "0123456789 3 " + std::string(6000, 'y');
     EXPECT_EQ(read_remote(gzip_text(text), 999),
               (std::vector<std::string>{"kept.ogg|0123456789|2"}));
     // Bytes after the end of the gzip stream are not part of the manifest.

@@ -55,10 +55,10 @@ class Updater : public ::testing::Test {
             run_capture({"mkdir", "-p", path.substr(0, path.rfind('/'))}, {}, 5000);
             write_file(path, f.second);
             const auto size = listed_sizes.find(f.first);
-            manifest += hash_of(f.second) + " " +
-                        std::to_string(size == listed_sizes.end() ? (int)f.second.size()
-                                                                  : size->second) +
-                        " " + f.first + "\n";
+            manifest +=
+                hash_of(f.second) + " " +
+                std::to_string(size == listed_sizes.end() ? (int)f.second.size() : size->second) +
+                " " + f.first + "\n";
         }
         manifest += extra;
         write_file(web.root() + "/soundpack/file_manifest_audio.txt.gz", gzip_text(manifest));
@@ -161,8 +161,7 @@ TEST_F(Updater, FailedDownloadKeepsTheOldFile) {
     // The new a.ogg is listed but larger than the server's copy says; b.ogg is gone from the
     // server. Neither replaces what is installed, and the manifest keeps the old records.
     unlink((web.root() + "/soundpack/b.ogg").c_str());
-    publish({{"a.ogg", "version two, longer"}}, hash_of("new bee") + " 7 b.ogg\n",
-            {{"a.ogg", 5}});
+    publish({{"a.ogg", "version two, longer"}}, hash_of("new bee") + " 7 b.ogg\n", {{"a.ogg", 5}});
     ASSERT_EQ(run(), manifest_update_done) << all_messages();
     EXPECT_TRUE(said("Unable to update file 'a.ogg' - download failed.")) << all_messages();
     EXPECT_TRUE(said("Unable to update file 'b.ogg' - download failed.")) << all_messages();
@@ -218,7 +217,8 @@ TEST_F(Updater, GzipBombUnderAMemoryLimit) {
 #ifdef KESTREL_TEST_ASAN
     GTEST_SKIP() << "AddressSanitizer reserves far more address space than any limit allows";
 #else
-    // A quarter of a gigabyte of text in a few hundred kilobytes, and a manifest of far too many short lines.
+    // A quarter of a gigabyte of text in a few hundred kilobytes, and a manifest of far too many
+    // short lines.
     write_file(web.root() + "/soundpack/zeros.txt.gz", gzip_repeated('0', 256u << 20));
     std::string lines;
     for (int i = 0; i < 300000; i++)

@@ -86,7 +86,7 @@ TEST_F(Beneath, OpensOnlyRegularFilesWithoutLinks) {
         const char* name;
         int error;
     } refused[] = {
-        {"link.ogg", ELOOP},           // the last component a link
+        {"link.ogg", ELOOP},             // the last component a link
         {"linkdir/secret.ogg", ENOTDIR}, // a link on the way (O_DIRECTORY|O_NOFOLLOW)
         {"dangling.ogg", ELOOP},
         {"fifo.ogg", EINVAL}, // opened without blocking, then refused
