@@ -53,8 +53,8 @@ struct manifests {
         pel_file_manifest m;
         manifest_entry** tail = &remote;
         for (int i = 0; i < n; i++) {
-            const std::string name = "sounds/group" + std::to_string(i % 97) + "/effect" +
-                                     std::to_string(i) + ".ogg";
+            const std::string name =
+                "sounds/group" + std::to_string(i % 97) + "/effect" + std::to_string(i) + ".ogg";
             m.push_front(manifest_entry_create(name.c_str(), hash_of(i, 1).c_str(), 1000 + i));
             // The installed file (empty: only its presence is checked when the manifest loads).
             const std::string file = pack + "/" + name;
@@ -145,8 +145,7 @@ void BM_oggdec_baseline(benchmark::State& state) {
     }
     const std::vector<std::string> env = test_support::environment_with({});
     for (auto _ : state) {
-        const pid_t pid =
-            test_support::spawn({"oggdec", "-Q", "-R", "-o", "/dev/null", path}, env);
+        const pid_t pid = test_support::spawn({"oggdec", "-Q", "-R", "-o", "/dev/null", path}, env);
         if (pid < 0 || test_support::wait_exit(pid, 60000) != 0) {
             state.SkipWithError("oggdec failed");
             return;

@@ -7,8 +7,8 @@
 
 #include <algorithm>
 #include <chrono>
-#include <gtest/gtest.h>
 #include <cstring>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <thread>
 
@@ -57,16 +57,15 @@ std::vector<std::string> requests(const simulator& sim) {
 bool contains_samples(const std::vector<uint8_t>& capture, const std::vector<int16_t>& expected) {
     std::vector<int16_t> got(capture.size() / 2);
     memcpy(got.data(), capture.data(), got.size() * 2);
-    const size_t offset = (size_t)(std::find_if(expected.begin(), expected.end(),
-                                                [](int16_t s) { return s != 0; }) -
-                                   expected.begin());
+    const size_t offset =
+        (size_t)(std::find_if(expected.begin(), expected.end(), [](int16_t s) { return s != 0; }) -
+                 expected.begin());
     constexpr size_t key_length = 32;
     if (offset + key_length > expected.size())
         return false;
     const auto key_begin = expected.begin() + (long)offset;
     for (auto at = got.begin();
-         (at = std::search(at, got.end(), key_begin, key_begin + key_length)) != got.end();
-         ++at) {
+         (at = std::search(at, got.end(), key_begin, key_begin + key_length)) != got.end(); ++at) {
         const size_t found = (size_t)(at - got.begin());
         // Whole frames only: the capture is interleaved stereo.
         if (found < offset || (found - offset) % 2 != 0 ||
@@ -108,8 +107,8 @@ class Sound : public ::testing::Test {
 };
 
 TEST_F(Sound, FreshHomeGetsThePackAndASecondStartFetchesNothing) {
-    simulator sim(record, {"--scenario", "autologin", "--sound-port",
-                           std::to_string(KESTREL_SOUND_PORT)});
+    simulator sim(record,
+                  {"--scenario", "autologin", "--sound-port", std::to_string(KESTREL_SOUND_PORT)});
     ASSERT_TRUE(sim.ready);
     temp_dir home;
     const auto start = std::chrono::steady_clock::now();
@@ -145,16 +144,15 @@ TEST_F(Sound, FreshHomeGetsThePackAndASecondStartFetchesNothing) {
         std::this_thread::sleep_for(std::chrono::seconds(1));
     }
     EXPECT_EQ(requests(sim).size(), 2 + entries.size());
-    EXPECT_EQ(requests(sim).back(), "GET /soundpack/file_manifest_audio.txt.gz 200 " +
-                                        std::to_string(file_size(
-                                            served + "/file_manifest_audio.txt.gz")) +
-                                        " bytes");
+    EXPECT_EQ(requests(sim).back(),
+              "GET /soundpack/file_manifest_audio.txt.gz 200 " +
+                  std::to_string(file_size(served + "/file_manifest_audio.txt.gz")) + " bytes");
     EXPECT_EQ(read_file(pack + "/update_manifest.lst"), manifest);
 }
 
 TEST_F(Sound, TagPlaysTheExactSamplesAndACustomOverrideFirst) {
-    simulator sim(record, {"--scenario", "autologin", "--sound-port",
-                           std::to_string(KESTREL_SOUND_PORT)});
+    simulator sim(record,
+                  {"--scenario", "autologin", "--sound-port", std::to_string(KESTREL_SOUND_PORT)});
     ASSERT_TRUE(sim.ready);
     temp_dir home;
     // The player's own swing: stereo, another tone than the pack's.
@@ -198,8 +196,8 @@ TEST_F(Sound, TagPlaysTheExactSamplesAndACustomOverrideFirst) {
 }
 
 TEST_F(Sound, UnsavableManifestLeavesTheProgramRunning) {
-    simulator sim(record, {"--scenario", "autologin", "--sound-port",
-                           std::to_string(KESTREL_SOUND_PORT)});
+    simulator sim(record,
+                  {"--scenario", "autologin", "--sound-port", std::to_string(KESTREL_SOUND_PORT)});
     ASSERT_TRUE(sim.ready);
     temp_dir home;
     const std::string blocked = home.path() + "/.MireVale/soundpack/update_manifest.lst";
