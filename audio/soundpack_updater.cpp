@@ -2,6 +2,7 @@
 // out, it brings the pack directory in step with the web host's manifest.
 #include "audio/soundpack.h"
 
+#include "audio/ogg_decode.h"
 #include "http/file_manifest_updater.h"
 #include "http/tcp_http_transport.h"
 #include "util/debug_log.h"
@@ -12,6 +13,10 @@
 #include <ctime>
 
 namespace {
+
+// One round downloads at most this much: the whole pack of a few thousand short sounds is tens
+// of megabytes.
+constexpr int64_t soundpack_max_update_bytes = 1ll << 30;
 
 // The pack directory's own files, which the manifest may never name.
 const char* const reserved_names[] = {"update_manifest.lst", "update_exclude.lst", "download.lck",
@@ -73,6 +78,9 @@ int soundpack_update_round(const soundpack_update_settings& settings,
     updater.overall_progress = log_overall_progress;
     for (const char* name : reserved_names)
         updater.add_reserved_name(name);
+    // A file the decoder would refuse is not worth the disk; nor is a pack past a gigabyte.
+    updater.max_file_bytes = ogg_max_file_bytes;
+    updater.max_update_bytes = soundpack_max_update_bytes;
 
     fixed_string temporary(pack);
     temporary.append("/tmp/update.tmp");

@@ -342,6 +342,10 @@ bool file_manifest_updater::name_installable(const manifest_entry* entry,
         *reason = path_fault_text(fault);
         return false;
     }
+    if (entry->size > max_file_bytes) {
+        *reason = "file larger than an update may write";
+        return false;
+    }
     if (manifest_saved_line_length(entry) > manifest_local_line_max) {
         *reason = "line too long for the local manifest";
         return false;
@@ -395,26 +399,32 @@ bool file_manifest_updater::needs_update(const manifest_entry* remote) {
 int file_manifest_updater::select_updates(const manifest_entry* remote,
                                           const manifest_entry** selected, int room) {
     int count = 0;
+    int64_t total = 0;
     for (const manifest_entry* r = remote; r; r = r->next) {
         const char* reason = nullptr;
-        if (excludes.find(r->name) || !name_installable(r, &reason)) {
-            fixed_string text("Skipping file '");
-            append_shown(&text, r->name);
-            text.append("'.");
-            send(text.c_str());
-            if (reason) {
-                fixed_string detail("Refused file name: ");
-                detail.append(reason);
-                detail.append(".");
-                send(detail.c_str());
+        const bool excluded = excludes.find(r->name) != nullptr;
+        if (!excluded && name_installable(r, &reason)) {
+            if (!needs_update(r))
+                continue;
+            if (total + r->size <= max_update_bytes) {
+                total += r->size;
+                if (selected && count < room)
+                    selected[count] = r;
+                count++;
+                continue;
             }
-            continue;
+            reason = "the update would pass its size limit";
         }
-        if (!needs_update(r))
-            continue;
-        if (selected && count < room)
-            selected[count] = r;
-        count++;
+        fixed_string text("Skipping file '");
+        append_shown(&text, r->name);
+        text.append("'.");
+        send(text.c_str());
+        if (reason) {
+            fixed_string detail("Refused file: ");
+            detail.append(reason);
+            detail.append(".");
+            send(detail.c_str());
+        }
     }
     return count;
 }

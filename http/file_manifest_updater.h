@@ -46,6 +46,13 @@ class file_manifest_updater {
     int verbose = 0;
     int delay_ms = 0;
     int port = 80;
+    // What one run may write: every file and the sum of the files selected. The manifest comes
+    // from the network, so these bound what it can make us put on the disk; the owner narrows
+    // them to what its files can be (the sound pack takes no file it could not decode).
+    int64_t max_file_bytes = default_max_file_bytes;
+    int64_t max_update_bytes = default_max_update_bytes;
+    static constexpr int64_t default_max_file_bytes = 256ll << 20;
+    static constexpr int64_t default_max_update_bytes = 4ll << 30;
     void* user_data = nullptr;
     file_progress_fn file_progress = nullptr;
     overall_progress_fn overall_progress = nullptr;

@@ -78,6 +78,8 @@ class Updater : public ::testing::Test {
         };
         u.file_progress = progress;
         u.clock_seconds = clock;
+        u.max_file_bytes = max_file;
+        u.max_update_bytes = max_update;
         EXPECT_EQ(u.set_destination(pack.c_str()), 1);
         EXPECT_EQ(u.set_temporary_file((pack + "/tmp/update.tmp").c_str()), 1);
         u.load_manifest((pack + "/update_manifest.lst").c_str());
@@ -106,6 +108,8 @@ class Updater : public ::testing::Test {
     std::string pack;
     std::vector<std::string> messages;
     int updated = 0, to_update = 0;
+    int64_t max_file = file_manifest_updater::default_max_file_bytes;
+    int64_t max_update = file_manifest_updater::default_max_update_bytes;
 };
 
 TEST_F(Updater, FreshInstallThenNothingToDo) {
@@ -152,6 +156,30 @@ TEST_F(Updater, ChangedDeletedAndExcludedFiles) {
     EXPECT_EQ(read_file(pack + "/a.ogg"), "aaaa5");
     EXPECT_EQ(read_file(pack + "/b.ogg"), "bbbb");
     EXPECT_EQ(read_file(pack + "/keep.ogg"), "my own version");
+}
+
+// A manifest may not make one run write more than its limits: a file over the file limit is
+// refused, and files past the run's total wait for a later run.
+TEST_F(Updater, SizeLimitsOfOneRun) {
+    publish({{"a.ogg", "aaaaaaaa"},
+             {"big.ogg", std::string(20, 'g')},
+             {"b.ogg", "bbbbbbbb"},
+             {"c.ogg", "cccccccc"},
+             {"d.ogg", "dddddddd"}},
+            hash_of("x") + " 2147483647 huge.ogg\n");
+    max_file = 10;
+    max_update = 25;
+    ASSERT_EQ(run(), manifest_update_done) << all_messages();
+    EXPECT_EQ(updated, 3) << all_messages();
+    for (const char* refused : {"big.ogg", "huge.ogg", "d.ogg"})
+        EXPECT_TRUE(said(std::string("Skipping file '") + refused + "'.")) << refused;
+    EXPECT_TRUE(said("Refused file: file larger than an update may write."));
+    EXPECT_TRUE(said("Refused file: the update would pass its size limit."));
+    EXPECT_EQ(file_size(pack + "/big.ogg"), -1);
+    EXPECT_EQ(file_size(pack + "/d.ogg"), -1);
+    // The next run takes what is left within its limit.
+    ASSERT_EQ(run(), manifest_update_done);
+    EXPECT_EQ(read_file(pack + "/d.ogg"), "dddddddd");
 }
 
 TEST_F(Updater, FailedDownloadKeepsTheOldFile) {
