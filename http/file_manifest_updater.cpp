@@ -224,8 +224,7 @@ int file_manifest_updater::set_temporary_file(const char* path) {
 namespace {
 
 struct existence_check {
-    int root;
-    file_manifest_updater* updater;
+    int root; // the destination directory, or -1 when it cannot be opened
 };
 
 // True when the entry's file is gone, or is no longer a regular file reached without links.
@@ -291,7 +290,7 @@ int file_manifest_updater::load_manifest(const char* path) {
     }
     // A record of a name this updater would never install was not written by it.
     manifest.drop_if(entry_unsafe, this);
-    existence_check check = {open(destination.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC), this};
+    existence_check check = {open(destination.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
     const int removed = manifest.drop_if(file_is_missing, &check);
     if (check.root >= 0)
         close(check.root);
