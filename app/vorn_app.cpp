@@ -4,6 +4,7 @@
 #include "app/command_line.h"
 #include "app/vorn_mw.h"
 #include "audio/audio_output.h"
+#include "audio/soundpack.h"
 #include "build_settings.h"
 #include "config/config_directory.h"
 #include "config/dconfig.h"
@@ -107,6 +108,12 @@ bool vorn_app::OnInit() {
     SetTopWindow(mw);
 
     read_display_size();
+
+    soundpack_update_settings updates;
+    updates.config_dir = vorn_client_config_directory();
+    updates.host = KESTREL_WEB_HOST;
+    updates.port = KESTREL_SOUND_PORT;
+    soundpack_start_updater(updates);
     return true;
 }
 

@@ -2,7 +2,9 @@
 #include "app/vorn_mw.h"
 
 #include "audio/audio_voices.h"
+#include "audio/soundpack.h"
 #include "build_settings.h"
+#include "config/config_directory.h"
 #include "config/dconfig.h"
 #include "config/menu_ids.h"
 #include "hud/fonts.h"
@@ -109,6 +111,10 @@ wxEND_EVENT_TABLE()
     channel_window.reset(new vorn_channel_window(this, this));
     add_panel(channel_window.get());
     router.set_channel_window(&channel_window->model());
+
+    soundpack = new vorn_soundpack(audio, vorn_client_config_directory());
+    soundpack->sounds_on = [] { return DConfig::get().GetSystemAudio() != 0; };
+    sinks.sound = soundpack;
 
     sinks.session = this;
     sinks.config = &panel_commands;

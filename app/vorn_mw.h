@@ -25,6 +25,8 @@
 #include <wx/stopwatch.h>
 #include <wx/timer.h>
 
+class vorn_soundpack;
+
 class vorn_main_window;
 class vorn_input_window;
 class vorn_status_display;
@@ -249,6 +251,8 @@ class vorn_mw : public vorn_frame,
     // Where text runs go, and the receivers of tagged messages (null: not built yet).
     text_router router;
     tag_sinks sinks;
+    // The sound cache: kept for the whole process, since voices in the mixer read its samples.
+    vorn_soundpack* soundpack = nullptr;
     // What the command processor reaches.
     main_command_host commands{*this};
     // What the server's "config" commands reach.

@@ -8,9 +8,10 @@ packages=(
   libwxgtk3.2-dev libcairo2-dev libx11-dev libssl-dev portaudio19-dev libvorbis-dev zlib1g-dev
   # tests, benchmarks, sanitizers and fuzzing
   libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev clang-format-14 python3
-  # GUI tests and peers
+  # GUI tests and peers; sox and oggenc (vorbis-tools) also make the simulator's sound pack and
+  # the Ogg fuzz seeds at build time, gzip its manifest
   xvfb xauth xdotool x11-utils xclip imagemagick fonts-dejavu-core
-  openssl vorbis-tools sox libasound2-plugins procps
+  openssl vorbis-tools sox gzip libasound2-plugins procps
   # HTTP peers: a real server and the reference client of the download tests and benchmark
   nginx-light curl
   # checking the saved HTML log

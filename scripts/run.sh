@@ -22,12 +22,14 @@ cmake -G Ninja -S . -B build/run -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTREL_BUI
   -DKESTREL_WEB_HOST=127.0.0.1 -DKESTREL_SOUND_PORT=$sound_port >/dev/null
 cmake --build build/run --target kestrel kestrel-sim -j "$(nproc)"
 
-build/run/sim/kestrel-sim --port "$game_port" --scenario play &
+# The simulator also serves its sound pack, which the client fetches a few seconds after start
+# into ~/.MireVale/soundpack and plays when the game sends "sound" tags.
+build/run/sim/kestrel-sim --port "$game_port" --sound-port "$sound_port" --scenario play &
 sim_pid=$!
 trap 'kill "$sim_pid" 2>/dev/null || true; wait "$sim_pid" 2>/dev/null || true' EXIT
 sleep 0.5
 if ! kill -0 "$sim_pid" 2>/dev/null; then
-  echo "The game simulator could not start (is port $game_port already in use?)." >&2
+  echo "The game simulator could not start (is port $game_port or $sound_port already in use?)." >&2
   exit 1
 fi
 

@@ -10,9 +10,10 @@ bash scripts/install-deps.sh
 jobs=$(nproc)
 build=build
 
-# The tests' own game port and debug log, so that a client and simulator started by
-# scripts/run.sh on the same machine neither answer nor disturb them.
-test_settings=(-DKESTREL_GAME_PORT=13102 -DKESTREL_DEBUG_LOG=/tmp/kestrel-test-debug.txt)
+# The tests' own game port, sound pack port and debug log, so that a client and simulator started
+# by scripts/run.sh on the same machine neither answer nor disturb them.
+test_settings=(-DKESTREL_GAME_PORT=13102 -DKESTREL_SOUND_PORT=13180
+  -DKESTREL_DEBUG_LOG=/tmp/kestrel-test-debug.txt)
 
 # Sanitizer tree: clang with AddressSanitizer and UndefinedBehaviorSanitizer; the wx-free cores,
 # their unit tests and the fuzz targets.
@@ -30,11 +31,12 @@ cmake --build "$build/tsan" -j "$jobs"
 
 # Benchmark tree: Release, benchmarks only; ctest runs a short smoke pass of each. The toolkit is
 # on for the benchmarks that drive real windows; only the benchmarks and what they need are built
-# (the program and the simulator for the hand-run flood measurement). Its own game port and log,
-# so the flood measurement never meets a demo's simulator.
+# (the program and the simulator for the hand-run flood measurement). Its own game and sound
+# ports and log, so the flood measurement never meets a demo's simulator.
 cmake -G Ninja -S . -B "$build/bench" -DCMAKE_BUILD_TYPE=Release -DKESTREL_BUILD_GUI=ON \
   -DKESTREL_BUILD_TESTS=OFF -DKESTREL_BUILD_BENCH=ON -DKESTREL_EXPORT_PREFIX=bench. \
-  -DKESTREL_GAME_PORT=13202 -DKESTREL_DEBUG_LOG=/tmp/kestrel-bench-debug.txt >/dev/null
+  -DKESTREL_GAME_PORT=13202 -DKESTREL_SOUND_PORT=13280 \
+  -DKESTREL_DEBUG_LOG=/tmp/kestrel-bench-debug.txt >/dev/null
 cmake --build "$build/bench" -j "$jobs" --target benchmarks
 
 # Main tree: the program, unit, display and end-to-end tests; registers the other trees' runs.

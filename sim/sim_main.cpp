@@ -1,6 +1,7 @@
 // kestrel-sim: a Mire Vale game server simulator for Kestrel's tests and demos.
 #include "sim/sim_log.h"
 #include "sim/sim_server.h"
+#include "sim/sim_sound_service.h"
 #include "sim/sim_world.h"
 
 #include <cerrno>
@@ -32,6 +33,10 @@ const char* const usage_text =
     "                                tags, then play\n"
     "  --name NAME      character name of the autologin scenarios (default Tester)\n"
     "  --flood-mb N     megabytes (MiB) the flood scenario sends (default 1)\n"
+    "  --sound-port N   also serve the sound pack over HTTP on 127.0.0.1 port N\n"
+    "                   (0 picks a free port, named on standard error)\n"
+    "  --sound-dir DIR  the site served: DIR/soundpack/ holds the manifest and the\n"
+    "                   sounds (default: the pack made when the simulator was built)\n"
     "  --help           show this text\n"
     "\n"
     "Commands while playing include look, the directions, who, score, kill, chat and quit;\n"
@@ -57,8 +62,14 @@ int bad_usage(const char* what, const char* value) {
 
 } // namespace
 
+#ifndef KESTREL_SIM_SOUND_SITE
+#define KESTREL_SIM_SOUND_SITE "sound_site"
+#endif
+
 int main(int argc, char** argv) {
     sim::server_settings settings;
+    long sound_port = -1;
+    std::string sound_dir = KESTREL_SIM_SOUND_SITE;
     settings.game.flood_mb = 1;
     for (int i = 1; i < argc; i++) {
         std::string option = argv[i];
@@ -100,6 +111,15 @@ int main(int argc, char** argv) {
                 return bad_usage("bad flood size", value);
             settings.game.flood_mb = (int)number;
             i++;
+        } else if (option == "--sound-port") {
+            if (!parse_long(value, 0, max_port, &sound_port))
+                return bad_usage("bad sound port", value);
+            i++;
+        } else if (option == "--sound-dir") {
+            if (!value || !*value)
+                return bad_usage("missing sound directory", value);
+            sound_dir = value;
+            i++;
         } else {
             return bad_usage("unknown option", argv[i]);
         }
@@ -110,5 +130,8 @@ int main(int argc, char** argv) {
         fprintf(stderr, "kestrel-sim: the world is inconsistent:\n%s", faults.c_str());
         return 1;
     }
+    // Listening before the game port is announced, so whoever waits for that line finds both.
+    if (sound_port >= 0 && sim::start_sound_service((int)sound_port, sound_dir) < 0)
+        return 1;
     return sim::run_server(settings);
 }

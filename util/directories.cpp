@@ -84,7 +84,9 @@ int vorn_create_and_check_writeable_directory(const char* path, int mode, fixed_
 int lock_file_acquire(const char* path) {
     if (!path)
         return -1;
-    const int fd = open(path, O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    // A link planted where the lock file belongs must not make us create or lock another file.
+    const int fd =
+        open(path, O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0600);
     if (fd < 0)
         return -1;
     // The lock belongs to this process (it is a record lock on the whole file), so only another
