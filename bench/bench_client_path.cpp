@@ -7,6 +7,7 @@
 // Every allocation and page fault of the path is counted, and the held case reports the memory a
 // held line costs, all stores included.
 #include "bench/bench_main.h"
+#include "bench/default_face.h"
 #include "bench/malloc_counter.h"
 #include "hud/glyph_table.h"
 #include "hud/vorn_bitmap.h"
@@ -49,34 +50,15 @@ constexpr size_t stream_smoke_bytes = size_t(1) << 20;
 constexpr int held_lines = 1000000;
 constexpr int held_smoke_lines = 20000;
 // The pane: 160 columns by 50 lines of the default text face.
-constexpr int glyph_px = 6;
-constexpr int glyph_height = 13;
+constexpr int glyph_px = default_face_width;
+constexpr int glyph_height = default_face_height;
 constexpr int columns = 160;
 constexpr int rows = 50;
 // Throughput figures count MB of 2^20 bytes.
 constexpr double bytes_per_mb = 1024.0 * 1024.0;
 
-const char* const default_face[] = {
-#include "bench/default_face_glyphs.inc"
-};
-
-int hex_digit(char c) {
-    return c <= '9' ? c - '0' : c - 'a' + 10;
-}
-
 const glyph_table& fixed_pitch() {
-    static const glyph_table table = [] {
-        glyph_table t;
-        std::vector<uint8_t> cell(glyph_px * glyph_height);
-        for (int code = glyph_table::first_code; code <= glyph_table::last_code; code++) {
-            const char* hex = default_face[code - glyph_table::first_code];
-            for (size_t i = 0; i < cell.size(); i++)
-                cell[i] = (uint8_t)(hex_digit(hex[2 * i]) * 16 + hex_digit(hex[2 * i + 1]));
-            t.set_glyph(code, glyph_px, glyph_height, cell.data());
-        }
-        return t;
-    }();
-    return table;
+    return default_face_glyphs();
 }
 
 const std::string& flood_stream() {

@@ -2,39 +2,18 @@
 // and repainting the status display at width 1000, and one "skystate" with the status bar's and
 // the sky view's repaint; each ordinary payload beside hostile ones (numbers near 2^31).
 #include "bench/bench_main.h"
+#include "bench/default_face.h"
 #include "hud/status_bar_model.h"
 #include "hud/status_display_model.h"
 
 #include <benchmark/benchmark.h>
 #include <string>
-#include <vector>
 
 namespace {
 
 // The panel font: 8-point fixed pitch, as the default text face's glyphs.
-constexpr int glyph_px = 6;
-constexpr int glyph_height = 13;
-const char* const default_face[] = {
-#include "bench/default_face_glyphs.inc"
-};
-
-int hex_digit(char c) {
-    return c <= '9' ? c - '0' : c - 'a' + 10;
-}
-
 const glyph_table& panel_glyphs() {
-    static const glyph_table table = [] {
-        glyph_table t;
-        std::vector<uint8_t> cell(glyph_px * glyph_height);
-        for (int code = glyph_table::first_code; code <= glyph_table::last_code; code++) {
-            const char* hex = default_face[code - glyph_table::first_code];
-            for (size_t i = 0; i < cell.size(); i++)
-                cell[i] = (uint8_t)(hex_digit(hex[2 * i]) * 16 + hex_digit(hex[2 * i + 1]));
-            t.set_glyph(code, glyph_px, glyph_height, cell.data());
-        }
-        return t;
-    }();
-    return table;
+    return default_face_glyphs();
 }
 
 class all_on_host : public panel_host {
