@@ -13,6 +13,7 @@
 #include "hud/vorn_automap.h"
 #include "hud/vorn_buttons.h"
 #include "hud/vorn_embedded_window.h"
+#include "hud/vorn_group_display.h"
 #include "hud/vorn_sky_bar.h"
 #include "hud/vorn_status_display.h"
 #include "net/layout_report.h"
@@ -97,6 +98,12 @@ wxEND_EVENT_TABLE()
         layout();
     };
     main_text_window->set_automap_overlay(automap, automap_overlay_margin);
+    group_display = new vorn_group_display(this, this, wxID_ANY, "main group display");
+    add_panel(group_display);
+    sinks.group = &group_display->model();
+    main_text_window->set_group_overlay(
+        group_display, [this](int) { return group_display->model().preferred_height(); },
+        [this] { return group_display->model().has_members(); });
     buttons.reset(new vorn_button_groups(this, this));
     for (panel_hooks* group : {(panel_hooks*)&buttons->directions(),
                                (panel_hooks*)&buttons->hints(), (panel_hooks*)&buttons->fkeys()})
@@ -330,6 +337,7 @@ void vorn_mw::closed(const char* message) {
     SetTitle("Mire Vale");
     status_bar->reset();
     status_display->reset();
+    group_display->reset();
     automap->model().clear_map();
     buttons->model().connection_closed();
     // A connection that ends during password entry never sends the echo back on: the line must
@@ -453,8 +461,8 @@ layout_input vorn_mw::gather_layout_input() const {
         in.automap_h = automap->model().display_height();
     }
     in.fkey_width = fkey_row_model::width_for_height(layout_bottom_row_height);
-    // The preferred size of the group display comes from that panel; until it exists its minimum
-    // of one pixel stands in.
+    if (group_display)
+        in.group_h = group_display->model().preferred_height();
     return in;
 }
 
@@ -515,6 +523,7 @@ void vorn_mw::place_automap() {
 
 void vorn_mw::place_panels() {
     place_automap();
+    place_group_display();
     place(main_text_window, current_layout.main_text);
     place(input_window, current_layout.input_line);
 
@@ -537,6 +546,21 @@ void vorn_mw::place_panels() {
     place(buttons->hints(), r.hint_buttons);
     place(buttons->fkeys(), r.fkey_buttons);
     place(*channel_window, r.channel_window);
+}
+
+void vorn_mw::place_group_display() {
+    // The left column layouts hold it beside the text; otherwise it floats over the main text,
+    // whose window places it.
+    const int layout_number = DConfig::get().get(setting::current_layout);
+    const bool in_column = layout_number == 1 || layout_number == 2;
+    wxWindow* parent = in_column ? static_cast<wxWindow*>(this)
+                                 : static_cast<wxWindow*>(&main_text_window->text_control());
+    if (group_display->GetParent() != parent)
+        group_display->Reparent(parent);
+    group_display->model().placement = in_column ? group_in_column : group_in_text;
+    const layout_place& p = current_layout.group_display;
+    if (in_column && p.placed)
+        group_display->set_geometry(p.rect.x, p.rect.y, p.rect.w, p.rect.h);
 }
 
 vorn_line_edit* vorn_mw::line_edit() const {
@@ -565,7 +589,10 @@ int vorn_mw::setting_value(setting which) const {
     return DConfig::get().get(which);
 }
 
-void vorn_mw::apply_panel_settings() {}
+void vorn_mw::apply_panel_settings() {
+    if (group_display)
+        group_display->model().update_font_metrics();
+}
 
 // The menu bar, the group display and the channel window are built by their own parts of the
 // program; until they exist these requests have nothing to act on.
@@ -604,7 +631,10 @@ void vorn_mw::show_main_scrollbar(bool) {
     if (main_text_window)
         main_text_window->on_resize(false);
 }
-void vorn_mw::hide_group_display() {}
+void vorn_mw::hide_group_display() {
+    if (group_display)
+        group_display->Hide();
+}
 void vorn_mw::enable_channel_window(bool) {
     layout();
 }

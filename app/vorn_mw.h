@@ -33,6 +33,7 @@ class vorn_status_display;
 class vorn_status_bar;
 class vorn_automap_display;
 class vorn_automap_frame;
+class vorn_group_display;
 class vorn_button_groups;
 class vorn_channel_window;
 class vorn_line_edit;
@@ -156,6 +157,7 @@ class vorn_mw : public vorn_frame,
     vorn_status_bar* get_status_bar() const { return status_bar; }
     vorn_automap_display* get_automap() const { return automap; }
     vorn_automap_frame* get_automap_frame() const { return automap_frame; }
+    vorn_group_display* get_group_display() const { return group_display; }
     vorn_button_groups* get_buttons() const { return buttons.get(); }
     vorn_channel_window* get_channel_window() const { return channel_window.get(); }
     bool refocus_requested() const { return refocus_request; }
@@ -208,6 +210,8 @@ class vorn_mw : public vorn_frame,
     // Puts the automap where the settings say: in the main text (embedded layout), beside it, or
     // in its own small window; shows or hides it and that window.
     void place_automap();
+    // Puts the group display in the left column or over the main text, as the layout says.
+    void place_group_display();
     vorn_line_edit* line_edit() const;
 
     // input_line_host (in vorn_mw_commands.cpp)
@@ -275,6 +279,8 @@ class vorn_mw : public vorn_frame,
     // The automap panel and the small window that holds it when it is not docked.
     vorn_automap_display* automap = nullptr;
     vorn_automap_frame* automap_frame = nullptr;
+    // The group members' names and bars.
+    vorn_group_display* group_display = nullptr;
     // The direction pad, hint column and function-key row; the channel window.
     std::unique_ptr<vorn_button_groups> buttons;
     std::unique_ptr<vorn_channel_window> channel_window;
