@@ -8,6 +8,7 @@
 #include "hud/vorn_automap.h"
 #include "hud/vorn_buttons.h"
 #include "hud/vorn_font.h"
+#include "hud/vorn_group_display.h"
 #include "hud/vorn_sky_bar.h"
 #include "hud/vorn_status_display.h"
 #include "tests/audio/fake_audio_device.h"
@@ -478,6 +479,73 @@ TEST_F(MainWindow, AutomapDocksUndocksAndIsClearedOnDisconnect) {
     EXPECT_EQ(map->model().area_name(), "");
     EXPECT_FALSE(map->model().in_combat());
     EXPECT_EQ(map->model().slide_y(), 0);
+    cfg.detach_ui(mw);
+}
+
+// The group display stands in the left column ("Left Bottom": its bottom edge stays while the
+// list changes) or over the main text's top-right corner ("Embedded"), follows its setting and is
+// emptied by the end of the connection.
+TEST_F(MainWindow, GroupDisplayInTheColumnAndOverTheText) {
+    create_global_fonts();
+    static wx_config_fonts bridge;
+    DConfig& cfg = DConfig::get();
+    cfg.attach(mw, &bridge);
+    if (!cfg.current())
+        cfg.setup_default_config("");
+    vorn_group_display* group = mw->get_group_display();
+    ASSERT_NE(group, nullptr);
+    EXPECT_FALSE(group->IsShown());
+    const auto feed = [&](const std::string& stream) {
+        mw->process_socket_data(stream.data(), (int)stream.size());
+    };
+    feed(";slogin;Ann;elogin;");
+    cfg.set(setting::automap_display, 0);
+    cfg.set(setting::group_status_display, 1);
+    cfg.set(setting::current_layout, 2);
+    mw->layout();
+    EXPECT_EQ(group->GetParent(), mw);
+    const layout_rect column = mw->last_layout().group_display.rect;
+    const int bottom = column.y + column.h;
+
+    feed(";sgroup;100 120 50 60 80 90 Bob\n20 20 0 0 30 30 -Rex-;egroup;");
+    group_model& m = group->model();
+    ASSERT_EQ(m.members().size(), 2u);
+    EXPECT_TRUE(group->IsShown());
+    EXPECT_EQ(m.placement, group_in_column);
+    EXPECT_EQ(group->GetRect(),
+              wxRect(2, bottom - m.preferred_height(), column.w, m.preferred_height()));
+    feed(";sgroup;1 1 1 1 1 1 Bob;egroup;");
+    EXPECT_EQ(group->GetRect().GetBottom() + 1, bottom);
+    EXPECT_EQ(group->GetSize().y, m.preferred_height());
+    mw->layout();
+    EXPECT_EQ(group->GetRect().GetBottom() + 1, bottom) << "the layout agrees";
+
+    // Over the main text: in its top-right corner, as wide as the automap.
+    cfg.set(setting::current_layout, 0);
+    vorn_textctrl& pane = mw->get_main_text_window()->text_control();
+    EXPECT_EQ(group->GetParent(), &pane);
+    EXPECT_EQ(m.placement, group_in_text);
+    const int aw = mw->get_automap()->GetSize().x;
+    EXPECT_EQ(group->GetRect(),
+              wxRect(pane.GetSize().x - aw - 2 * vorn_mw::automap_overlay_margin,
+                     2 * vorn_mw::automap_overlay_margin, aw, m.preferred_height()));
+    EXPECT_TRUE(group->IsShown());
+
+    // "Off" hides it; switching it on again waits for the next message.
+    cfg.set(setting::group_status_display, 0);
+    EXPECT_FALSE(group->IsShown());
+    cfg.set(setting::group_status_display, 2);
+    EXPECT_FALSE(group->IsShown());
+    feed(";sgroup;1 1 1 1 1 1 Bob;egroup;");
+    EXPECT_TRUE(group->IsShown());
+    feed(";sgroup;;egroup;");
+    EXPECT_FALSE(group->IsShown());
+
+    feed(";sgroup;1 1 1 1 1 1 Bob;egroup;");
+    mw->close_connection("Connection closed by server.");
+    EXPECT_FALSE(group->IsShown());
+    EXPECT_FALSE(m.has_members());
+    cfg.set(setting::group_status_display, 1);
     cfg.detach_ui(mw);
 }
 
