@@ -367,11 +367,13 @@ void game_session::cmd_make_window(const std::string& words) {
     send_prompt();
 }
 
-// "NAME TEXT": one line of text appended to the pop-up NAME.
+// "NAME TEXT": text appended to the pop-up NAME in bright blue (as the "flash" answer: no other
+// text of the game has that color), without a line feed: the end of an append brings the pane's
+// last line to its top edge, and that is then this text.
 void game_session::cmd_append_to(const std::string& words) {
     const size_t gap = std::min(words.find(' '), words.size());
     const std::string text = gap < words.size() ? words.substr(gap + 1) : "";
-    out_raw(popup_append(words.substr(0, gap), text + "\n"));
+    out_raw(popup_append(words.substr(0, gap), "\x1b[1m\x1b[34m" + text + "\x1b[0m"));
     send_prompt();
 }
 
