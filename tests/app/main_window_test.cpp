@@ -908,6 +908,11 @@ TEST_F(MainWindow, PopupsTakeTheirTextAndEndWithTheConnection) {
     wxMenu* menu = bar->GetMenu((size_t)bar->FindMenu("&Popups"));
     EXPECT_EQ(menu->FindItemByPosition(0)->GetId(), 96) << "the newest at the top";
 
+    // The server's "popup_buttons flash" reaches the bar's buttons only.
+    feed(";sconfig;popup_buttons flash;econfig;");
+    EXPECT_GT(who->get_flash_steps(), 0);
+    EXPECT_EQ(popups->find_button("R&D")->get_flash_steps(), 0) << "menu-only";
+
     feed(";sappend;who;eappend;hello from who\n;tunappend;back in the room\n");
     vorn_ansi_display* pane = popups->find_display("who");
     ASSERT_NE(pane, nullptr);
