@@ -908,6 +908,21 @@ TEST_F(MainWindow, PopupsTakeTheirTextAndEndWithTheConnection) {
     wxMenu* menu = bar->GetMenu((size_t)bar->FindMenu("&Popups"));
     EXPECT_EQ(menu->FindItemByPosition(0)->GetId(), 96) << "the newest at the top";
 
+    // The menu's items: a pop-up's opens it and takes the check mark; the reset puts it back.
+    wxCommandEvent open_who(wxEVT_MENU, 94);
+    mw->GetEventHandler()->ProcessEvent(open_who);
+    vorn_popup_window* who_window = who->window();
+    EXPECT_TRUE(who_window->IsShown());
+    EXPECT_TRUE(bar->IsChecked(94));
+    EXPECT_FALSE(bar->IsChecked(95));
+    who_window->Move(300, 200);
+    wxCommandEvent reset(wxEVT_MENU, 111);
+    mw->GetEventHandler()->ProcessEvent(reset);
+    EXPECT_EQ(who_window->GetPosition(), wxPoint(48, 48));
+    mw->GetEventHandler()->ProcessEvent(open_who);
+    EXPECT_FALSE(who_window->IsShown());
+    EXPECT_FALSE(bar->IsChecked(94));
+
     // The server's "popup_buttons flash" reaches the bar's buttons only.
     feed(";sconfig;popup_buttons flash;econfig;");
     EXPECT_GT(who->get_flash_steps(), 0);
