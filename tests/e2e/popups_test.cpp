@@ -265,6 +265,20 @@ TEST_F(PopupWindows, ADisconnectClosesThemAndTextGoesToTheMainWindowAgain) {
     ASSERT_TRUE(click_bar(1));
     ASSERT_TRUE(k->wait_for_window("Who is online", window_timeout_ms).found);
 
+    // A pop-up's command is the server's text: it goes back to the server and never runs the
+    // client's own commands.
+    ASSERT_TRUE(define_and_wait("mkwindow //quit 10 5"));
+    ASSERT_TRUE(click_bar(0));
+    EXPECT_TRUE(wait_until(
+        [&] {
+            const std::vector<std::string> l = lines_of(read_file(record));
+            return std::find(l.begin(), l.end(), "//quit") != l.end();
+        },
+        line_timeout_ms))
+        << read_file(record);
+    EXPECT_TRUE(k->wait_for_window("//quit window", window_timeout_ms).found);
+    EXPECT_EQ(k->wait_exit_code(500), -1) << "the client's //quit ran";
+
     // The connection drops in the middle of an append to who.
     ASSERT_TRUE(keys->send_line("dropappended who"));
     EXPECT_TRUE(wait_hidden("Who is online"));
