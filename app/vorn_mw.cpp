@@ -1,6 +1,8 @@
 // vorn_mw: construction, the three timers, resizing, focus and the exit paths.
 #include "app/vorn_mw.h"
 
+#include "app/popup_menu.h"
+
 #include "audio/audio_voices.h"
 #include "audio/soundpack.h"
 #include "build_settings.h"
@@ -14,6 +16,7 @@
 #include "hud/vorn_buttons.h"
 #include "hud/vorn_embedded_window.h"
 #include "hud/vorn_group_display.h"
+#include "hud/vorn_popups.h"
 #include "hud/vorn_sky_bar.h"
 #include "hud/vorn_status_display.h"
 #include "net/layout_report.h"
@@ -32,6 +35,7 @@
 #include <unistd.h>
 #include <wx/dcclient.h>
 #include <wx/filedlg.h>
+#include <wx/menu.h>
 
 vorn_mw* vorn_mw::the_main_window = nullptr;
 bool vorn_mw::constructed = false;
@@ -119,6 +123,28 @@ wxEND_EVENT_TABLE()
     add_panel(channel_window.get());
     router.set_channel_window(&channel_window->model());
 
+    // ---- menu bar: until the program's full menu bar exists, one holding only "&Popups" ----
+    if (!GetMenuBar()) {
+        wxMenuBar* bar = new wxMenuBar;
+        bar->Append(popup_menu::placeholder_menu(), popup_menu::title);
+        SetMenuBar(bar);
+    }
+    // ---- end of the stand-in menu bar ----
+    popup_menu_items.reset(new popup_menu(*this));
+    popups.reset(
+        new vorn_popup_manager(this, this, popup_menu_items.get(),
+                               {[this](const char* line, bool echo, command_origin origin) {
+                                    process_command(line, echo, origin);
+                                },
+                                [](const char* name) { return DConfig::get().popup_lookup(name); },
+                                [](const popup_geometry& g) { DConfig::get().popup_store(g); },
+                                [this](vorn_ansi_display* gone) { router.forget_display(gone); }}));
+    add_panel(popups.get());
+    sinks.popups = popups.get();
+    popup_panes.reset(new popup_display_finder(*popups));
+    router.set_popups(popup_panes.get());
+    popup_menu_items->bind(*popups);
+
     soundpack = new vorn_soundpack(audio, vorn_client_config_directory());
     soundpack->sounds_on = [] { return DConfig::get().GetSystemAudio() != 0; };
     sinks.sound = soundpack;
@@ -188,6 +214,7 @@ void vorn_mw::main_tick() {
     socket_handler();
     if (main_text_window)
         main_text_window->flush_received_text();
+    popups->flush_received_text();
     channel_window->model().refresh_received();
     run_animations(main_tick_ms);
     if (main_text_window)
@@ -249,6 +276,7 @@ void vorn_mw::exit_process_now(int code) {
 
 void vorn_mw::shut_down_now() {
     audio.release_audio();
+    popups->destroy_all();
     save_configuration();
     Destroy();
 }
@@ -340,6 +368,7 @@ void vorn_mw::closed(const char* message) {
     group_display->reset();
     automap->model().clear_map();
     buttons->model().connection_closed();
+    popups->destroy_all();
     // A connection that ends during password entry never sends the echo back on: the line must
     // not stay invisible.
     if (vorn_line_edit* edit = line_edit()) {
@@ -367,12 +396,19 @@ void vorn_mw::closed(const char* message) {
 }
 
 void vorn_mw::save_configuration() {
+    if (popups)
+        popups->store_all();
     DConfig::get().save_system_config_file();
 }
 
 void vorn_mw::flash_hint_buttons() {
     if (buttons)
         buttons->hints().flash_all();
+}
+
+void vorn_mw::flash_popup_buttons() {
+    if (popups)
+        popups->flash_all();
 }
 
 void vorn_mw::save_logfile_dialog() {
@@ -546,6 +582,7 @@ void vorn_mw::place_panels() {
     place(buttons->hints(), r.hint_buttons);
     place(buttons->fkeys(), r.fkey_buttons);
     place(*channel_window, r.channel_window);
+    place(*popups, r.popup_buttons);
 }
 
 void vorn_mw::place_group_display() {

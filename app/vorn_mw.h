@@ -37,6 +37,9 @@ class vorn_group_display;
 class vorn_button_groups;
 class vorn_channel_window;
 class vorn_line_edit;
+class vorn_popup_manager;
+class popup_menu;
+class popup_display_finder;
 
 class vorn_mw : public vorn_frame,
                 public config_ui,
@@ -114,10 +117,9 @@ class vorn_mw : public vorn_frame,
     void write_main_text(const char* text) override;
     void set_ansi_codes(int attribute, int color_code);
     game_connection& get_connection() { return *connection; }
-    // The button rows' flashes, asked for by the server's panel commands; the pop-up buttons
-    // arrive with the pop-up windows and have nothing to flash until then.
+    // The button rows' flashes, asked for by the server's panel commands.
     void flash_hint_buttons();
-    void flash_popup_buttons() {}
+    void flash_popup_buttons();
     // "Save Logfile": the file dialog, then save_logfile with the chosen path and format.
     void save_logfile_dialog();
     // Saves the main window's text to path in format and says in the main window how it went.
@@ -160,6 +162,7 @@ class vorn_mw : public vorn_frame,
     vorn_group_display* get_group_display() const { return group_display; }
     vorn_button_groups* get_buttons() const { return buttons.get(); }
     vorn_channel_window* get_channel_window() const { return channel_window.get(); }
+    vorn_popup_manager* get_popups() const { return popups.get(); }
     bool refocus_requested() const { return refocus_request; }
 
   private:
@@ -284,6 +287,11 @@ class vorn_mw : public vorn_frame,
     // The direction pad, hint column and function-key row; the channel window.
     std::unique_ptr<vorn_button_groups> buttons;
     std::unique_ptr<vorn_channel_window> channel_window;
+    // The pop-up windows with their bar, the "&Popups" menu they drive, and the router's way to
+    // their panes.
+    std::unique_ptr<popup_menu> popup_menu_items;
+    std::unique_ptr<vorn_popup_manager> popups;
+    std::unique_ptr<popup_display_finder> popup_panes;
 
     wxDECLARE_EVENT_TABLE();
 };

@@ -7,6 +7,7 @@
 #include "hud/fonts.h"
 #include "hud/vorn_automap.h"
 #include "hud/vorn_font.h"
+#include "hud/vorn_popups.h"
 #include "net/game_connection.h"
 #include "text/color_schemes.h"
 #include "text/vorn_channel_window.h"
@@ -110,5 +111,8 @@ void vorn_mw::toggle_preference(setting which) {
     Refresh();
 }
 
-// Pop-up windows open and close by number once they exist.
-void vorn_mw::popup_quick_toggle(int) {}
+// Ctrl+1..Ctrl+0 open and close the pop-ups by number while a character plays.
+void vorn_mw::popup_quick_toggle(int n) {
+    if (phase == login_phase::playing)
+        popups->toggle_popup(n);
+}

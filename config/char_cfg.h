@@ -47,6 +47,9 @@ constexpr int setting_count = 35;
 // Where a pop-up window was and how big it was, remembered per character by window name.
 struct popup_geometry {
     static constexpr int max_name = 99;
+    // Records a character keeps: every window name a server ever used would otherwise stay in
+    // the file for good. Four times the pop-ups one connection may have.
+    static constexpr int max_records = 256;
     std::string name;
     int x = 48, y = 48;
     int requested_w = 0, requested_h = 0; // asked for by the server; never saved

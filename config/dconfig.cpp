@@ -248,6 +248,8 @@ char_cfg* DConfig::add(const char_cfg& config) {
         existing->popups = popups;
         for (const popup_geometry& p : config.popups)
             existing->popups.insert(existing->popups.begin(), p);
+        if (existing->popups.size() > (size_t)popup_geometry::max_records)
+            existing->popups.resize((size_t)popup_geometry::max_records);
         return existing;
     }
     configs.push_back(std::make_unique<char_cfg>(config));
@@ -556,24 +558,34 @@ void DConfig::apply_all_settings() {
     u.mark_layout_report_due();
 }
 
+// A record keeps the first max_name characters of a window's name (as the file does), so names
+// are compared on those: a longer name finds the record it was stored under.
 popup_geometry DConfig::popup_lookup(const char* name) const {
+    const std::string key = name ? std::string(name, strnlen(name, popup_geometry::max_name)) : "";
     if (current_char_cfg && name)
         for (const popup_geometry& p : current_char_cfg->popups)
-            if (p.name == name)
+            if (p.name == key)
                 return p;
     popup_geometry fresh;
-    fresh.name = name ? std::string(name).substr(0, popup_geometry::max_name) : "";
+    fresh.name = key;
     return fresh;
 }
 
-void DConfig::popup_store(const popup_geometry& record) {
+void DConfig::popup_store(const popup_geometry& given) {
     if (!current_char_cfg)
         return;
-    for (popup_geometry& p : current_char_cfg->popups) {
+    popup_geometry record = given;
+    if (record.name.size() > (size_t)popup_geometry::max_name)
+        record.name.resize((size_t)popup_geometry::max_name);
+    std::vector<popup_geometry>& list = current_char_cfg->popups;
+    for (popup_geometry& p : list) {
         if (p.name == record.name) {
             p = record;
             return;
         }
     }
-    current_char_cfg->popups.insert(current_char_cfg->popups.begin(), record);
+    list.insert(list.begin(), record);
+    // The newest records stay; the oldest (at the end) make room.
+    if (list.size() > (size_t)popup_geometry::max_records)
+        list.resize((size_t)popup_geometry::max_records);
 }

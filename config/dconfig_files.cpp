@@ -55,6 +55,10 @@ void DConfig::load_popup_list(vorn_xml_reader& reader, char_cfg& cfg) {
         }
         popup_geometry record;
         load_popup_record(reader, record);
+        if (cfg.popups.size() >= (size_t)popup_geometry::max_records) {
+            vorn_log_if(log_warnings, "DConfig - too many popup window records, one skipped.\n");
+            continue;
+        }
         cfg.popups.insert(cfg.popups.begin(), record);
     }
 }

@@ -77,6 +77,9 @@ const game_session::command_entry game_session::command_table[] = {
     {"channels", 8, &game_session::cmd_channels},
     {"chanflood", 9, &game_session::cmd_channel_flood},
     {"dropdiverted", 12, &game_session::cmd_drop_diverted},
+    {"mkwindow", 8, &game_session::cmd_make_window},
+    {"appendto", 8, &game_session::cmd_append_to},
+    {"dropappended", 12, &game_session::cmd_drop_appended},
 };
 
 bool game_session::run_command(const std::string& word, const std::string& argument) {
@@ -339,6 +342,47 @@ void game_session::cmd_drop_diverted(const std::string&) {
     out_text("\x1b[1m\x1b[35m[chat] Sable: half a sent");
     flush();
     log("%s dropped in a diversion", printable(name).c_str());
+    leaving = true;
+}
+
+// "NAME COLUMNS ROWS FLAGS...": a pop-up window titled "NAME window" whose command is NAME.
+void game_session::cmd_make_window(const std::string& words) {
+    std::string name, columns = "0", rows = "0", flags;
+    size_t at = 0;
+    for (int field = 0; at < words.size(); field++) {
+        const size_t end = field < 3 ? std::min(words.find(' ', at), words.size()) : words.size();
+        const std::string word = words.substr(at, end - at);
+        at = end + 1;
+        if (field == 0)
+            name = word;
+        else if (field == 1)
+            columns = word;
+        else if (field == 2)
+            rows = word;
+        else
+            flags = word;
+    }
+    out_tag("window_create", window_create_payload(name, name + " window", atoi(columns.c_str()),
+                                                   atoi(rows.c_str()), name, flags));
+    send_prompt();
+}
+
+// "NAME TEXT": text appended to the pop-up NAME in bright blue (as the "flash" answer: no other
+// text of the game has that color), without a line feed: the end of an append brings the pane's
+// last line to its top edge, and that is then this text.
+void game_session::cmd_append_to(const std::string& words) {
+    const size_t gap = std::min(words.find(' '), words.size());
+    const std::string text = gap < words.size() ? words.substr(gap + 1) : "";
+    out_raw(popup_append(words.substr(0, gap), "\x1b[1m\x1b[34m" + text + "\x1b[0m"));
+    send_prompt();
+}
+
+// An "append" the server never ends: the connection drops in the middle of it.
+void game_session::cmd_drop_appended(const std::string& window) {
+    out_tag("append", window);
+    out_text("half an appended line");
+    flush();
+    log("%s dropped in an append", printable(name).c_str());
     leaving = true;
 }
 

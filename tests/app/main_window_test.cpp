@@ -9,6 +9,7 @@
 #include "hud/vorn_buttons.h"
 #include "hud/vorn_font.h"
 #include "hud/vorn_group_display.h"
+#include "hud/vorn_popups.h"
 #include "hud/vorn_sky_bar.h"
 #include "hud/vorn_status_display.h"
 #include "tests/audio/fake_audio_device.h"
@@ -30,6 +31,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <wx/app.h>
+#include <wx/menu.h>
 #include <wx/panel.h>
 #include <wx/weakref.h>
 
@@ -926,3 +928,96 @@ TEST_F(MainWindow, ChannelWindowRoutesDivertedTextAndEndsWithTheConnection) {
     EXPECT_FALSE(channels.placeholder_tab()->IsShown());
     cfg.detach_ui(mw);
 }
+
+namespace {
+
+// Pop-ups through the main window: "window_create" makes the window, its bar button and its
+// menu item; "append" text reaches the pane; the end of the connection takes them all away, the
+// menu back to "Not Connected" and the text target back to the main text window, even in the
+// middle of an "append".
+TEST_F(MainWindow, PopupsTakeTheirTextAndEndWithTheConnection) {
+    create_global_fonts();
+    static wx_config_fonts bridge;
+    DConfig& cfg = DConfig::get();
+    cfg.attach(mw, &bridge);
+    if (!cfg.current())
+        cfg.setup_default_config("");
+    cfg.set(setting::popup_display, 1);
+    const auto feed = [&](const std::string& stream) {
+        mw->process_socket_data(stream.data(), (int)stream.size());
+    };
+    wxMenuBar* bar = mw->GetMenuBar();
+    ASSERT_NE(bar, nullptr);
+    ASSERT_NE(bar->FindMenu("&Popups"), wxNOT_FOUND);
+    EXPECT_NE(bar->FindItem(110), nullptr);
+    EXPECT_FALSE(bar->IsEnabled(110));
+
+    feed(";slogin;Ann;elogin;");
+    feed(";swindow_create;who\nWho is online\n40 20\nwho\n;ewindow_create;"
+         ";swindow_create;R&D\nLab\n10 5\nrd\nmenuonly\n;ewindow_create;"
+         ";swindow_create;x\tCtrl+Q\nAccel\n10 5\nx\n\n;ewindow_create;");
+    vorn_popup_manager* popups = mw->get_popups();
+    ASSERT_NE(popups, nullptr);
+    ASSERT_EQ(popups->lists().size(), 3);
+    vorn_popup_button* who = popups->find_button("who");
+    ASSERT_NE(who, nullptr);
+    EXPECT_TRUE(who->IsShown());
+    const layout_rect block = mw->last_layout().popup_buttons.rect;
+    EXPECT_EQ(who->GetPosition(), wxPoint(block.x + 4 + 43, block.y + 4)) << "second from left";
+    EXPECT_EQ(bar->FindItem(110), nullptr);
+    ASSERT_NE(bar->FindItem(111), nullptr);
+    EXPECT_EQ(bar->FindItem(111)->GetItemLabel(), "&Reset Window Positions");
+    // Labels show the names: no mnemonic, no accelerator; items are found by id.
+    ASSERT_NE(bar->FindItem(95), nullptr);
+    EXPECT_EQ(bar->FindItem(95)->GetItemLabelText(), "R&D");
+    ASSERT_NE(bar->FindItem(96), nullptr);
+    EXPECT_EQ(bar->FindItem(96)->GetItemLabel(), "x?Ctrl+Q");
+    EXPECT_EQ(bar->FindItem(96)->GetAccel(), nullptr);
+    wxMenu* menu = bar->GetMenu((size_t)bar->FindMenu("&Popups"));
+    EXPECT_EQ(menu->FindItemByPosition(0)->GetId(), 96) << "the newest at the top";
+
+    // The menu's items: a pop-up's opens it and takes the check mark; the reset puts it back.
+    wxCommandEvent open_who(wxEVT_MENU, 94);
+    mw->GetEventHandler()->ProcessEvent(open_who);
+    vorn_popup_window* who_window = who->window();
+    EXPECT_TRUE(who_window->IsShown());
+    EXPECT_TRUE(bar->IsChecked(94));
+    EXPECT_FALSE(bar->IsChecked(95));
+    who_window->Move(300, 200);
+    wxCommandEvent reset(wxEVT_MENU, 111);
+    mw->GetEventHandler()->ProcessEvent(reset);
+    EXPECT_EQ(who_window->GetPosition(), wxPoint(48, 48));
+    mw->GetEventHandler()->ProcessEvent(open_who);
+    EXPECT_FALSE(who_window->IsShown());
+    EXPECT_FALSE(bar->IsChecked(94));
+
+    // The server's "popup_buttons flash" reaches the bar's buttons only.
+    feed(";sconfig;popup_buttons flash;econfig;");
+    EXPECT_GT(who->get_flash_steps(), 0);
+    EXPECT_EQ(popups->find_button("R&D")->get_flash_steps(), 0) << "menu-only";
+
+    feed(";sappend;who;eappend;hello from who\n;tunappend;back in the room\n");
+    vorn_ansi_display* pane = popups->find_display("who");
+    ASSERT_NE(pane, nullptr);
+    EXPECT_NE(pane->core().pending_text().find("hello from who\n"), std::string::npos);
+    EXPECT_EQ(shown().find("hello from who"), std::string::npos);
+    EXPECT_NE(shown().find("back in the room\n"), std::string::npos);
+
+    // Connection lost in the middle of an append.
+    wxWeakRef<wxWindow> window(popups->find_button("who")->window());
+    feed(";sappend;who;eappend;half");
+    EXPECT_EQ(mw->text_routing().current_target(), pane);
+    mw->close_connection("Connection to server lost.");
+    EXPECT_EQ(popups->lists().size(), 0);
+    EXPECT_EQ(mw->text_routing().current_target(), mw->get_main_text_window());
+    EXPECT_NE(bar->FindItem(110), nullptr);
+    EXPECT_EQ(bar->FindItem(94), nullptr);
+    feed("text after the disconnect\n");
+    EXPECT_NE(shown().find("text after the disconnect\n"), std::string::npos);
+    EXPECT_TRUE(pump_until([&] { return !window; }));
+    // The place was kept for the next connection.
+    EXPECT_EQ(cfg.popup_lookup("who").requested_w, 40);
+    cfg.detach_ui(mw);
+}
+
+} // namespace

@@ -565,3 +565,48 @@ TEST_F(Store, PopupGeometry) {
 }
 
 } // namespace
+
+namespace {
+
+// A window name longer than a record keeps finds its record again after a restart, and neither
+// storing nor loading keeps more records than the cap (the newest stay).
+TEST_F(Store, PopupRecordsFindLongNamesAndStayBounded) {
+    make_bob(*store);
+    const std::string long_name(400, 'w');
+    popup_geometry g = store->popup_lookup(long_name.c_str());
+    g.x = 123;
+    g.width = 300;
+    g.height = 200;
+    store->popup_store(g);
+    store->set_uuid("0123456789abcdef0123456789abcdef"); // saves at once
+    fresh();
+    store->load_system_config_file();
+    ASSERT_NE(store->current(), nullptr);
+    const popup_geometry back = store->popup_lookup(long_name.c_str());
+    EXPECT_EQ(back.x, 123);
+    EXPECT_EQ(back.width, 300);
+    EXPECT_EQ(back.name.size(), (size_t)popup_geometry::max_name);
+    store->popup_store(back); // found again: no second record
+    const size_t records = store->current()->popups.size();
+
+    for (int i = 0; i < 300; i++) {
+        popup_geometry p;
+        p.name = "n" + std::to_string(i);
+        store->popup_store(p);
+    }
+    EXPECT_EQ(records, 2u); // "who" and the long name
+    EXPECT_EQ(store->current()->popups.size(), (size_t)popup_geometry::max_records);
+    EXPECT_EQ(store->current()->popups.front().name, "n299");
+
+    std::string list;
+    for (int i = 0; i < 300; i++)
+        list +=
+            "<single_popup_window><name>f" + std::to_string(i) + "</name></single_popup_window>";
+    write_file(file("char_configs/Eve.cfg"), "<single_config><name>Eve</name><popup_window_list>" +
+                                                 list + "</popup_window_list></single_config>");
+    const char_cfg* eve = store->get_or_load("Eve");
+    ASSERT_NE(eve, nullptr);
+    EXPECT_EQ(eve->popups.size(), (size_t)popup_geometry::max_records);
+}
+
+} // namespace

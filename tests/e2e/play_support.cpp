@@ -207,6 +207,18 @@ text_frame find_text_frame(const screenshot& shot) {
     return best;
 }
 
+int menu_bar_rows(const screenshot& shot) {
+    if (!shot.ok())
+        return 0;
+    const auto light = [](uint32_t p) {
+        return ((p >> 16) & 0xFF) >= 0xC0 && ((p >> 8) & 0xFF) >= 0xC0 && (p & 0xFF) >= 0xC0;
+    };
+    int y = 0;
+    while (y < shot.height && light(shot.at(shot.width - 1, y)))
+        y++;
+    return y;
+}
+
 bool color_near(uint32_t a, uint32_t b, int tolerance) {
     for (int shift = 0; shift <= 16; shift += 8) {
         int d = (int)((a >> shift) & 0xFF) - (int)((b >> shift) & 0xFF);

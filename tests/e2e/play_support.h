@@ -88,6 +88,10 @@ struct text_frame {
 // Finds the tallest framed area (the main text; the input line's frame is short).
 text_frame find_text_frame(const screenshot& shot);
 
+// Rows the window's menu bar takes above its client area (0 without one): the light rows at the
+// top of the right edge, where the client area shows the dark background picture.
+int menu_bar_rows(const screenshot& shot);
+
 // True when every channel of a is within tolerance of b's.
 bool color_near(uint32_t a, uint32_t b, int tolerance = 1);
 int count_color(const screenshot& shot, const rect& area, uint32_t color, int tolerance = 1);
