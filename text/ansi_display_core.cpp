@@ -345,6 +345,10 @@ ansi_scroll_bar_state ansi_display_core::scroll_bar_state() const {
 
 void ansi_display_core::scroll_to_end() {
     scroll_position = text.current_line();
+    // A pane read from the top (a pop-up) shows its end with the last line at the bottom edge,
+    // not alone at the top of an empty page.
+    if (text.top_anchored)
+        scroll_position = std::max(0, scroll_position - text.get_visible_line_count() + 1);
     text.scroll_to_line(scroll_position);
     update_scrollbar();
 }

@@ -566,6 +566,23 @@ TEST_F(AnsiDisplayCore, ScrollBarStateFollowsTheModel) {
     EXPECT_EQ(p.core.get_scroll_top(), p.model.current_line() - pane_lines);
 }
 
+// A pane read from the top (a pop-up) shows its end with the last line at the bottom edge; a
+// shorter text stays at the top. Putting the last line at the top would leave the pane blank
+// after text that ends in a line feed.
+TEST_F(AnsiDisplayCore, TopAnchoredPaneEndsWithItsLastLineAtTheBottom) {
+    for (const int lines : {3, pane_lines, 40}) {
+        pane p;
+        p.model.top_anchored = 1;
+        p.add_lines(lines);
+        p.core.scroll_to_end();
+        const int last = p.model.current_line();
+        EXPECT_EQ(p.model.bottom_line(), std::max(0, last - pane_lines + 1)) << lines;
+        EXPECT_EQ(p.core.get_scroll_position(), p.model.bottom_line()) << lines;
+        // The last line that holds text is on the page.
+        EXPECT_LE(last - 1, p.model.bottom_line() + pane_lines - 1) << lines;
+    }
+}
+
 TEST_F(AnsiDisplayCore, TextControlDrivesScrollingThroughItsOwner) {
     pane p;
     p.add_lines(40);
