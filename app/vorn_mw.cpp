@@ -1,6 +1,7 @@
 // vorn_mw: construction, the three timers, resizing, focus and the exit paths.
 #include "app/vorn_mw.h"
 
+#include "app/menu_model.h"
 #include "audio/audio_voices.h"
 #include "audio/soundpack.h"
 #include "build_settings.h"
@@ -13,6 +14,7 @@
 #include "hud/vorn_automap.h"
 #include "hud/vorn_buttons.h"
 #include "hud/vorn_embedded_window.h"
+#include "hud/vorn_font.h"
 #include "hud/vorn_sky_bar.h"
 #include "hud/vorn_status_display.h"
 #include "net/layout_report.h"
@@ -86,7 +88,7 @@ wxEND_EVENT_TABLE()
     automap = new vorn_automap_display(this, this, wxID_ANY, "main automap");
     add_panel(automap);
     sinks.automap = &automap->model();
-    automap_frame->close_request = [this] { toggle_preference(setting::automap_display); };
+    automap_frame->close_request = [this] { toggle_automap(); };
     automap->renderer()->send_command = [this](const char* word) { process_command(word, true); };
     automap->model().bump_sound = [this] {
         this->audio.play_voice(std::make_unique<vorn_audio_wall_bump>());
@@ -120,6 +122,12 @@ wxEND_EVENT_TABLE()
     sinks.config = &panel_commands;
     sinks.text_target = &router;
     sinks.channel = &router;
+
+    // The menu bar with every mark from the configuration, and the dialogs it raises.
+    menu.reset(new main_menu(*this));
+    SetMenuBar(menu->build());
+    menu->sync_checks();
+    Bind(wxEVT_MENU, &vorn_mw::on_menu, this, menu_id::first_handled, menu_id::last_handled);
 
     layout();
     Refresh();
@@ -565,11 +573,25 @@ int vorn_mw::setting_value(setting which) const {
     return DConfig::get().get(which);
 }
 
-void vorn_mw::apply_panel_settings() {}
+// The button fonts go into the character's configuration, and every panel but the two text
+// panes (whose font is the text font) measures and draws again.
+void vorn_mw::apply_panel_settings() {
+    if (small_font)
+        DConfig::get().capture_button_font(
+            std::string(small_font->GetNativeFontInfoDesc().utf8_str().data()),
+            small_font->GetPointSize());
+    for (panel_hooks* panel : panels)
+        if (panel != static_cast<panel_hooks*>(main_text_window) &&
+            panel != static_cast<panel_hooks*>(input_window))
+            panel->apply_fonts();
+    layout();
+    Refresh();
+}
 
-// The menu bar, the group display and the channel window are built by their own parts of the
-// program; until they exist these requests have nothing to act on.
-void vorn_mw::set_menu_check(int, bool) {}
+void vorn_mw::set_menu_check(int menu_id, bool checked) {
+    if (menu)
+        menu->set_check(menu_id, checked);
+}
 // The status panels' visibility follows the settings through the layout; the sky view is the
 // status bar's own child.
 void vorn_mw::show_status_bar_part(status_bar_part part, bool shown) {
@@ -652,13 +674,22 @@ bool vorn_mw::transfer_focus_main(wxWindow* window) {
     return true;
 }
 
+// A close request while a character plays asks first; the answer decides whether to exit.
 void vorn_mw::OnClose(wxCloseEvent& event) {
     if (exit.remaining() != 1 && event.CanVeto()) {
         event.Veto();
-        system_shutdown_handler();
+        if (menu)
+            menu->verify_program_exit();
+        else
+            system_shutdown_handler();
         return;
     }
     shut_down_now();
+}
+
+void vorn_mw::on_menu(wxCommandEvent& event) {
+    if (!menu || !menu->handle(event.GetId()))
+        event.Skip();
 }
 
 void vorn_mw::OnSetFocus(wxFocusEvent& event) {
@@ -721,15 +752,19 @@ void vorn_mw::on_left_down(wxMouseEvent& event) {
     event.Skip();
     if (!logo_hit(logo_rect, event.GetX(), event.GetY()))
         return;
-    const std::string url = std::string("http://") + KESTREL_WEB_HOST + ":" +
-                            std::to_string(KESTREL_HELP_PORT) + "/?kx";
-    if (launch_browser(url.c_str())) {
+    // The same page as the web site's menu item.
+    const web_link* home = find_web_link(menu_id::web_site);
+    open_web_page(web_link_url(*home).c_str(), home->notice);
+}
+
+void vorn_mw::open_web_page(const char* url, const char* notice) {
+    if (launch_browser(url)) {
         begin_client_message();
         write_main_text("\n");
-        write_main_text("\nOpening the main Mire Vale web page in your browser...");
+        write_main_text(notice);
         write_main_text("\n");
     } else {
-        queue_browser_failure(url.c_str());
+        queue_browser_failure(url);
     }
 }
 
