@@ -198,7 +198,10 @@ login_phase main_menu::current_login_phase() {
 }
 
 confirm_button main_menu::ask(confirm_dialog which) {
-    return confirm->get(which).show_centred(&mw);
+    open_dialogs++;
+    const confirm_button answer = confirm->get(which).show_centred(&mw);
+    open_dialogs--;
+    return answer;
 }
 
 void main_menu::process_command(const char* line, bool echo) {
@@ -302,6 +305,7 @@ void main_menu::apply_chosen_button_font(const wxFont& chosen) {
     small_font->copy_font_attributes(font);
     font.SetPointSize(size + 2);
     panel_font->copy_font_attributes(font);
+    DConfig::get().capture_button_font(description_of(*small_font), small_font->GetPointSize());
     mw.apply_panel_settings();
 }
 

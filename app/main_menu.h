@@ -31,6 +31,8 @@ class main_menu : private confirm_host {
     // The close button's confirmation.
     void verify_program_exit() { ::verify_program_exit(*this); }
     confirm_dialogs& dialogs() { return *confirm; }
+    // True while a confirmation dialog is open.
+    bool asking() const { return open_dialogs > 0; }
 
     // What the font dialogs' OK does with the chosen font; sizes are held to what the
     // configuration keeps.
@@ -68,4 +70,5 @@ class main_menu : private confirm_host {
     vorn_mw& mw;
     main_command_host commands;
     std::unique_ptr<confirm_dialogs> confirm;
+    int open_dialogs = 0;
 };

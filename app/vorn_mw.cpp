@@ -573,13 +573,10 @@ int vorn_mw::setting_value(setting which) const {
     return DConfig::get().get(which);
 }
 
-// The button fonts go into the character's configuration, and every panel but the two text
-// panes (whose font is the text font) measures and draws again.
+// Every panel but the two text panes (whose font is the text font) measures and draws again.
+// The button font is not taken back into the configuration here: at a login this runs before
+// the character's own fonts are applied, and would overwrite them with the previous ones.
 void vorn_mw::apply_panel_settings() {
-    if (small_font)
-        DConfig::get().capture_button_font(
-            std::string(small_font->GetNativeFontInfoDesc().utf8_str().data()),
-            small_font->GetPointSize());
     for (panel_hooks* panel : panels)
         if (panel != static_cast<panel_hooks*>(main_text_window) &&
             panel != static_cast<panel_hooks*>(input_window))
@@ -678,6 +675,10 @@ bool vorn_mw::transfer_focus_main(wxWindow* window) {
 void vorn_mw::OnClose(wxCloseEvent& event) {
     if (exit.remaining() != 1 && event.CanVeto()) {
         event.Veto();
+        // An exit already on its way needs no question, and must not be put off again; a
+        // question already open is not asked twice.
+        if (exit.remaining() > 1 || (menu && menu->asking()))
+            return;
         if (menu)
             menu->verify_program_exit();
         else

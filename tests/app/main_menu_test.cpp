@@ -698,6 +698,21 @@ TEST_F(Menus, ScreensOfTheFileAndHelpItems) {
     }
 }
 
+// Once an exit is on its way, another close request neither asks again nor puts it off.
+TEST_F(Menus, CloseDuringAnExitLeavesTheExitAlone) {
+    EXPECT_FALSE(mw->Close(false));
+    EXPECT_EQ(mw->get_exit_countdown().remaining(), exit_countdown::ticks_on_request);
+    EXPECT_TRUE(pump_until([&] {
+        return mw->get_exit_countdown().remaining() < exit_countdown::ticks_on_request - 1;
+    }));
+    const int left = mw->get_exit_countdown().remaining();
+    const size_t asked = log().find("vorn_mw::verify_program_exit()\n");
+    ASSERT_NE(asked, std::string::npos);
+    EXPECT_FALSE(mw->Close(false));
+    EXPECT_LE(mw->get_exit_countdown().remaining(), left);
+    EXPECT_EQ(log().find("vorn_mw::verify_program_exit()\n", asked + 1), std::string::npos);
+}
+
 // Clearing the scrollback also removes every channel tab.
 TEST_F(Menus, ClearScrollbackRemovesTheChannelTabs) {
     DConfig& cfg = DConfig::get();

@@ -78,7 +78,9 @@ class Channels : public ::testing::Test {
         ASSERT_TRUE(x.ok()) << "Xvfb did not start";
         record = dir.path() + "/received.txt";
     }
-    screenshot shot() { return grab_window(x.display_name(), window); }
+    // The client area: the layout's positions, below the menu bar.
+    screenshot shot() { return below_menu_bar(full_shot()); }
+    screenshot full_shot() { return grab_window(x.display_name(), window); }
     // The main text (the tallest frame) and the channel window above it, from x0 across.
     bool areas(const screenshot& s, rect* main, rect* channel) {
         const text_frame f = find_text_frame(s);
@@ -140,7 +142,8 @@ TEST_F(Channels, TabsInNameOrderRedUntilSelectedDuplicatesOnAndOff) {
 
         const uint32_t expected[] = {auction_red, chat_purple, ooc_blue};
         for (int i = 1; i < 4; i++) {
-            ASSERT_TRUE(keys.click(strip[i].first + strip[i].second / 2, tab_row + 5));
+            ASSERT_TRUE(keys.click(strip[i].first + strip[i].second / 2,
+                                   menu_bar_height(full_shot()) + tab_row + 5));
             ASSERT_TRUE(wait_until(
                 [&] {
                     s = shot();

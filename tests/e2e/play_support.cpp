@@ -260,6 +260,26 @@ screenshot grab_window(const std::string& display, const std::string& window_id)
     return shot;
 }
 
+int menu_bar_height(const screenshot& shot) {
+    for (int y = 0; y < shot.height; y++) {
+        const uint32_t p = shot.at(shot.width - 1, y);
+        if (((p >> 16) & 0xFF) < 0x80 && ((p >> 8) & 0xFF) < 0x80 && (p & 0xFF) < 0x80)
+            return y;
+    }
+    return 0;
+}
+
+screenshot below_menu_bar(const screenshot& shot) {
+    const int top = menu_bar_height(shot);
+    screenshot client;
+    if (!shot.ok() || top >= shot.height)
+        return client;
+    client.width = shot.width;
+    client.height = shot.height - top;
+    client.pixels.assign(shot.pixels.begin() + (long)top * shot.width, shot.pixels.end());
+    return client;
+}
+
 text_frame find_text_frame(const screenshot& shot) {
     text_frame best;
     int best_height = 0;

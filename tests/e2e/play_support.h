@@ -82,6 +82,11 @@ struct screenshot {
     uint32_t at(int x, int y) const { return pixels[(size_t)y * (size_t)width + (size_t)x]; }
 };
 screenshot grab_window(const std::string& display, const std::string& window_id);
+// Rows of the main window above its client area (the menu bar): the client area begins with the
+// first row whose right-most pixel is dark (the background there is a dark pattern).
+int menu_bar_height(const screenshot& shot);
+// The client area alone, so that positions are those the layout gives the panels.
+screenshot below_menu_bar(const screenshot& shot);
 
 // The buttons of a dialog's bottom row, left to right, found by their frames in a screenshot of
 // the dialog (empty when none are found).
