@@ -14,7 +14,6 @@
 #include "hud/vorn_automap.h"
 #include "hud/vorn_buttons.h"
 #include "hud/vorn_embedded_window.h"
-#include "hud/vorn_font.h"
 #include "hud/vorn_sky_bar.h"
 #include "hud/vorn_status_display.h"
 #include "net/layout_report.h"
