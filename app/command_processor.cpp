@@ -28,13 +28,6 @@ void apply_style(command_host& host, message_style style) {
     }
 }
 
-void write_styled(command_host& host, const std::vector<styled_text>& runs) {
-    for (const styled_text& run : runs) {
-        apply_style(host, run.style);
-        host.main_add_text(run.text.c_str());
-    }
-}
-
 void local_echo(command_host& host, const char* line) {
     write_styled(host, local_echo_text(line, host.separator_on()));
     host.main_reset_colors();
@@ -46,22 +39,6 @@ void command_list(command_host& host) {
     for (int i = 0; i < command_list_line_count; i++)
         host.main_add_text(command_list_lines[i]);
     host.main_refresh();
-}
-
-void keyboard_help(command_host& host) {
-    host.begin_client_message();
-    write_styled(host, keyboard_help_text(host.current_login_phase()));
-    host.main_refresh();
-}
-
-void version_screen(command_host& host) {
-    host.begin_client_message();
-    const bool ask = version_asks_server(host.is_connected(), host.current_login_phase());
-    write_styled(host, version_screen_text(client_version, host.launcher_version(),
-                                           host.config_directory(), ask));
-    host.main_refresh();
-    if (ask)
-        host.send_to_server("version");
 }
 
 std::string debug_status(command_host& host) {
@@ -146,6 +123,29 @@ void debug_fill(command_host& host) {
 
 } // namespace
 
+void write_styled(command_host& host, const std::vector<styled_text>& runs) {
+    for (const styled_text& run : runs) {
+        apply_style(host, run.style);
+        host.main_add_text(run.text.c_str());
+    }
+}
+
+void show_keyboard_help(command_host& host) {
+    host.begin_client_message();
+    write_styled(host, keyboard_help_text(host.current_login_phase()));
+    host.main_refresh();
+}
+
+void show_version_screen(command_host& host) {
+    host.begin_client_message();
+    const bool ask = version_asks_server(host.is_connected(), host.current_login_phase());
+    write_styled(host, version_screen_text(client_version, host.launcher_version(),
+                                           host.config_directory(), ask));
+    host.main_refresh();
+    if (ask)
+        host.send_to_server("version");
+}
+
 void process_client_command(command_host& host, const char* line, bool echo,
                             command_origin origin) {
     if (!line)
@@ -169,10 +169,10 @@ void process_client_command(command_host& host, const char* line, bool echo,
         command_list(host);
         break;
     case client_command::keyboard_help:
-        keyboard_help(host);
+        show_keyboard_help(host);
         break;
     case client_command::version:
-        version_screen(host);
+        show_version_screen(host);
         break;
     case client_command::break_line:
         host.send_to_server(break_text);

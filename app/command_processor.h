@@ -1,10 +1,12 @@
 // The one path of every command line: local echo, the client's own commands, and the server.
 #pragma once
 
+#include "app/client_commands.h"
 #include "net/command_origin.h"
 #include "net/login_phase.h"
 
 #include <string>
+#include <vector>
 
 // What the command processor asks of the program around it. The main window implements it over
 // its panels, the connection and the debug log; tests and the fuzz target implement it over a
@@ -71,3 +73,9 @@ class command_host {
 // goes back to the server as typed text while connected and is dropped otherwise.
 void process_client_command(command_host& host, const char* line, bool echo,
                             command_origin origin = command_origin::client);
+
+// The screens the help menu shares with "//help" and "//version".
+void show_keyboard_help(command_host& host);
+void show_version_screen(command_host& host);
+// Writes the runs into the main text window, each in its color.
+void write_styled(command_host& host, const std::vector<styled_text>& runs);

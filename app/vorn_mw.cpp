@@ -1,8 +1,8 @@
 // vorn_mw: construction, the three timers, resizing, focus and the exit paths.
 #include "app/vorn_mw.h"
 
+#include "app/menu_model.h"
 #include "app/popup_menu.h"
-
 #include "audio/audio_voices.h"
 #include "audio/soundpack.h"
 #include "build_settings.h"
@@ -91,7 +91,7 @@ wxEND_EVENT_TABLE()
     automap = new vorn_automap_display(this, this, wxID_ANY, "main automap");
     add_panel(automap);
     sinks.automap = &automap->model();
-    automap_frame->close_request = [this] { toggle_preference(setting::automap_display); };
+    automap_frame->close_request = [this] { toggle_automap(); };
     automap->renderer()->send_command = [this](const char* word) { process_command(word, true); };
     automap->model().bump_sound = [this] {
         this->audio.play_voice(std::make_unique<vorn_audio_wall_bump>());
@@ -123,13 +123,12 @@ wxEND_EVENT_TABLE()
     add_panel(channel_window.get());
     router.set_channel_window(&channel_window->model());
 
-    // ---- menu bar: until the program's full menu bar exists, one holding only "&Popups" ----
-    if (!GetMenuBar()) {
-        wxMenuBar* bar = new wxMenuBar;
-        bar->Append(popup_menu::placeholder_menu(), popup_menu::title);
-        SetMenuBar(bar);
-    }
-    // ---- end of the stand-in menu bar ----
+    // The menu bar with every mark from the configuration, and the dialogs it raises; the
+    // "&Popups" menu in it belongs to the pop-up windows.
+    menu.reset(new main_menu(*this));
+    SetMenuBar(menu->build());
+    menu->sync_checks();
+    Bind(wxEVT_MENU, &vorn_mw::on_menu, this, menu_id::first_handled, menu_id::last_handled);
     popup_menu_items.reset(new popup_menu(*this));
     popups.reset(
         new vorn_popup_manager(this, this, popup_menu_items.get(),
@@ -626,14 +625,22 @@ int vorn_mw::setting_value(setting which) const {
     return DConfig::get().get(which);
 }
 
+// Every panel but the two text panes (whose font is the text font) measures and draws again.
+// The button font is not taken back into the configuration here: at a login this runs before
+// the character's own fonts are applied, and would overwrite them with the previous ones.
 void vorn_mw::apply_panel_settings() {
-    if (group_display)
-        group_display->model().update_font_metrics();
+    for (panel_hooks* panel : panels)
+        if (panel != static_cast<panel_hooks*>(main_text_window) &&
+            panel != static_cast<panel_hooks*>(input_window))
+            panel->apply_fonts();
+    layout();
+    Refresh();
 }
 
-// The menu bar, the group display and the channel window are built by their own parts of the
-// program; until they exist these requests have nothing to act on.
-void vorn_mw::set_menu_check(int, bool) {}
+void vorn_mw::set_menu_check(int menu_id, bool checked) {
+    if (menu)
+        menu->set_check(menu_id, checked);
+}
 // The status panels' visibility follows the settings through the layout; the sky view is the
 // status bar's own child.
 void vorn_mw::show_status_bar_part(status_bar_part part, bool shown) {
@@ -719,13 +726,26 @@ bool vorn_mw::transfer_focus_main(wxWindow* window) {
     return true;
 }
 
+// A close request while a character plays asks first; the answer decides whether to exit.
 void vorn_mw::OnClose(wxCloseEvent& event) {
     if (exit.remaining() != 1 && event.CanVeto()) {
         event.Veto();
-        system_shutdown_handler();
+        // An exit already on its way needs no question, and must not be put off again; a
+        // question already open is not asked twice.
+        if (exit.remaining() > 1 || (menu && menu->asking()))
+            return;
+        if (menu)
+            menu->verify_program_exit();
+        else
+            system_shutdown_handler();
         return;
     }
     shut_down_now();
+}
+
+void vorn_mw::on_menu(wxCommandEvent& event) {
+    if (!menu || !menu->handle(event.GetId()))
+        event.Skip();
 }
 
 void vorn_mw::OnSetFocus(wxFocusEvent& event) {
@@ -788,15 +808,19 @@ void vorn_mw::on_left_down(wxMouseEvent& event) {
     event.Skip();
     if (!logo_hit(logo_rect, event.GetX(), event.GetY()))
         return;
-    const std::string url = std::string("http://") + KESTREL_WEB_HOST + ":" +
-                            std::to_string(KESTREL_HELP_PORT) + "/?kx";
-    if (launch_browser(url.c_str())) {
+    // The same page as the web site's menu item.
+    const web_link* home = find_web_link(menu_id::web_site);
+    open_web_page(web_link_url(*home).c_str(), home->notice);
+}
+
+void vorn_mw::open_web_page(const char* url, const char* notice) {
+    if (launch_browser(url)) {
         begin_client_message();
         write_main_text("\n");
-        write_main_text("\nOpening the main Mire Vale web page in your browser...");
+        write_main_text(notice);
         write_main_text("\n");
     } else {
-        queue_browser_failure(url.c_str());
+        queue_browser_failure(url);
     }
 }
 

@@ -5,6 +5,7 @@
 #include "app/exit_countdown.h"
 #include "app/layout.h"
 #include "app/main_command_host.h"
+#include "app/main_menu.h"
 #include "app/main_panel_commands.h"
 #include "app/text_router.h"
 #include "audio/audio_engine.h"
@@ -82,6 +83,9 @@ class vorn_mw : public vorn_frame,
 
     void queue_message(const char* text);
     void open_url(const char* url) override;
+    // Starts the browser at url at once; on success the notice goes into the main text window,
+    // on failure the advice to open the link by hand follows on the next tick.
+    void open_web_page(const char* url, const char* notice);
     void system_shutdown_handler();
     bool transfer_focus_main(wxWindow* window) override;
 
@@ -164,11 +168,19 @@ class vorn_mw : public vorn_frame,
     vorn_channel_window* get_channel_window() const { return channel_window.get(); }
     vorn_popup_manager* get_popups() const { return popups.get(); }
     bool refocus_requested() const { return refocus_request; }
+    main_menu* get_menu() const { return menu.get(); }
+
+    // Window actions the keyboard and the menus share.
+    void change_text_font_size(int delta) override;
+    void change_automap_size(int delta) override;
+    // The automap on or off: its check mark, the map-size items and the layout follow.
+    void toggle_automap() override;
 
   private:
     void OnTimer(wxTimerEvent& event);
     void OnResize(wxSizeEvent& event);
     void OnClose(wxCloseEvent& event);
+    void on_menu(wxCommandEvent& event);
     void OnSetFocus(wxFocusEvent& event);
     void repaint_handler(wxPaintEvent& event);
     void OnEraseBackground(wxEraseEvent& event);
@@ -224,11 +236,8 @@ class vorn_mw : public vorn_frame,
     bool channel_held() override;
     void channel_follow() override;
     void channel_drop_selection() override;
-    void change_text_font_size(int delta) override;
     void change_channel_height(int delta) override;
     void change_input_height(int delta) override;
-    void change_automap_size(int delta) override;
-    void toggle_automap() override;
     void toggle_hp_bar() override;
     void toggle_preference(setting which) override;
     void popup_quick_toggle(int n) override;
@@ -292,6 +301,8 @@ class vorn_mw : public vorn_frame,
     std::unique_ptr<popup_menu> popup_menu_items;
     std::unique_ptr<vorn_popup_manager> popups;
     std::unique_ptr<popup_display_finder> popup_panes;
+    // The menu bar's handlers and the confirmation dialogs.
+    std::unique_ptr<main_menu> menu;
 
     wxDECLARE_EVENT_TABLE();
 };

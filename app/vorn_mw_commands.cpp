@@ -1,9 +1,11 @@
 // vorn_mw as the panels' host and the input line's: settings, the main text window, the channel
 // window and the keyboard shortcuts' window actions.
 #include "app/command_line.h"
+#include "app/menu_model.h"
 #include "app/vorn_mw.h"
 #include "config/config_directory.h"
 #include "config/dconfig.h"
+#include "config/menu_ids.h"
 #include "hud/fonts.h"
 #include "hud/vorn_automap.h"
 #include "hud/vorn_font.h"
@@ -50,8 +52,6 @@ void vorn_mw::channel_drop_selection() {
     channel_window->model().current_clear_selection();
 }
 
-// Smallest text font the size keys step down to.
-constexpr int min_text_point_size = 3;
 // Limits of the size keys' panels.
 constexpr int min_channel_height = 10, max_channel_height = 80;
 constexpr int min_input_height = 24;
@@ -62,7 +62,7 @@ void vorn_mw::change_text_font_size(int delta) {
     if (!text_font)
         return;
     const int old_size = text_font->GetPointSize();
-    const int new_size = std::max(min_text_point_size, old_size + delta);
+    const int new_size = stepped_font_size(old_size, delta);
     if (new_size == old_size)
         return;
     text_font->SetPointSize(new_size);
@@ -97,7 +97,11 @@ void vorn_mw::change_automap_size(int delta) {
 }
 
 void vorn_mw::toggle_automap() {
-    toggle_preference(setting::automap_display);
+    DConfig& cfg = DConfig::get();
+    cfg.set(setting::automap_display, cfg.get(setting::automap_display) ? 0 : 1);
+    set_menu_check(menu_id::automap, cfg.get(setting::automap_display) != 0);
+    layout();
+    Refresh();
 }
 
 void vorn_mw::toggle_hp_bar() {

@@ -476,7 +476,14 @@ void game_session::cmd_version(const std::string&) {
     send_prompt();
 }
 
-void game_session::cmd_quit(const std::string&) {
+// "quit -check" only asks whether quitting would work (the client asks before it shows its logoff
+// warning); the player stays. Any other quit leaves.
+void game_session::cmd_quit(const std::string& argument) {
+    if (lower(argument) == "-check") {
+        out_text("You may quit here.\n");
+        send_prompt();
+        return;
+    }
     out_text("Fare you well, " + name + ". Come back soon!\n");
     out_tag("event", event_logoff);
     flush();

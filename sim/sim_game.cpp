@@ -300,6 +300,9 @@ int game_session::ms_to_next_event() const {
     return ms.count() < 0 ? 0 : (int)ms.count();
 }
 
+// How long a leaving player's connection is still read for lines sent with the quit.
+constexpr int drain_after_quit_ms = 100;
+
 void game_session::play_loop() {
     while (!leaving && link.is_open()) {
         std::string line;
@@ -312,6 +315,14 @@ void game_session::play_loop() {
             handle_line(line);
         if (!leaving)
             run_due_events();
+    }
+    // Lines the client sent together with the quit are still recorded, as a server would have
+    // read them, though nothing answers them any more.
+    if (leaving) {
+        std::string line;
+        while (link.is_open() &&
+               link.read_line(&line, drain_after_quit_ms) == connection::line_read)
+            ;
     }
 }
 

@@ -3,6 +3,7 @@
 #include "app/command_processor.h"
 
 #include "app/client_commands.h"
+#include "app/menu_model.h"
 
 #include <gtest/gtest.h>
 #include <set>
@@ -337,6 +338,61 @@ TEST(CommandProcessor, FillWritesCountdownWordsAndReports) {
     EXPECT_EQ(host.shown, fill_summary_text(characters));
     EXPECT_TRUE(host.has("stdout:sizes\n"));
     EXPECT_TRUE(host.has("stdout:entries in render list         12\n"));
+}
+
+// The help menu's in-game help goes to the server only while a character plays; otherwise the
+// screen says why, between two separators in bright yellow.
+TEST(InGameHelp, SentWhilePlayingOtherwiseExplained) {
+    const std::string separator = screen_separator;
+    const std::string tail = "\n(The on-line help is the same, you could try there instead.)\n";
+    struct help_case {
+        bool connected;
+        int phase;
+        std::vector<std::string> actions;
+        std::string shown;
+    };
+    const help_case cases[] = {
+        {true, 2, {"send:help me"}, ""},
+        {true,
+         1,
+         {},
+         "\n\n" + separator +
+             "\n\nSorry, but in-game help isn't available until after "
+             "you have logged in." +
+             tail + separator + "\n"},
+        {true,
+         0,
+         {},
+         "\n\n" + separator +
+             "\n\nSorry, but in-game help isn't available until after "
+             "you have logged in." +
+             tail + separator + "\n"},
+        {false,
+         2,
+         {},
+         "\n\n" + separator +
+             "\n\nYou must be connected to the server to view the "
+             "in-game help." +
+             tail + separator + "\n"},
+    };
+    for (const help_case& c : cases) {
+        recording_host host;
+        host.connected_now = c.connected;
+        host.phase = c.phase;
+        ingame_help(host, "help me");
+        EXPECT_EQ(host.actions(), c.actions) << c.connected << " " << c.phase;
+        EXPECT_EQ(host.shown, c.shown) << c.connected << " " << c.phase;
+    }
+    // The separators are bright yellow, the text between them normal.
+    recording_host host;
+    host.connected_now = false;
+    ingame_help(host, "help");
+    std::vector<std::string> colors;
+    for (const std::string& e : host.events)
+        if (e.rfind("codes:", 0) == 0 || e == "reset")
+            colors.push_back(e);
+    EXPECT_EQ(colors, (std::vector<std::string>{"reset", "codes:1,51", "reset", "codes:1,51",
+                                                "reset", "reset"}));
 }
 
 } // namespace

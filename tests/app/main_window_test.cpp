@@ -581,8 +581,7 @@ TEST_F(MainWindow, LogoOpensTheWebSiteFromInsideOnly) {
     press(logo.x + 1, logo.y + logo.h / 2);
     wait_browser_launches(2000);
     setenv("PATH", saved_path.c_str(), 1);
-    EXPECT_EQ(test_support::read_file(args), std::string("http://") + KESTREL_WEB_HOST + ":" +
-                                                 std::to_string(KESTREL_HELP_PORT) + "/?kx\n");
+    EXPECT_EQ(test_support::read_file(args), std::string("http://") + KESTREL_WEB_HOST + "/?kx\n");
     EXPECT_NE(shown().find("\n\nOpening the main Mire Vale web page in your browser...\n"),
               std::string::npos);
 }

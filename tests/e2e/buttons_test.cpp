@@ -72,11 +72,12 @@ TEST(Buttons, DirectionClickWalksAndTicksHintsSendTheirCommands) {
     ASSERT_NE(wait_for_line(record, "kxlstatus", line_timeout_ms), "");
     x_keyboard keys(x, w.id);
     const int column_x = w.width - block_width - 2;
-    // The client area starts below the menu bar.
-    const int top = menu_bar_rows(grab_window(x.display_name(), w.id));
+    // The layout's positions are in the client area, below the menu bar.
+    const int top = menu_bar_height(grab_window(x.display_name(), w.id));
+    ASSERT_GT(top, 0);
 
     // Three hints: an ordinary command, "//quit" and "//debuglevel 3" (the simulator's probe).
-    const auto hint_y = [top](int n) { return top + hints_top + 16 + 33 * (n - 1) + 13; };
+    const auto hint_y = [&](int n) { return top + hints_top + 16 + 33 * (n - 1) + 13; };
     // The room's own hints are up first (the first is Look, which would bring them back): the
     // probe's are there once the first button's picture changed.
     const rect first_hint = {column_x, hint_y(1) - 13, block_width, 26};

@@ -37,7 +37,7 @@ bool tab_edge(uint32_t p) {
     return r >= 40 && std::abs(r - g) <= 8 && std::abs(g - b) <= 8;
 }
 
-// The tabs stand at the top of the channel window; their edges run along its row 1.
+// The tabs stand at the top of the channel window; their edges run along the window's row 1.
 constexpr int tab_row = 1;
 
 // The tabs: runs of edge pixels along that row, as (x, width), left to right.
@@ -45,12 +45,11 @@ std::vector<std::pair<int, int>> tabs(const screenshot& s, const rect& strip) {
     std::vector<std::pair<int, int>> out;
     int x = strip.x;
     const int end = strip.x + strip.width;
-    const int row = strip.y + tab_row;
     while (x < end) {
-        while (x < end && !tab_edge(s.at(x, row)))
+        while (x < end && !tab_edge(s.at(x, tab_row)))
             x++;
         const int from = x;
-        while (x < end && tab_edge(s.at(x, row)))
+        while (x < end && tab_edge(s.at(x, tab_row)))
             x++;
         if (x > from)
             out.push_back({from, x - from});
@@ -63,10 +62,9 @@ int text_pixels(const screenshot& s, const rect& area, uint32_t c) {
     return count_color(s, area, c, 12);
 }
 
-// Red pixels of a tab's label: the tab at x, width wide, in the rows top + 1 .. top + height - 1.
-int red_label_pixels(const screenshot& s, int top, int x, int width, int height) {
+int red_label_pixels(const screenshot& s, int x, int width, int height) {
     int n = 0;
-    for (int y = top + 1; y < top + height; y++)
+    for (int y = 1; y < height; y++)
         for (int px = x; px < x + width; px++) {
             const uint32_t p = s.at(px, y);
             n += ((p >> 16) & 0xFF) > 200 && ((p >> 8) & 0xFF) < 60 && (p & 0xFF) < 60;
@@ -80,16 +78,16 @@ class Channels : public ::testing::Test {
         ASSERT_TRUE(x.ok()) << "Xvfb did not start";
         record = dir.path() + "/received.txt";
     }
-    screenshot shot() { return grab_window(x.display_name(), window); }
+    // The client area: the layout's positions, below the menu bar.
+    screenshot shot() { return below_menu_bar(full_shot()); }
+    screenshot full_shot() { return grab_window(x.display_name(), window); }
     // The main text (the tallest frame) and the channel window above it, from x0 across.
     bool areas(const screenshot& s, rect* main, rect* channel) {
         const text_frame f = find_text_frame(s);
-        // The client area starts below the menu bar.
-        const int top = menu_bar_rows(s);
-        if (f.state == frame_state::not_found || f.outer.y - top < 20)
+        if (f.state == frame_state::not_found || f.outer.y < 20)
             return false;
         *main = f.outer;
-        *channel = {f.outer.x, top, f.outer.width, f.outer.y - top};
+        *channel = {f.outer.x, 0, f.outer.width, f.outer.y};
         return true;
     }
 
@@ -129,13 +127,12 @@ TEST_F(Channels, TabsInNameOrderRedUntilSelectedDuplicatesOnAndOff) {
             },
             screen_timeout_ms))
             << strip.size() << " tabs";
-        EXPECT_EQ(red_label_pixels(s, channel.y, strip[0].first, strip[0].second, 12), 0);
+        EXPECT_EQ(red_label_pixels(s, strip[0].first, strip[0].second, 12), 0);
         for (int i = 1; i < 4; i++)
-            EXPECT_GT(red_label_pixels(s, channel.y, strip[i].first, strip[i].second, 12), 3)
-                << "tab " << i;
+            EXPECT_GT(red_label_pixels(s, strip[i].first, strip[i].second, 12), 3) << "tab " << i;
 
         // (all) shows all three lines; each tab shows its own channel's line.
-        rect display = {channel.x, channel.y + 20, channel.width, channel.height - 20};
+        rect display = {channel.x, 20, channel.width, channel.height - 20};
         for (uint32_t c : {auction_red, chat_purple, ooc_blue})
             EXPECT_GT(text_pixels(s, display, c), 5) << std::hex << c;
         // Duplicates on: the channel lines also in the main text; off: only the undiverted one.
@@ -145,12 +142,12 @@ TEST_F(Channels, TabsInNameOrderRedUntilSelectedDuplicatesOnAndOff) {
 
         const uint32_t expected[] = {auction_red, chat_purple, ooc_blue};
         for (int i = 1; i < 4; i++) {
-            ASSERT_TRUE(keys.click(strip[i].first + strip[i].second / 2, channel.y + tab_row + 5));
+            ASSERT_TRUE(keys.click(strip[i].first + strip[i].second / 2,
+                                   menu_bar_height(full_shot()) + tab_row + 5));
             ASSERT_TRUE(wait_until(
                 [&] {
                     s = shot();
-                    return red_label_pixels(s, channel.y, strip[i].first, strip[i].second, 12) ==
-                               0 &&
+                    return red_label_pixels(s, strip[i].first, strip[i].second, 12) == 0 &&
                            text_pixels(s, display, expected[i - 1]) > 5;
                 },
                 screen_timeout_ms))
@@ -162,7 +159,7 @@ TEST_F(Channels, TabsInNameOrderRedUntilSelectedDuplicatesOnAndOff) {
             }
             // The tabs not selected keep their marks.
             if (i < 3) {
-                EXPECT_GT(red_label_pixels(s, channel.y, strip[3].first, strip[3].second, 12), 3);
+                EXPECT_GT(red_label_pixels(s, strip[3].first, strip[3].second, 12), 3);
             }
         }
     }

@@ -22,6 +22,13 @@ constexpr const char* listening_prefix = "listening 127.0.0.1 ";
 constexpr int xdotool_timeout_ms = 10000;
 // Delay between typed characters; the default is fine for a toolkit that reads every event.
 constexpr const char* type_delay_ms = "12";
+// A dialog button's frame: at least this much darker than the dialog in every channel, never
+// as dark as text, and at least this wide.
+constexpr int button_frame_contrast = 16;
+constexpr int button_frame_darkest = 0x90;
+constexpr int min_button_width = 40;
+// Time for a menu to open before the next key goes to it.
+constexpr int menu_key_pause_ms = 150;
 // A framed area at least this tall is the main text, not the input line.
 constexpr int min_text_frame_height = 150;
 
@@ -128,6 +135,87 @@ bool x_keyboard::click(int x, int y) {
         {"mousemove", "--window", window, std::to_string(x), std::to_string(y), "click", "1"});
 }
 
+bool x_keyboard::park_pointer() {
+    // The screen is 1280 x 1024 (xvfb.cpp); no --sync, which would wait for a move that a pointer
+    // already there never makes.
+    return xdotool({"mousemove", "1279", "1023"});
+}
+
+bool x_keyboard::choose_menu_item(const std::string& mnemonic,
+                                  const std::vector<std::string>& walk) {
+    if (!park_pointer() || !focus() || !key("alt+" + mnemonic))
+        return false;
+    // Each key waits for the menu the one before opened.
+    for (const std::string& k : walk) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(menu_key_pause_ms));
+        if (!key(k))
+            return false;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(menu_key_pause_ms));
+    return key("Return");
+}
+
+bool answer_dialog(const xvfb_server& x, kestrel_run& k, const std::string& title, int position,
+                   int timeout_ms) {
+    window_info dialog = k.wait_for_window(title, timeout_ms);
+    if (!dialog.found)
+        return false;
+    std::vector<rect> buttons;
+    wait_until(
+        [&] {
+            buttons = dialog_buttons(grab_window(x.display_name(), dialog.id));
+            return (int)buttons.size() > position;
+        },
+        timeout_ms);
+    if ((int)buttons.size() <= position)
+        return false;
+    const rect& b = buttons[(size_t)position];
+    x_keyboard mouse(x, dialog.id);
+    return mouse.click(b.x + b.width / 2, b.y + b.height / 2);
+}
+
+bool close_and_exit_program(const xvfb_server& x, kestrel_run& k, const std::string& window_id) {
+    return send_close_request(x.display_name(), window_id) &&
+           answer_dialog(x, k, "Logoff Warning", logoff_warning_exit_program);
+}
+
+std::vector<rect> dialog_buttons(const screenshot& shot) {
+    std::vector<rect> buttons;
+    if (!shot.ok())
+        return buttons;
+    const uint32_t background = shot.at(1, shot.height - 2);
+    // A frame pixel is clearly darker than the dialog's background, and not as dark as text.
+    const auto frame_pixel = [&](uint32_t p) {
+        for (int shift = 0; shift <= 16; shift += 8) {
+            const int c = (int)((p >> shift) & 0xFF), b = (int)((background >> shift) & 0xFF);
+            if (c > b - button_frame_contrast || c < button_frame_darkest)
+                return false;
+        }
+        return true;
+    };
+    // The lowest row holding long runs of frame pixels is the buttons' bottom edge; each run is
+    // one button, whose top edge is the nearest such row above it.
+    for (int y = shot.height - 1; y > shot.height / 2 && buttons.empty(); y--) {
+        int start = -1;
+        for (int x = 0; x <= shot.width; x++) {
+            const bool on = x < shot.width && frame_pixel(shot.at(x, y));
+            if (on && start < 0)
+                start = x;
+            if (!on && start >= 0) {
+                if (x - start >= min_button_width) {
+                    const int mid = (start + x) / 2;
+                    int top = y - 2;
+                    while (top > 0 && !frame_pixel(shot.at(mid, top)))
+                        top--;
+                    buttons.push_back({start, top, x - start, y - top});
+                }
+                start = -1;
+            }
+        }
+    }
+    return buttons;
+}
+
 bool x_keyboard::send_line(const std::string& text) {
     return focus() && type(text) && key("Return");
 }
@@ -172,6 +260,26 @@ screenshot grab_window(const std::string& display, const std::string& window_id)
     return shot;
 }
 
+int menu_bar_height(const screenshot& shot) {
+    for (int y = 0; y < shot.height; y++) {
+        const uint32_t p = shot.at(shot.width - 1, y);
+        if (((p >> 16) & 0xFF) < 0x80 && ((p >> 8) & 0xFF) < 0x80 && (p & 0xFF) < 0x80)
+            return y;
+    }
+    return 0;
+}
+
+screenshot below_menu_bar(const screenshot& shot) {
+    const int top = menu_bar_height(shot);
+    screenshot client;
+    if (!shot.ok() || top >= shot.height)
+        return client;
+    client.width = shot.width;
+    client.height = shot.height - top;
+    client.pixels.assign(shot.pixels.begin() + (long)top * shot.width, shot.pixels.end());
+    return client;
+}
+
 text_frame find_text_frame(const screenshot& shot) {
     text_frame best;
     int best_height = 0;
@@ -205,18 +313,6 @@ text_frame find_text_frame(const screenshot& shot) {
             }
         }
     return best;
-}
-
-int menu_bar_rows(const screenshot& shot) {
-    if (!shot.ok())
-        return 0;
-    const auto light = [](uint32_t p) {
-        return ((p >> 16) & 0xFF) >= 0xC0 && ((p >> 8) & 0xFF) >= 0xC0 && (p & 0xFF) >= 0xC0;
-    };
-    int y = 0;
-    while (y < shot.height && light(shot.at(shot.width - 1, y)))
-        y++;
-    return y;
 }
 
 bool color_near(uint32_t a, uint32_t b, int tolerance) {

@@ -58,6 +58,11 @@ class x_keyboard {
     bool send_line(const std::string& text);
     // A left click at (x, y) of the window.
     bool click(int x, int y);
+    // The pointer to the screen's far corner, where it hovers over nothing.
+    bool park_pointer();
+    // Opens a menu of the window's menu bar by its mnemonic letter, walks with the given keys
+    // (xdotool key names such as "Down", "Right") and chooses the item reached with Return.
+    bool choose_menu_item(const std::string& mnemonic, const std::vector<std::string>& walk);
 
   private:
     bool xdotool(const std::vector<std::string>& args);
@@ -77,6 +82,26 @@ struct screenshot {
     uint32_t at(int x, int y) const { return pixels[(size_t)y * (size_t)width + (size_t)x]; }
 };
 screenshot grab_window(const std::string& display, const std::string& window_id);
+// Rows of the main window above its client area (the menu bar): the client area begins with the
+// first row whose right-most pixel is dark (the background there is a dark pattern).
+int menu_bar_height(const screenshot& shot);
+// The client area alone, so that positions are those the layout gives the panels.
+screenshot below_menu_bar(const screenshot& shot);
+
+// The buttons of a dialog's bottom row, left to right, found by their frames in a screenshot of
+// the dialog (empty when none are found).
+std::vector<rect> dialog_buttons(const screenshot& shot);
+// Waits for the dialog with this title and clicks the button at position (from the left) of its
+// button row. (Keys are no use here: without a window manager the toolkit sends the dialog's
+// first key press to its focused button whatever the key.)
+bool answer_dialog(const xvfb_server& x, kestrel_run& k, const std::string& title, int position,
+                   int timeout_ms = 10000);
+// Positions of the buttons of the dialogs, left to right as the toolkit places them.
+constexpr int logoff_warning_exit_program = 0, logoff_warning_cancel = 1, logoff_warning_logoff = 2;
+constexpr int quit_dialog_cancel = 0, quit_dialog_quit = 1;
+// Closes the main window while a character plays: the logoff warning comes up and its
+// "&Exit Program" ends the program.
+bool close_and_exit_program(const xvfb_server& x, kestrel_run& k, const std::string& window_id);
 
 // The colors of the two-pixel frame around the main text.
 enum class frame_state { not_found, following, held };
@@ -87,10 +112,6 @@ struct text_frame {
 };
 // Finds the tallest framed area (the main text; the input line's frame is short).
 text_frame find_text_frame(const screenshot& shot);
-
-// Rows the window's menu bar takes above its client area (0 without one): the light rows at the
-// top of the right edge, where the client area shows the dark background picture.
-int menu_bar_rows(const screenshot& shot);
 
 // True when every channel of a is within tolerance of b's.
 bool color_near(uint32_t a, uint32_t b, int tolerance = 1);

@@ -45,7 +45,7 @@ TEST(Simulator, ConnectsGreetsLogsInReportsAndPings) {
     // The output stream has been playing (silence) all along; the exit releases it and the
     // program ends normally.
     EXPECT_GT(audio.total(), 0);
-    ASSERT_TRUE(send_close_request(x.display_name(), w.id));
+    ASSERT_TRUE(close_and_exit_program(x, k, w.id));
     EXPECT_EQ(k.wait_exit_code(10000), 0);
     const std::string log = k.log_since_start();
     EXPECT_EQ(log.find("unable to open audio path"), std::string::npos) << log;
@@ -77,7 +77,7 @@ TEST(Simulator, WithoutAudioDeviceSoundsGoOffAndPlayGoesOn) {
     // (The start-up warning that follows is written above the default debug level; the main
     // window's widget test reads it.)
 
-    ASSERT_TRUE(send_close_request(x.display_name(), w.id));
+    ASSERT_TRUE(close_and_exit_program(x, k, w.id));
     EXPECT_EQ(k.wait_exit_code(10000), 0);
     const std::string saved = read_file(home.path() + "/.MireVale/mire_vale.cfg");
     EXPECT_NE(saved.find("<system_audio_enable>0</system_audio_enable>"), std::string::npos)

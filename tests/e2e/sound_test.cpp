@@ -191,7 +191,7 @@ TEST_F(Sound, TagPlaysTheExactSamplesAndACustomOverrideFirst) {
         5000))
         << k.log_since_start();
     EXPECT_NE(k.log_since_start().find("no sound available for 'test/long'"), std::string::npos);
-    ASSERT_TRUE(send_close_request(x.display_name(), w.id));
+    ASSERT_TRUE(close_and_exit_program(x, k, w.id));
     EXPECT_EQ(k.wait_exit_code(10000), 0);
 }
 
@@ -214,11 +214,12 @@ TEST_F(Sound, UnsavableManifestLeavesTheProgramRunning) {
         << k.log_since_start();
     EXPECT_NE(k.log_since_start().find("Error - unable to save manifest file.  Bailing out.\n"),
               std::string::npos);
-    // Still playing: the server hears the next typed line, and the window closes normally.
+    // Still playing: the server hears the next typed line, and the window closes through the
+    // logoff warning.
     x_keyboard keys(x, w.id);
     ASSERT_TRUE(keys.send_line("look"));
     EXPECT_EQ(wait_for_line(record, "look", 5000), "look");
-    ASSERT_TRUE(send_close_request(x.display_name(), w.id));
+    ASSERT_TRUE(close_and_exit_program(x, k, w.id));
     EXPECT_EQ(k.wait_exit_code(10000), 0);
 }
 

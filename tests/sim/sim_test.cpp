@@ -450,6 +450,10 @@ TEST(SimulatorTest, WalkingSendsMapsAndUnknownCommandsGetHuh) {
     }
 
     EXPECT_NE(command(client, "xyzzy").find("Huh?"), std::string::npos);
+    // Asking whether quitting would work leaves the player in the game.
+    const std::string check = command(client, "quit -check");
+    EXPECT_NE(check.find("You may quit here."), std::string::npos);
+    EXPECT_EQ(check.find(";sevent;logoff;eevent;"), std::string::npos);
 
     size_t mark = client.received().size();
     ASSERT_TRUE(client.send("quit\n"));

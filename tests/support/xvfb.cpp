@@ -59,9 +59,14 @@ kestrel_run::kestrel_run(const xvfb_server& x, const std::vector<std::string>& a
     std::vector<std::string> set = {"DISPLAY=" + x.display_name(), "HOME=" + home_dir.path()};
     for (const std::string& s : env_set) {
         std::string name = s.substr(0, s.find('='));
+        bool replaced = false;
         for (std::string& d : set)
-            if (d.substr(0, d.find('=')) == name)
+            if (d.substr(0, d.find('=')) == name) {
                 d = s;
+                replaced = true;
+            }
+        if (!replaced)
+            set.push_back(s);
     }
     for (const std::string& name : env_unset)
         for (auto it = set.begin(); it != set.end();)

@@ -39,7 +39,8 @@ constexpr const char* kestrel_debug_log = KESTREL_DEBUG_LOG;
 // remembers where the debug log ended when it started.
 class kestrel_run {
   public:
-    // env_set entries "NAME=value" replace the defaults (DISPLAY, HOME); env_unset removes names.
+    // env_set entries "NAME=value" replace the defaults (DISPLAY, HOME) or are added (PATH, say);
+    // env_unset removes names.
     kestrel_run(const xvfb_server& x, const std::vector<std::string>& args = {},
                 const std::vector<std::string>& env_set = {},
                 const std::vector<std::string>& env_unset = {}, const std::string& cwd = "");

@@ -1,0 +1,74 @@
+// main_menu: builds the main window's menu bar from the menu tree and answers its items; it also
+// raises the confirmation dialogs for the menus and the window's close button.
+#pragma once
+
+#include "app/confirm_dialogs.h"
+#include "app/confirmations.h"
+#include "app/main_command_host.h"
+#include "app/menu_model.h"
+
+#include <memory>
+
+class vorn_mw;
+class wxFont;
+class wxMenu;
+class wxMenuBar;
+
+class main_menu : private confirm_host {
+  public:
+    explicit main_menu(vorn_mw& window);
+
+    // The seven menus; the caller attaches the bar to the window, which then owns it.
+    wxMenuBar* build();
+    // Runs the item's handler; false for an id this menu does not answer (the pop-up windows').
+    bool handle(int id);
+    // Sets an item's check mark (a radio item's is set by checking it); the map-size items
+    // follow the automap's mark.
+    void set_check(int id, bool checked);
+    // Every check mark from the configuration, and the map-size items' state.
+    void sync_checks();
+
+    // The close button's confirmation.
+    void verify_program_exit() { ::verify_program_exit(*this); }
+    confirm_dialogs& dialogs() { return *confirm; }
+    // True while a confirmation dialog is open.
+    bool asking() const { return open_dialogs > 0; }
+
+    // What the font dialogs' OK does with the chosen font; sizes are held to what the
+    // configuration keeps.
+    void apply_chosen_text_font(const wxFont& chosen);
+    void apply_chosen_button_font(const wxFont& chosen);
+
+  private:
+    // confirm_host
+    bool is_connected() override;
+    login_phase current_login_phase() override;
+    confirm_button ask(confirm_dialog which) override;
+    void process_command(const char* line, bool echo) override;
+    void shutdown() override;
+    void begin_client_message() override;
+    void write_main_text(const char* text) override;
+
+    wxMenu* build_menu(const std::vector<menu_item_spec>& items);
+    void enable_map_size_items(bool enabled);
+
+    // Handlers, by id range (see the table in main_menu.cpp).
+    void on_setting_item(int id);
+    void on_file(int id);
+    void on_sounds(int id);
+    void on_default_preferences(int id);
+    void on_default_colors(int id);
+    void on_font_colors(int id);
+    void on_font_step(int id);
+    void on_font_dialog(int id);
+    void on_automap(int id);
+    void on_docked_map(int id);
+    void on_map_size(int id);
+    void on_web_link(int id);
+    void on_help(int id);
+
+    vorn_mw& mw;
+    main_command_host commands;
+    std::unique_ptr<confirm_dialogs> confirm;
+    int open_dialogs = 0;
+};
