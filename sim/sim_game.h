@@ -100,6 +100,7 @@ class game_session {
     void cmd_channels(const std::string& names);
     void cmd_channel_flood(const std::string& count);
     void cmd_drop_diverted(const std::string&);
+    void cmd_panel_config(const std::string& words);
     void cmd_read(const std::string&);
     void cmd_list(const std::string&);
     void cmd_listen(const std::string&);
