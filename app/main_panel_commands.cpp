@@ -7,6 +7,12 @@
 #include "text/vorn_input_window.h"
 #include "text/vorn_main_window.h"
 
+void main_panel_commands::config_cmd_process(const char* data) {
+    mw.defer_layout(true);
+    ::config_cmd_process(*this, data);
+    mw.defer_layout(false);
+}
+
 int main_panel_commands::setting_value(setting which) {
     return DConfig::get().get(which);
 }
@@ -18,7 +24,6 @@ void main_panel_commands::set_setting(setting which, int value) {
 void main_panel_commands::switch_automap(bool on) {
     DConfig::get().set(setting::automap_display, on ? 1 : 0);
     mw.layout();
-    mw.Refresh();
 }
 
 void main_panel_commands::flash(blinking_panel which) {

@@ -10,7 +10,8 @@ class vorn_mw;
 class main_panel_commands : public config_tag_sink, private panel_command_host {
   public:
     explicit main_panel_commands(vorn_mw& window) : mw(window) {}
-    void config_cmd_process(const char* data) override { ::config_cmd_process(*this, data); }
+    // Lays out on the next tick, not once per command.
+    void config_cmd_process(const char* data) override;
 
   private:
     int setting_value(setting which) override;

@@ -211,6 +211,7 @@ void vorn_mw::main_tick() {
     // pane that took text.
     channel_window->model().reset_received();
     socket_handler();
+    run_pending_layout();
     if (main_text_window)
         main_text_window->flush_received_text();
     popups->flush_received_text();
@@ -502,6 +503,12 @@ layout_input vorn_mw::gather_layout_input() const {
 }
 
 void vorn_mw::layout() {
+    if (layout_deferred) {
+        layout_pending = true;
+        return;
+    }
+    layout_pending = false;
+    layout_count++;
     build_background(false);
     current_layout = compute_layout(gather_layout_input());
     place_panels();
@@ -524,6 +531,13 @@ void place(vorn_transparent_window& block, const layout_place& p) {
 }
 
 } // namespace
+
+void vorn_mw::run_pending_layout() {
+    if (!layout_pending)
+        return;
+    layout();
+    Refresh();
+}
 
 void vorn_mw::place_automap() {
     if (!automap)

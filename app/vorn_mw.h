@@ -70,6 +70,13 @@ class vorn_mw : public vorn_frame,
     static bool constructor_finished() { return constructed; }
 
     void layout() override;
+    // While the server's panel commands run, a layout request only marks the layout due; the
+    // next tick lays out once, however many panels a burst of commands switched.
+    void defer_layout(bool deferred) { layout_deferred = deferred; }
+    // The layout a deferred request left due, if any (the tick calls it after reading).
+    void run_pending_layout();
+    // Layouts done since construction.
+    long layouts_done() const { return layout_count; }
     // Every panel hears font and theme changes through this list; a panel joins it when the
     // main window creates it.
     void add_panel(panel_hooks* panel) { panels.push_back(panel); }
@@ -255,6 +262,9 @@ class vorn_mw : public vorn_frame,
     login_phase phase = login_phase::not_logged_in;
     bool status_report_due = false;
     layout_result current_layout;
+    bool layout_deferred = false;
+    bool layout_pending = false;
+    long layout_count = 0;
 
     fixed_string pending_message;
     bool pending_message_flag = false;

@@ -125,6 +125,7 @@ class vorn_transparent_window : public panel_hooks {
         shown = on ? 1 : 0;
         show(on);
     }
+    bool is_shown() const { return shown != 0; }
 
   protected:
     int x = 0, y = 0, width = 10, height = 10;

@@ -80,6 +80,7 @@ const game_session::command_entry game_session::command_table[] = {
     {"mkwindow", 8, &game_session::cmd_make_window},
     {"appendto", 8, &game_session::cmd_append_to},
     {"dropappended", 12, &game_session::cmd_drop_appended},
+    {"panelcfg", 8, &game_session::cmd_panel_config},
 };
 
 bool game_session::run_command(const std::string& word, const std::string& argument) {
@@ -291,6 +292,13 @@ void game_session::cmd_flash(const std::string&) {
                                                    {lightning_color, lightning_hold_ticks},
                                                    {0x000000, 0}}));
     out_text("\x1b[1m\x1b[34mLightning splits the sky!\x1b[0m\n");
+    send_prompt();
+}
+
+// The rest of the line goes back as the panel command "config", then a line that says so.
+void game_session::cmd_panel_config(const std::string& words) {
+    out_tag("config", words);
+    out_text("Panel command sent.\n");
     send_prompt();
 }
 

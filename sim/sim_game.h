@@ -103,6 +103,7 @@ class game_session {
     void cmd_make_window(const std::string& words);
     void cmd_append_to(const std::string& words);
     void cmd_drop_appended(const std::string& window);
+    void cmd_panel_config(const std::string& words);
     void cmd_read(const std::string&);
     void cmd_list(const std::string&);
     void cmd_listen(const std::string&);

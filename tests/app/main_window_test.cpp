@@ -620,12 +620,30 @@ TEST_F(MainWindow, ServerPanelCommandsSwitchAndFlash) {
     cfg.set(setting::automap_display, 1);
     feed(";sconfig;automap disable;econfig;");
     EXPECT_EQ(cfg.get(setting::automap_display), 0);
+    mw->run_pending_layout();
     EXPECT_FALSE(mw->get_automap()->IsShown());
     feed(";sconfig;automap flash;econfig;");
     EXPECT_EQ(cfg.get(setting::automap_display), 1);
     EXPECT_GT(mw->get_automap()->get_flash_steps(), 0);
     feed(";sconfig;input_window flash;econfig;");
     EXPECT_GT(mw->get_input_window()->get_flash_steps(), 0);
+
+    // A burst of commands that switch a panel off and on again lays out once, on the next tick,
+    // and leaves the scrollback unwrapped, where each command used to lay out and rewrap it.
+    cfg.set(setting::hint_button_enable, 1);
+    mw->run_pending_layout();
+    vorn_text_model& model = mw->get_main_text_window()->text_control().model();
+    const long layouts = mw->layouts_done(), rewraps = model.rewrap_count();
+    std::string burst;
+    for (int i = 0; i < 200; i++)
+        burst += i % 2 ? ";sconfig;hint_buttons enable;econfig;"
+                       : ";sconfig;hint_buttons disable;econfig;";
+    feed(burst);
+    EXPECT_EQ(mw->layouts_done(), layouts);
+    EXPECT_EQ(cfg.get(setting::hint_button_enable), 1);
+    EXPECT_TRUE(pump_until([&] { return mw->layouts_done() == layouts + 1; }));
+    EXPECT_EQ(model.rewrap_count(), rewraps);
+    EXPECT_TRUE(mw->get_buttons()->hints().is_shown());
     cfg.detach_ui(mw);
 }
 

@@ -388,7 +388,17 @@ TEST_F(Play, ScrollingBackHoldsTheViewWhileTextPoursIn) {
     // keep changing with the game.
     rect text_left = held.text;
     text_left.width /= 2;
+    // The last page-up may still be reaching the screen on a busy machine: start from a
+    // picture that held for 100 ms (a view that follows the flood never holds that long).
     screenshot first = shot();
+    for (int i = 0; i < 20; i++) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        screenshot again = shot();
+        const bool settled = same_pixels(first, again, text_left);
+        first = again;
+        if (settled)
+            break;
+    }
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     screenshot second = shot();
     const bool still_flooding = sim.events().find("flood of ") == std::string::npos;
