@@ -30,6 +30,10 @@ vorn_confirm_dialog::vorn_confirm_dialog(wxWindow* parent, confirm_dialog which)
         Bind(wxEVT_BUTTON, &vorn_confirm_dialog::on_button, this, id);
     }
     buttons->Realize();
+    // A key the player meant for the game must not answer the question: Return and the focus
+    // start on "&Cancel", never on a button that ends the program or the character.
+    if (wxButton* cancel = wxDynamicCast(FindWindow(wxID_CANCEL), wxButton))
+        cancel->SetDefault();
     column->Add(buttons, 0, wxALL | wxALIGN_CENTRE_HORIZONTAL, dialog_border);
     SetSizer(column);
     column->Fit(this);
@@ -67,6 +71,12 @@ confirm_button vorn_confirm_dialog::show_centred(wxWindow* over) {
     }
     if (IsShown())
         Hide();
+    // The focus goes to "&Cancel" once the dialog is up (the toolkit would give it to the first
+    // button).
+    CallAfter([this] {
+        if (wxWindow* cancel = FindWindow(wxID_CANCEL))
+            cancel->SetFocus();
+    });
     switch (ShowModal()) {
     case wxID_OK:
         return confirm_button::ok;

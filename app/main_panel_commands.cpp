@@ -21,9 +21,10 @@ void main_panel_commands::set_setting(setting which, int value) {
     DConfig::get().set(which, value);
 }
 
+// The menu item's own routine: the setting, its check mark, the map-size items and the layout.
 void main_panel_commands::switch_automap(bool on) {
-    DConfig::get().set(setting::automap_display, on ? 1 : 0);
-    mw.layout();
+    if ((DConfig::get().get(setting::automap_display) != 0) != on)
+        mw.toggle_automap();
 }
 
 void main_panel_commands::flash(blinking_panel which) {

@@ -635,6 +635,13 @@ void vorn_mw::apply_fonts() {
     Refresh();
 }
 
+// The group display draws its rows by the settings of the moment ("Bar Invert").
+void vorn_mw::repaint() {
+    Refresh();
+    if (group_display)
+        group_display->request_repaint();
+}
+
 int vorn_mw::setting_value(setting which) const {
     return DConfig::get().get(which);
 }

@@ -144,7 +144,7 @@ class vorn_mw : public vorn_frame,
     // What the configuration store asks of the interface. Panels that do not exist yet are
     // left alone.
     void set_menu_check(int menu_id, bool checked) override;
-    void repaint() override { Refresh(); }
+    void repaint() override;
     void mark_layout_report_due() override { status_report_due = true; }
     bool character_logged_in() const override { return phase == login_phase::playing; }
     int setting_value(setting which) const override;

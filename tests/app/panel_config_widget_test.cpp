@@ -9,6 +9,7 @@
 #include "hud/fonts.h"
 #include "hud/vorn_automap.h"
 #include "hud/vorn_buttons.h"
+#include "hud/vorn_popups.h"
 #include "hud/vorn_status_display.h"
 #include "net/ssl_context.h"
 #include "tests/audio/fake_audio_device.h"
@@ -44,7 +45,7 @@ int report_position(setting s) {
     return -1;
 }
 
-enum class blink { none, automap, hints, status, main_text, input_line };
+enum class blink { none, automap, hints, status, main_text, input_line, popups };
 
 class ServerPanelCommands : public widget_fixture {
   protected:
@@ -105,6 +106,12 @@ class ServerPanelCommands : public widget_fixture {
             return mw->get_main_text_window()->get_flash_steps();
         case blink::input_line:
             return mw->get_input_window()->get_flash_steps();
+        case blink::popups: {
+            // The simulator defines "who" and "score" at login, each with a bar button.
+            vorn_popup_button* who = mw->get_popups()->find_button("who");
+            vorn_popup_button* score = mw->get_popups()->find_button("score");
+            return who && score ? std::min(who->get_flash_steps(), score->get_flash_steps()) : 0;
+        }
         case blink::none:
             break;
         }
@@ -136,7 +143,7 @@ TEST_F(ServerPanelCommands, EachWordAndActionReachesSettingCheckMarkReportFlashA
     // A known starting point, reported before the commands begin.
     for (setting s : {setting::hint_button_enable, setting::fkey_button_display,
                       setting::direction_button_enable, setting::exp_display, setting::hpbar_enable,
-                      setting::automap_display})
+                      setting::automap_display, setting::popup_display})
         cfg.set(s, 0);
     cfg.set(setting::status_bar, 1);
     ASSERT_TRUE(pump_until([&] {
@@ -167,6 +174,12 @@ TEST_F(ServerPanelCommands, EachWordAndActionReachesSettingCheckMarkReportFlashA
          blink::none, nullptr},
         {"status_bar flash", setting::hpbar_enable, 1, menu_id::hp_bar, blink::status, nullptr},
         {"status_bar disable", setting::hpbar_enable, 0, menu_id::hp_bar, blink::none, nullptr},
+        {"popup_buttons flash", setting::popup_display, 1, menu_id::popup_buttons, blink::popups,
+         nullptr},
+        {"popup_buttons disable", setting::popup_display, 0, menu_id::popup_buttons, blink::none,
+         nullptr},
+        {"popup_buttons enable", setting::popup_display, 1, menu_id::popup_buttons, blink::none,
+         nullptr},
         {"direction_buttons enable", setting::direction_button_enable, 1,
          menu_id::direction_buttons, blink::none, nullptr},
         {"direction_buttons flash", setting::direction_button_enable, -1, 0, blink::none,

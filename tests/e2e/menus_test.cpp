@@ -124,10 +124,22 @@ TEST_F(Menus, ClosingWhilePlayingAsksAndLogsOffOnlyWhenAnswered) {
     ASSERT_TRUE(keys->send_line("look"));
     EXPECT_TRUE(typed_lines_end_with({"quit -check", "look"})) << joined(typed_lines(record));
 
+    // Return meant for the game answers "&Cancel", never "&Exit Program" or "&Logoff".
+    ASSERT_TRUE(send_close_request(x.display_name(), window));
+    warning = k->wait_for_window("Logoff Warning", window_timeout_ms);
+    ASSERT_TRUE(warning.found);
+    EXPECT_TRUE(typed_lines_end_with({"look", "quit -check"})) << joined(typed_lines(record));
+    x_keyboard dialog_keys(x, warning.id);
+    ASSERT_TRUE(dialog_keys.focus() && dialog_keys.key("Return"));
+    ASSERT_TRUE(keys->send_line("look"));
+    EXPECT_TRUE(typed_lines_end_with({"quit -check", "look", "quit -check", "look"}))
+        << joined(typed_lines(record));
+    EXPECT_EQ(k->wait_exit_code(0), -1);
+
     ASSERT_TRUE(send_close_request(x.display_name(), window));
     ASSERT_TRUE(answer_dialog(x, *k, "Logoff Warning", logoff_warning_logoff));
-    EXPECT_TRUE(typed_lines_end_with(
-        {"quit -check", "look", "quit -check", "", "recall", "quit -f", "recall", "quit -f"}))
+    EXPECT_TRUE(typed_lines_end_with({"quit -check", "look", "quit -check", "look", "quit -check",
+                                      "", "recall", "quit -f", "recall", "quit -f"}))
         << joined(typed_lines(record));
     // The server said goodbye; the program is still there, disconnected.
     EXPECT_TRUE(k->wait_for_window("Mire Vale", window_timeout_ms).found);

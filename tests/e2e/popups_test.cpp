@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <sstream>
 #include <sys/stat.h>
+#include <thread>
 
 using namespace test_support;
 
@@ -245,8 +246,13 @@ TEST_F(PopupWindows, OpenedByButtonAndHotKeysFilledAndKeptInTheirPlaces) {
         << geometry_of(x, who.id);
 
     // "Reset Window Positions" from the menu: back at 48, 48 at its text size.
-    ASSERT_TRUE(keys->focus() && keys->key("alt+p"));
-    ASSERT_TRUE(keys->key("r"));
+    // "&Preferences" comes first with the same mnemonic: the menu is reached from "&Maps", the
+    // next one, and its item by its own mnemonic.
+    ASSERT_TRUE(keys->park_pointer() && keys->focus() && keys->key("alt+m"));
+    for (const char* k : {"Left", "r"}) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        ASSERT_TRUE(keys->key(k));
+    }
     EXPECT_TRUE(wait_until(
         [&] {
             const geometry g = geometry_of(x, who.id);
