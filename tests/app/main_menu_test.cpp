@@ -11,9 +11,9 @@
 #include "hud/fonts.h"
 #include "hud/vorn_automap.h"
 #include "hud/vorn_font.h"
+#include "tests/app/main_window_fixture.h"
 #include "tests/audio/fake_audio_device.h"
 #include "tests/support/process.h"
-#include "tests/support/widget_fixture.h"
 #include "text/color_schemes.h"
 #include "text/vorn_channel_window.h"
 #include "text/vorn_input_window.h"
@@ -34,34 +34,22 @@ namespace {
 
 namespace mi = menu_id;
 
-class Menus : public widget_fixture {
+class Menus : public main_window_fixture {
   protected:
     void SetUp() override {
-        log_path = dir.path() + "/log.txt";
-        vorn_client_set_debug_logfile_name(log_path.c_str());
-        debug_level = 2;
         create_global_fonts();
         DConfig& cfg = DConfig::get();
         // The unnamed configuration at its defaults, whatever an earlier test left.
         cfg.setup_default_config("");
         before_window(*cfg.current());
-        mw = new vorn_mw("Mire Vale", wxDefaultPosition, wxSize(984, 728), audio);
-        static wx_config_fonts bridge; // the store keeps it past the test, as in the program
-        cfg.attach(mw, &bridge);
-        ASSERT_TRUE(show_and_wait(mw, mw->get_main_text_window()))
-            << "the main text window was never painted";
+        open_window();
+        attach_configuration();
     }
     void TearDown() override {
-        DConfig& cfg = DConfig::get();
-        cfg.detach_ui(mw);
-        if (vorn_mw* still = vorn_mw::instance()) {
-            EXPECT_TRUE(destroy_and_wait(still));
-        }
-        cfg.setup_default_config("");
+        close_window();
+        DConfig::get().setup_default_config("");
         select_color_scheme(0);
         text_font->SetPointSize(default_text_point_size);
-        vorn_client_debug_logfile_close();
-        debug_level = 1;
     }
     // Settings of the character before the window is built.
     virtual void before_window(char_cfg&) {}
@@ -72,34 +60,6 @@ class Menus : public widget_fixture {
         mw->GetEventHandler()->ProcessEvent(event);
     }
     wxMenuItem* item(int id) { return mw->GetMenuBar()->FindItem(id); }
-    std::string log() { return test_support::read_file(log_path); }
-    std::string shown() {
-        ansi_display_core& core = mw->get_main_text_window()->core();
-        std::string all;
-        for (const vorn_render_list& run : core.render_list())
-            all += run.text;
-        return all + core.pending_text();
-    }
-    // The color of the newest run holding text, packed 0xRRGGBB; -1 when there is none.
-    int color_of(const std::string& text) {
-        ansi_display_core& core = mw->get_main_text_window()->core();
-        if (core.pending_text().find(text) != std::string::npos)
-            return core.pending_color();
-        const auto& runs = core.render_list();
-        for (auto run = runs.rbegin(); run != runs.rend(); ++run)
-            if (run->text.find(text) != std::string::npos)
-                return (run->red << 16) | (run->green << 8) | run->blue;
-        return -1;
-    }
-    void feed(const std::string& stream) {
-        mw->process_socket_data(stream.data(), (int)stream.size());
-    }
-
-    test_support::temp_dir dir;
-    std::string log_path;
-    fake_audio_device audio_device;
-    audio_engine audio{audio_device};
-    vorn_mw* mw = nullptr;
 };
 
 // A character whose settings differ from the defaults wherever a mark can show it.

@@ -12,9 +12,9 @@
 #include "hud/vorn_popups.h"
 #include "hud/vorn_sky_bar.h"
 #include "hud/vorn_status_display.h"
+#include "tests/app/main_window_fixture.h"
 #include "tests/audio/fake_audio_device.h"
 #include "tests/support/process.h"
-#include "tests/support/widget_fixture.h"
 #include "text/vorn_channel_window.h"
 #include "text/vorn_input_window.h"
 #include "text/vorn_main_window.h"
@@ -37,50 +37,10 @@
 
 namespace {
 
-class MainWindow : public widget_fixture {
+class MainWindow : public main_window_fixture {
   protected:
-    void SetUp() override {
-        log_path = dir.path() + "/log.txt";
-        vorn_client_set_debug_logfile_name(log_path.c_str());
-        debug_level = 2;
-        mw = new vorn_mw("Mire Vale", wxDefaultPosition, wxSize(984, 728), audio);
-        ASSERT_TRUE(show_and_wait(mw, mw->get_main_text_window()))
-            << "the main text window was never painted";
-    }
-    void TearDown() override {
-        if (vorn_mw* still = vorn_mw::instance()) {
-            EXPECT_TRUE(destroy_and_wait(still));
-        }
-        vorn_client_debug_logfile_close();
-        debug_level = 1;
-    }
-    std::string log() { return test_support::read_file(log_path); }
-    // Everything the main text window holds, and the color each piece was written in.
-    std::string shown() {
-        ansi_display_core& core = mw->get_main_text_window()->core();
-        std::string all;
-        for (const vorn_render_list& run : core.render_list())
-            all += run.text;
-        return all + core.pending_text();
-    }
-    // The color of the newest run that holds text.
-    int color_of(const std::string& text) {
-        ansi_display_core& core = mw->get_main_text_window()->core();
-        if (core.pending_text().find(text) != std::string::npos)
-            return core.pending_color();
-        const auto& runs = core.render_list();
-        for (auto run = runs.rbegin(); run != runs.rend(); ++run)
-            if (run->text.find(text) != std::string::npos)
-                return (run->red << 16) | (run->green << 8) | run->blue;
-        return -1;
-    }
-
-    test_support::temp_dir dir;
-    std::string log_path;
-    // The engine the window switches; nothing opens the machine's audio device.
-    fake_audio_device audio_device;
-    audio_engine audio{audio_device};
-    vorn_mw* mw = nullptr;
+    void SetUp() override { open_window(); }
+    void TearDown() override { close_window(); }
 };
 
 // A machine without an audio device.
@@ -110,8 +70,7 @@ TEST_F(MainWindowWithoutAudio, StartUpSwitchesSoundsOffAndCarriesOn) {
     EXPECT_FALSE(audio.enabled());
     EXPECT_TRUE(vorn_mw::constructor_finished());
 
-    static wx_config_fonts bridge;
-    cfg.attach(mw, &bridge);
+    cfg.attach(mw, &fonts_bridge());
     cfg.SetSystemAudio(1); // still no device
     EXPECT_NE(log().find("DConfig::SetSystemAudio() - unable to start audio.  Disabling.\n"),
               std::string::npos);
@@ -122,7 +81,7 @@ TEST_F(MainWindowWithoutAudio, StartUpSwitchesSoundsOffAndCarriesOn) {
     cfg.SetSystemAudio(0);
     EXPECT_FALSE(audio.enabled());
     EXPECT_EQ(audio_device.live_initializations, 0);
-    cfg.attach(nullptr, &bridge);
+    cfg.detach_ui(mw);
 }
 
 TEST_F(MainWindow, ResizeLaysOutOnceAndIgnoresTheSameSizeAgain) {
@@ -221,12 +180,7 @@ TEST_F(MainWindow, PasswordEntryIsHiddenAndNotEchoed) {
 // A server may send a burst of logins. Each runs the whole login switch, but glyphs are rebuilt,
 // the scrollback rewrapped and the input line's font set only when a font really changed.
 TEST_F(MainWindow, RepeatedLoginsRebuildOnlyWhatChanged) {
-    create_global_fonts();
-    static wx_config_fonts bridge; // the store keeps it past this test, as in the program
-    DConfig& cfg = DConfig::get();
-    cfg.attach(mw, &bridge);
-    if (!cfg.current())
-        cfg.setup_default_config("");
+    DConfig& cfg = attach_configuration();
     const auto login = [&](const char* name, int times) {
         std::string chunk;
         for (int i = 0; i < times; i++)
@@ -297,7 +251,7 @@ TEST_F(MainWindow, RepeatedLoginsRebuildOnlyWhatChanged) {
     EXPECT_EQ(text_font->GetPointSize(), text_points + 1);
     EXPECT_EQ(model.rewrap_count() - rewraps, 1);
     login("Bob", 1);
-    cfg.attach(nullptr, &bridge);
+    cfg.detach_ui(mw);
 }
 
 // Ctrl - and Ctrl = step the text font, never below 3 points, and the character keeps the size.
@@ -360,12 +314,7 @@ TEST_F(MainWindow, DivertedTextIsKeptAndColorFlashesFollowTheSetting) {
 // The status panels show only while a character plays, take their tags, follow the settings and
 // are reset by the end of the connection.
 TEST_F(MainWindow, StatusPanelsShowWhilePlayingAndResetOnDisconnect) {
-    create_global_fonts();
-    static wx_config_fonts bridge;
-    DConfig& cfg = DConfig::get();
-    cfg.attach(mw, &bridge);
-    if (!cfg.current())
-        cfg.setup_default_config("");
+    DConfig& cfg = attach_configuration();
     vorn_status_display* bars = mw->get_status_display();
     vorn_status_bar* bar = mw->get_status_bar();
     ASSERT_NE(bars, nullptr);
@@ -373,9 +322,6 @@ TEST_F(MainWindow, StatusPanelsShowWhilePlayingAndResetOnDisconnect) {
     EXPECT_FALSE(bars->IsShown());
     EXPECT_FALSE(bar->IsShown());
 
-    const auto feed = [&](const std::string& stream) {
-        mw->process_socket_data(stream.data(), (int)stream.size());
-    };
     feed(";slogin;Ann;elogin;");
     cfg.set(setting::status_bar, 1);
     cfg.set(setting::sky_bar, 1);
@@ -429,18 +375,10 @@ TEST_F(MainWindow, StatusPanelsShowWhilePlayingAndResetOnDisconnect) {
 // The automap takes its tags, moves between the main window and its own small window with the
 // docking setting, hides when that window is closed, and is cleared by the end of the connection.
 TEST_F(MainWindow, AutomapDocksUndocksAndIsClearedOnDisconnect) {
-    create_global_fonts();
-    static wx_config_fonts bridge;
-    DConfig& cfg = DConfig::get();
-    cfg.attach(mw, &bridge);
-    if (!cfg.current())
-        cfg.setup_default_config("");
+    DConfig& cfg = attach_configuration();
     vorn_automap_display* map = mw->get_automap();
     vorn_automap_frame* frame = mw->get_automap_frame();
     ASSERT_NE(map, nullptr);
-    const auto feed = [&](const std::string& stream) {
-        mw->process_socket_data(stream.data(), (int)stream.size());
-    };
     feed(";slogin;Ann;elogin;");
     cfg.set(setting::automap_display, 1);
     cfg.set(setting::automap_docked, 1);
@@ -488,18 +426,10 @@ TEST_F(MainWindow, AutomapDocksUndocksAndIsClearedOnDisconnect) {
 // list changes) or over the main text's top-right corner ("Embedded"), follows its setting and is
 // emptied by the end of the connection.
 TEST_F(MainWindow, GroupDisplayInTheColumnAndOverTheText) {
-    create_global_fonts();
-    static wx_config_fonts bridge;
-    DConfig& cfg = DConfig::get();
-    cfg.attach(mw, &bridge);
-    if (!cfg.current())
-        cfg.setup_default_config("");
+    DConfig& cfg = attach_configuration();
     vorn_group_display* group = mw->get_group_display();
     ASSERT_NE(group, nullptr);
     EXPECT_FALSE(group->IsShown());
-    const auto feed = [&](const std::string& stream) {
-        mw->process_socket_data(stream.data(), (int)stream.size());
-    };
     feed(";slogin;Ann;elogin;");
     cfg.set(setting::automap_display, 0);
     cfg.set(setting::group_status_display, 1);
@@ -606,15 +536,7 @@ TEST_F(MainWindow, SaveLogfileWritesTheMainTextAndSaysWhere) {
 
 // The server's panel commands switch settings through the configuration and make panels blink.
 TEST_F(MainWindow, ServerPanelCommandsSwitchAndFlash) {
-    create_global_fonts();
-    static wx_config_fonts bridge;
-    DConfig& cfg = DConfig::get();
-    cfg.attach(mw, &bridge);
-    if (!cfg.current())
-        cfg.setup_default_config("");
-    const auto feed = [&](const std::string& stream) {
-        mw->process_socket_data(stream.data(), (int)stream.size());
-    };
+    DConfig& cfg = attach_configuration();
     feed(";slogin;Ann;elogin;");
     cfg.set(setting::hpbar_enable, 0);
     feed(";sconfig;status_bar flash;econfig;");
@@ -798,15 +720,7 @@ void press(wxWindow* w, wxEventType type = wxEVT_LEFT_DOWN) {
 // The three button groups follow the settings and the connection; a fired click sounds the tick;
 // a hint's command from the server is never a client command.
 TEST_F(MainWindow, ButtonGroupsFollowTheGameAndTheirClicksTick) {
-    create_global_fonts();
-    static wx_config_fonts bridge;
-    DConfig& cfg = DConfig::get();
-    cfg.attach(mw, &bridge);
-    if (!cfg.current())
-        cfg.setup_default_config("");
-    const auto feed = [&](const std::string& stream) {
-        mw->process_socket_data(stream.data(), (int)stream.size());
-    };
+    DConfig& cfg = attach_configuration();
     vorn_button_groups& groups = *mw->get_buttons();
     feed(";slogin;Ann;elogin;");
     cfg.set(setting::direction_button_enable, 1);
@@ -881,15 +795,7 @@ TEST_F(MainWindow, ButtonGroupsFollowTheGameAndTheirClicksTick) {
 // The channel window shows while playing with the setting on; diverted text goes to its channel
 // and "(all)", and to the main window only as the settings say; a reconnect ends a diversion.
 TEST_F(MainWindow, ChannelWindowRoutesDivertedTextAndEndsWithTheConnection) {
-    create_global_fonts();
-    static wx_config_fonts bridge;
-    DConfig& cfg = DConfig::get();
-    cfg.attach(mw, &bridge);
-    if (!cfg.current())
-        cfg.setup_default_config("");
-    const auto feed = [&](const std::string& stream) {
-        mw->process_socket_data(stream.data(), (int)stream.size());
-    };
+    DConfig& cfg = attach_configuration();
     vorn_channel_window& channels = *mw->get_channel_window();
     channel_model& model = channels.model();
     cfg.set(setting::channel_window_enable, 1);
@@ -958,16 +864,8 @@ namespace {
 // menu back to "Not Connected" and the text target back to the main text window, even in the
 // middle of an "append".
 TEST_F(MainWindow, PopupsTakeTheirTextAndEndWithTheConnection) {
-    create_global_fonts();
-    static wx_config_fonts bridge;
-    DConfig& cfg = DConfig::get();
-    cfg.attach(mw, &bridge);
-    if (!cfg.current())
-        cfg.setup_default_config("");
+    DConfig& cfg = attach_configuration();
     cfg.set(setting::popup_display, 1);
-    const auto feed = [&](const std::string& stream) {
-        mw->process_socket_data(stream.data(), (int)stream.size());
-    };
     wxMenuBar* bar = mw->GetMenuBar();
     ASSERT_NE(bar, nullptr);
     ASSERT_NE(bar->FindMenu("&Popups"), wxNOT_FOUND);

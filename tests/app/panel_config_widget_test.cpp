@@ -12,10 +12,9 @@
 #include "hud/vorn_popups.h"
 #include "hud/vorn_status_display.h"
 #include "net/ssl_context.h"
-#include "tests/audio/fake_audio_device.h"
+#include "tests/app/main_window_fixture.h"
 #include "tests/e2e/play_support.h"
 #include "tests/support/process.h"
-#include "tests/support/widget_fixture.h"
 #include "text/vorn_input_window.h"
 #include "text/vorn_main_window.h"
 #include "util/debug_log.h"
@@ -47,13 +46,9 @@ int report_position(setting s) {
 
 enum class blink { none, automap, hints, status, main_text, input_line, popups };
 
-class ServerPanelCommands : public widget_fixture {
+class ServerPanelCommands : public main_window_fixture {
   protected:
     void SetUp() override {
-        log_path = dir.path() + "/log.txt";
-        vorn_client_set_debug_logfile_name(log_path.c_str());
-        debug_level = 2;
-        create_global_fonts();
         ASSERT_TRUE(init_ssl()); // as the program does at start-up
         // A home of its own: the configuration directory, the server's key, the saved files.
         setenv("HOME", dir.path().c_str(), 1);
@@ -61,27 +56,13 @@ class ServerPanelCommands : public widget_fixture {
         DConfig& cfg = DConfig::get();
         cfg.set_directory(vorn_client_config_directory());
         cfg.create_default_uuid();
-        mw = new vorn_mw("Mire Vale", wxDefaultPosition, wxSize(984, 728), audio);
-        cfg.attach(mw, &bridge);
-        if (!cfg.current())
-            cfg.setup_default_config("");
-        ASSERT_TRUE(show_and_wait(mw, mw->get_main_text_window()));
+        open_window();
+        attach_configuration();
     }
     void TearDown() override {
-        DConfig::get().attach(nullptr, &bridge);
+        close_window();
         DConfig::get().set_directory("");
         vorn_client_reset_config_directory_for_tests();
-        if (vorn_mw* still = vorn_mw::instance())
-            EXPECT_TRUE(destroy_and_wait(still));
-        vorn_client_debug_logfile_close();
-        debug_level = 1;
-    }
-    std::string log() { return test_support::read_file(log_path); }
-    std::string shown() {
-        std::string all;
-        for (const vorn_render_list& run : mw->get_main_text_window()->core().render_list())
-            all += run.text;
-        return all;
     }
     std::vector<std::string> reports() {
         std::vector<std::string> found;
@@ -118,12 +99,7 @@ class ServerPanelCommands : public widget_fixture {
         return 0;
     }
 
-    test_support::temp_dir dir;
-    std::string log_path, record = dir.path() + "/record.txt";
-    wx_config_fonts bridge;
-    fake_audio_device audio_device;
-    audio_engine audio{audio_device};
-    vorn_mw* mw = nullptr;
+    std::string record = dir.path() + "/record.txt";
 };
 
 TEST_F(ServerPanelCommands, EachWordAndActionReachesSettingCheckMarkReportFlashAndFile) {
