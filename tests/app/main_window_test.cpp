@@ -474,11 +474,6 @@ TEST_F(MainWindow, GroupDisplayInTheColumnAndOverTheText) {
     EXPECT_FALSE(group->IsShown());
 
     feed(";sgroup;1 1 1 1 1 1 Bob;egroup;");
-    // "Bar Invert" redraws the rows at once, not at the next message.
-    const int inverted = cfg.get(setting::group_status_inverted_bars);
-    EXPECT_TRUE(wait_for_paint(
-        group, [&] { cfg.set(setting::group_status_inverted_bars, inverted ? 0 : 1); }));
-    cfg.set(setting::group_status_inverted_bars, inverted);
     mw->close_connection("Connection closed by server.");
     EXPECT_FALSE(group->IsShown());
     EXPECT_FALSE(m.has_members());

@@ -500,6 +500,8 @@ TEST_F(Store, SettersAskTheInterfaceForWhatTheyChange) {
         {setting::mw_scrollbar_enable, 0, "check30- scroll- repaint"},
         {setting::group_status_display, 0, "check19+ hidegroup layout repaint due"},
         {setting::group_status_display, 2, "check20+ layout repaint due"},
+        // The group display draws its bars by this setting at every repaint.
+        {setting::group_status_inverted_bars, 0, "check22- repaint"},
         {setting::current_layout, 0, "check7+ layout due"},
         {setting::current_theme, 40, "check46+ themes due"},
         {setting::current_background_theme, 33, "themes+bg due"}, // no radio item for 33
