@@ -46,14 +46,6 @@ size_t first_sound(const std::vector<uint8_t>& raw, size_t from) {
     return frames;
 }
 
-void write_character(const std::string& home, const std::string& settings) {
-    const std::string configs = home + "/.MireVale/char_configs";
-    ASSERT_EQ(mkdir((home + "/.MireVale").c_str(), 0700), 0);
-    ASSERT_EQ(mkdir(configs.c_str(), 0700), 0);
-    write_file(configs + "/Tester.cfg",
-               "<single_config><name>Tester</name>" + settings + "</single_config>\n");
-}
-
 TEST(Buttons, DirectionClickWalksAndTicksHintsSendTheirCommands) {
     xvfb_server x;
     ASSERT_TRUE(x.ok());

@@ -22,14 +22,6 @@ constexpr const char* channel_lines = "channels ooc:34 chat:35 auction:31 main:3
 constexpr uint32_t game_green = 0x00AA00;
 constexpr int cap = 64;
 
-void write_character(const std::string& home, const std::string& settings) {
-    const std::string configs = home + "/.MireVale/char_configs";
-    ASSERT_EQ(mkdir((home + "/.MireVale").c_str(), 0700), 0);
-    ASSERT_EQ(mkdir(configs.c_str(), 0700), 0);
-    write_file(configs + "/Tester.cfg",
-               "<single_config><name>Tester</name>" + settings + "</single_config>\n");
-}
-
 // The tabs' top edges are grey (at half strength on idle tabs), with black corners: whatever the
 // main window's background shows between them, grey is a tab.
 bool tab_edge(uint32_t p) {

@@ -38,26 +38,6 @@ std::vector<std::string> button_colors_walk(int position) {
     return walk;
 }
 
-bool is_greeting(const std::string& line) {
-    return line.rfind("_Kestrel ", 0) == 0;
-}
-
-// What the server received apart from the greeting and the lines the client makes up by itself.
-std::vector<std::string> typed_lines(const std::string& record) {
-    std::vector<std::string> typed;
-    for (const std::string& line : lines_of(read_file(record)))
-        if (!is_greeting(line) && line.rfind("kxl", 0) != 0 && line != "kxping")
-            typed.push_back(line);
-    return typed;
-}
-
-std::string joined(const std::vector<std::string>& lines) {
-    std::string s;
-    for (const std::string& line : lines)
-        s += "[" + line + "]";
-    return s;
-}
-
 class Menus : public ::testing::Test {
   protected:
     void SetUp() override {

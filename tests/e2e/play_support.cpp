@@ -2,12 +2,16 @@
 // and screenshots of the main window with the main text frame located in them.
 #include "tests/e2e/play_support.h"
 
+// Before the X headers, whose macros would rename its identifiers.
+#include <gtest/gtest.h>
+
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 
@@ -313,6 +317,39 @@ text_frame find_text_frame(const screenshot& shot) {
             }
         }
     return best;
+}
+
+bool is_greeting(const std::string& line) {
+    return line.rfind("_Kestrel ", 0) == 0;
+}
+
+std::vector<std::string> typed_lines(const std::string& record) {
+    std::vector<std::string> typed;
+    for (const std::string& line : lines_of(read_file(record)))
+        if (!is_greeting(line) && line.rfind("kxl", 0) != 0 && line != "kxping")
+            typed.push_back(line);
+    return typed;
+}
+
+std::string joined(const std::vector<std::string>& lines) {
+    std::string s;
+    for (const std::string& line : lines) {
+        for (char c : line) {
+            char hex[8];
+            snprintf(hex, sizeof hex, "\\x%02X", (unsigned char)c);
+            s += (unsigned char)c < 0x20 ? std::string(hex) : std::string(1, c);
+        }
+        s += '\n';
+    }
+    return s;
+}
+
+void write_character(const std::string& home, const std::string& settings) {
+    const std::string configs = home + "/.MireVale/char_configs";
+    ASSERT_EQ(mkdir((home + "/.MireVale").c_str(), 0700), 0);
+    ASSERT_EQ(mkdir(configs.c_str(), 0700), 0);
+    write_file(configs + "/Tester.cfg",
+               "<single_config><name>Tester</name>" + settings + "</single_config>\n");
 }
 
 bool color_near(uint32_t a, uint32_t b, int tolerance) {

@@ -39,6 +39,16 @@ class simulator {
 };
 
 std::vector<std::string> lines_of(const std::string& text);
+// The greeting line a client sends first.
+bool is_greeting(const std::string& line);
+// The lines the player typed, as the server received them: the greetings and the lines the
+// client makes up by itself (layout reports, window notices, pings) are left out.
+std::vector<std::string> typed_lines(const std::string& record);
+// One line per entry, control characters written as \xNN, for comparing and printing.
+std::string joined(const std::vector<std::string>& lines);
+// A configuration of the character Tester in home (made here), holding settings: XML elements
+// such as "<hint_button_enable>1</hint_button_enable>".
+void write_character(const std::string& home, const std::string& settings);
 // Waits until the recorded lines hold one starting with prefix; returns it ("" on time-out).
 std::string wait_for_line(const std::string& record, const std::string& prefix, int timeout_ms);
 // Polls condition every 50 ms until it holds (true) or timeout_ms has passed (false).

@@ -31,20 +31,6 @@ constexpr uint32_t normal_green = 0x00AA00;
 
 constexpr const char* password = "Sw0rdf1sh";
 
-bool is_greeting(const std::string& line) {
-    return line.rfind("_Kestrel ", 0) == 0;
-}
-
-// The lines the player typed, as the server received them: the greetings and the lines the
-// client makes up by itself (layout reports, window notices, pings) are left out.
-std::vector<std::string> typed_lines(const std::string& record) {
-    std::vector<std::string> typed;
-    for (const std::string& line : lines_of(read_file(record)))
-        if (!is_greeting(line) && line.rfind("kxl", 0) != 0 && line != "kxping")
-            typed.push_back(line);
-    return typed;
-}
-
 size_t count_lines(const std::string& record, const std::string& wanted) {
     std::vector<std::string> lines = lines_of(read_file(record));
     return (size_t)std::count(lines.begin(), lines.end(), wanted);
@@ -53,20 +39,6 @@ size_t count_lines(const std::string& record, const std::string& wanted) {
 // Waits until the record holds at least n typed lines.
 bool wait_for_typed(const std::string& record, size_t n) {
     return wait_until([&] { return typed_lines(record).size() >= n; }, line_timeout_ms);
-}
-
-// One line per entry, control characters written as \xNN, for comparing and printing.
-std::string joined(const std::vector<std::string>& lines) {
-    std::string s;
-    for (const std::string& line : lines) {
-        for (char c : line) {
-            char hex[8];
-            snprintf(hex, sizeof hex, "\\x%02X", (unsigned char)c);
-            s += (unsigned char)c < 0x20 ? std::string(hex) : std::string(1, c);
-        }
-        s += '\n';
-    }
-    return s;
 }
 
 // Pixels brighter than normal white can only be bright white, whatever part of them a glyph

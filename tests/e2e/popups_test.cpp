@@ -71,14 +71,6 @@ std::vector<std::string> window_lines(const std::string& record) {
     return out;
 }
 
-void write_character(const std::string& home, const std::string& settings) {
-    const std::string configs = home + "/.MireVale/char_configs";
-    ASSERT_EQ(mkdir((home + "/.MireVale").c_str(), 0700), 0);
-    ASSERT_EQ(mkdir(configs.c_str(), 0700), 0);
-    write_file(configs + "/Tester.cfg",
-               "<single_config><name>Tester</name>" + settings + "</single_config>\n");
-}
-
 // Only the text and the pop-up bar: the bar starts at the left edge.
 constexpr const char* plain_layout = "<current_layout>0</current_layout>"
                                      "<fkey_button_display>0</fkey_button_display>"
