@@ -6,6 +6,8 @@
 #include "config/config_directory.h"
 #include "config/dconfig.h"
 #include "net/game_connection.h"
+#include "net/outgoing_buffer.h"
+#include "panels/channels/vorn_channel_window.h"
 #include "text/color_schemes.h"
 #include "text/vorn_input_window.h"
 #include "text/vorn_main_window.h"
@@ -17,23 +19,23 @@
 #include <wx/string.h>
 
 vorn_main_window* main_command_host::main_window() const {
-    return mw.get_main_text_window();
+    return mw.parts().main_text_window;
 }
 
 login_phase main_command_host::current_login_phase() {
-    return mw.get_login_phase();
+    return mw.session().phase();
 }
 
 void main_command_host::main_set_ansi_codes(int code1, int code2) {
-    mw.set_ansi_codes(code1, code2);
+    mw.text().set_ansi_codes(code1, code2);
 }
 
 void main_command_host::begin_client_message() {
-    mw.begin_client_message();
+    mw.text().begin_client_message();
 }
 
 void main_command_host::send_to_server(const char* line) {
-    mw.send_to_server(line);
+    ::send_to_server(line);
 }
 
 void main_command_host::shutdown() {
@@ -41,15 +43,15 @@ void main_command_host::shutdown() {
 }
 
 std::string main_command_host::trust_server_key() {
-    return mw.get_connection().trust_refused_key();
+    return mw.session().connection().trust_refused_key();
 }
 
 void main_command_host::close_connection(const char* message) {
-    mw.close_connection(message);
+    mw.session().close(message);
 }
 
 void main_command_host::send_ping() {
-    mw.send_ping();
+    mw.session().send_ping();
 }
 
 void main_command_host::process_tagged_data(const char* name, const char* data, int length) {
@@ -61,11 +63,11 @@ void main_command_host::socket_connect(int port) {
 }
 
 bool main_command_host::is_connected() {
-    return mw.get_connection().is_connected();
+    return mw.session().connection().is_connected();
 }
 
 bool main_command_host::input_visible() {
-    vorn_input_window* input = mw.get_input_window();
+    vorn_input_window* input = mw.parts().input_window;
     return !input || input->line_edit().is_visible_mode();
 }
 
@@ -133,13 +135,13 @@ int main_command_host::main_render_list_entries() {
 }
 
 void main_command_host::show_history() {
-    if (vorn_input_window* input = mw.get_input_window())
+    if (vorn_input_window* input = mw.parts().input_window)
         input->line_edit().show_history();
 }
 
 // The channel window clears its displays once it exists.
 void main_command_host::clear_channels() {
-    mw.clear_channels();
+    mw.parts().channel_window->model().clear_channels();
 }
 
 void main_command_host::print_stdout(const char* text) {

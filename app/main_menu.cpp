@@ -5,11 +5,14 @@
 #include "config/dconfig.h"
 #include "config/menu_ids.h"
 #include "hud/fonts.h"
-#include "hud/vorn_automap.h"
 #include "hud/vorn_font.h"
+#include "panels/automap/vorn_automap.h"
+#include "panels/channels/vorn_channel_window.h"
 #include "text/color_schemes.h"
 #include "text/vorn_main_window.h"
 
+#include <ctime>
+#include <wx/filedlg.h>
 #include <wx/fontdlg.h>
 #include <wx/menu.h>
 
@@ -169,20 +172,20 @@ void main_menu::on_file(int id) {
         menu_file_disconnect(*this);
         break;
     case mi::save_logfile:
-        mw.save_logfile_dialog();
+        save_logfile_dialog();
         break;
     case mi::save_and_quit:
         menu_file_save_and_quit(*this);
         break;
     case mi::clear_scrollback:
-        if (vorn_main_window* text = mw.get_main_text_window())
+        if (vorn_main_window* text = mw.parts().main_text_window)
             text->clear_display();
-        mw.clear_channels();
-        mw.begin_client_message();
-        mw.write_main_text("\n");
-        mw.write_main_text("\n");
-        mw.write_main_text("Scrollback cleared.\n");
-        mw.write_main_text("\n");
+        mw.parts().channel_window->model().clear_channels();
+        mw.text().begin_client_message();
+        mw.text().write_main_text("\n");
+        mw.text().write_main_text("\n");
+        mw.text().write_main_text("Scrollback cleared.\n");
+        mw.text().write_main_text("\n");
         break;
     default:
         break;
@@ -190,11 +193,11 @@ void main_menu::on_file(int id) {
 }
 
 bool main_menu::is_connected() {
-    return mw.get_connection().is_connected();
+    return mw.session().connection().is_connected();
 }
 
 login_phase main_menu::current_login_phase() {
-    return mw.get_login_phase();
+    return mw.session().phase();
 }
 
 confirm_button main_menu::ask(confirm_dialog which) {
@@ -213,11 +216,11 @@ void main_menu::shutdown() {
 }
 
 void main_menu::begin_client_message() {
-    mw.begin_client_message();
+    mw.text().begin_client_message();
 }
 
 void main_menu::write_main_text(const char* text) {
-    mw.write_main_text(text);
+    mw.text().write_main_text(text);
 }
 
 // ---------------------------------------------------------------- Preferences
@@ -234,7 +237,7 @@ void main_menu::on_default_preferences(int) {
     DConfig& cfg = DConfig::get();
     cfg.reset_to_defaults();
     select_color_scheme(cfg.get(setting::font_colors_setting));
-    mw.apply_themes(true);
+    mw.settings().apply_themes(true);
     sync_checks();
 }
 
@@ -252,12 +255,12 @@ void main_menu::on_font_colors(int id) {
     DConfig::get().set(setting::font_colors_setting, scheme->scheme);
     select_color_scheme(scheme->scheme);
     set_check(id, true);
-    mw.begin_client_message();
-    mw.write_main_text(font_colors_notice(scheme->word).c_str());
+    mw.text().begin_client_message();
+    mw.text().write_main_text(font_colors_notice(scheme->word).c_str());
 }
 
 void main_menu::on_font_step(int id) {
-    mw.change_text_font_size(id == mi::bigger_font ? 1 : -1);
+    mw.input().change_text_font_size(id == mi::bigger_font ? 1 : -1);
 }
 
 void main_menu::on_font_dialog(int id) {
@@ -292,7 +295,7 @@ void main_menu::apply_chosen_text_font(const wxFont& chosen) {
     font.SetPointSize(chosen_font_size(chosen.GetPointSize()));
     text_font->copy_font_attributes(font);
     DConfig::get().capture_text_font(description_of(*text_font), text_font->GetPointSize());
-    mw.apply_fonts();
+    mw.settings().apply_fonts();
 }
 
 // The button font and, two points larger, the panels' font.
@@ -306,20 +309,41 @@ void main_menu::apply_chosen_button_font(const wxFont& chosen) {
     font.SetPointSize(size + 2);
     panel_font->copy_font_attributes(font);
     DConfig::get().capture_button_font(description_of(*small_font), small_font->GetPointSize());
-    mw.apply_panel_settings();
+    mw.settings().apply_panel_settings();
+}
+
+void main_menu::save_logfile_dialog() {
+    wxFileDialog dialog(&mw, "Save Logfile", "", "", "Save as HTML|*.html|Save as Plain Text|*.txt",
+                        wxFD_SAVE | wxFD_OVERWRITE_PROMPT, wxDefaultPosition, wxDefaultSize,
+                        "filedlg");
+    if (dialog.ShowModal() != wxID_OK)
+        return;
+    const log_format format =
+        dialog.GetFilterIndex() == 1 ? log_format::plain_text : log_format::html;
+    // The name as the file system knows it, not converted to the client's text.
+    save_logfile(std::string(dialog.GetPath().fn_str()), format);
+}
+
+void main_menu::save_logfile(const std::string& path, log_format format) {
+    vorn_main_window* text = mw.parts().main_text_window;
+    if (!text)
+        return;
+    const std::string message = ::save_logfile(text->core(), path, format, time(nullptr));
+    text->add_text(message.c_str());
+    text->refresh_text();
 }
 
 // ---------------------------------------------------------------- Maps
 
 void main_menu::on_automap(int) {
-    mw.toggle_automap();
+    mw.input().toggle_automap();
 }
 
 // Docking a hidden map first shows it.
 void main_menu::on_docked_map(int) {
     DConfig& cfg = DConfig::get();
     if (!cfg.get(setting::automap_display))
-        mw.toggle_automap();
+        mw.input().toggle_automap();
     cfg.set(setting::automap_docked, cfg.get(setting::automap_docked) ? 0 : 1);
     set_check(mi::docked_map, cfg.get(setting::automap_docked) != 0);
     mw.layout();
@@ -328,10 +352,10 @@ void main_menu::on_docked_map(int) {
 
 void main_menu::on_map_size(int id) {
     if (const int scale = map_scale_for(id)) {
-        if (vorn_automap_display* automap = mw.get_automap())
+        if (vorn_automap_display* automap = mw.parts().automap)
             automap->model().set_cell_size(scale);
     } else {
-        mw.change_automap_size(id == mi::increase_map ? 1 : -1);
+        mw.input().change_automap_size(id == mi::increase_map ? 1 : -1);
     }
     mw.layout();
     mw.Refresh();
@@ -341,7 +365,7 @@ void main_menu::on_map_size(int id) {
 
 void main_menu::on_web_link(int id) {
     if (const web_link* link = find_web_link(id))
-        mw.open_web_page(web_link_url(*link).c_str(), link->notice);
+        mw.links().open_web_page(web_link_url(*link).c_str(), link->notice);
 }
 
 void main_menu::on_help(int id) {

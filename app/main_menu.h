@@ -6,8 +6,10 @@
 #include "app/confirmations.h"
 #include "app/main_command_host.h"
 #include "app/menu_model.h"
+#include "text/log_export.h"
 
 #include <memory>
+#include <string>
 
 class vorn_mw;
 class wxFont;
@@ -38,6 +40,11 @@ class main_menu : private confirm_host {
     // configuration keeps.
     void apply_chosen_text_font(const wxFont& chosen);
     void apply_chosen_button_font(const wxFont& chosen);
+
+    // "Save Logfile": the file dialog, then save_logfile with the chosen path and format.
+    void save_logfile_dialog();
+    // Saves the main window's text to path in format and says in the main window how it went.
+    void save_logfile(const std::string& path, log_format format);
 
   private:
     // confirm_host

@@ -2,15 +2,17 @@
 
 #include "app/vorn_mw.h"
 #include "config/dconfig.h"
-#include "hud/vorn_automap.h"
-#include "hud/vorn_status_display.h"
+#include "panels/automap/vorn_automap.h"
+#include "panels/buttons/vorn_buttons.h"
+#include "panels/popups/vorn_popups.h"
+#include "panels/status/vorn_status_display.h"
 #include "text/vorn_input_window.h"
 #include "text/vorn_main_window.h"
 
 void main_panel_commands::config_cmd_process(const char* data) {
-    mw.defer_layout(true);
+    mw.placer().defer_layout(true);
     ::config_cmd_process(*this, data);
-    mw.defer_layout(false);
+    mw.placer().defer_layout(false);
 }
 
 int main_panel_commands::setting_value(setting which) {
@@ -24,32 +26,35 @@ void main_panel_commands::set_setting(setting which, int value) {
 // The menu item's own routine: the setting, its check mark, the map-size items and the layout.
 void main_panel_commands::switch_automap(bool on) {
     if ((DConfig::get().get(setting::automap_display) != 0) != on)
-        mw.toggle_automap();
+        mw.input().toggle_automap();
 }
 
 void main_panel_commands::flash(blinking_panel which) {
+    main_window_parts& parts = mw.parts();
     switch (which) {
     case blinking_panel::automap:
-        if (mw.get_automap())
-            mw.get_automap()->start_flash();
+        if (parts.automap)
+            parts.automap->start_flash();
         break;
     case blinking_panel::status_display:
-        if (mw.get_status_display())
-            mw.get_status_display()->start_flash();
+        if (parts.status_display)
+            parts.status_display->start_flash();
         break;
     case blinking_panel::main_text:
-        if (mw.get_main_text_window())
-            mw.get_main_text_window()->start_flash();
+        if (parts.main_text_window)
+            parts.main_text_window->start_flash();
         break;
     case blinking_panel::input_line:
-        if (mw.get_input_window())
-            mw.get_input_window()->start_flash();
+        if (parts.input_window)
+            parts.input_window->start_flash();
         break;
     case blinking_panel::hint_buttons:
-        mw.flash_hint_buttons();
+        if (parts.buttons)
+            parts.buttons->hints().flash_all();
         break;
     case blinking_panel::popup_buttons:
-        mw.flash_popup_buttons();
+        if (parts.popups)
+            parts.popups->flash_all();
         break;
     }
 }

@@ -1,7 +1,7 @@
 // popup_menu: the "&Popups" menu's items, found by id, and its commands.
 #include "app/popup_menu.h"
 
-#include "hud/vorn_popups.h"
+#include "panels/popups/vorn_popups.h"
 #include "util/debug_log.h"
 
 #include <wx/app.h>

@@ -2,7 +2,7 @@
 // pop-up, the placeholder while there are none, and the reset command.
 #pragma once
 
-#include "hud/popup_model.h"
+#include "panels/popups/popup_model.h"
 
 #include <string>
 

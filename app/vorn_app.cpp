@@ -4,7 +4,6 @@
 #include "app/command_line.h"
 #include "app/vorn_mw.h"
 #include "audio/audio_output.h"
-#include "audio/soundpack.h"
 #include "build_settings.h"
 #include "config/config_directory.h"
 #include "config/dconfig.h"
@@ -13,6 +12,7 @@
 #include "hud/pictures.h"
 #include "hud/themes.h"
 #include "net/ssl_context.h"
+#include "services/soundpack.h"
 #include "util/debug_log.h"
 #include "util/random.h"
 #include "util/wx_client_text.h"
@@ -103,7 +103,7 @@ bool vorn_app::OnInit() {
 
     vorn_mw* mw = new vorn_mw("Mire Vale", wxDefaultPosition,
                               wxSize(main_window_width, main_window_height), the_audio_engine());
-    DConfig::get().attach(mw, &config_font_bridge);
+    DConfig::get().attach(&mw->settings(), &config_font_bridge);
     mw->Show(true);
     SetTopWindow(mw);
 

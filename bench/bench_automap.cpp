@@ -2,7 +2,7 @@
 // size 15 (with the allocations it makes), one frame of a slide, and an idle tick.
 #include "bench/bench_main.h"
 #include "bench/malloc_counter.h"
-#include "hud/automap_model.h"
+#include "panels/automap/automap_model.h"
 
 #include <atomic>
 #include <benchmark/benchmark.h>

@@ -8,8 +8,8 @@
 #include "hud/glyph_table.h"
 #include "net/stream_decoder.h"
 #include "net/tag_dispatcher.h"
+#include "panels/channels/channel_model.h"
 #include "text/ansi_display_core.h"
-#include "text/channel_model.h"
 #include "text/vorn_text_model.h"
 
 #include <benchmark/benchmark.h>

@@ -4,7 +4,7 @@
 // lines that the cap cuts to the same 32 rows. Beside them, a memcpy of the full panel's pixels.
 #include "bench/bench_main.h"
 #include "bench/default_face.h"
-#include "hud/group_model.h"
+#include "panels/group/group_model.h"
 
 #include <benchmark/benchmark.h>
 #include <cstring>

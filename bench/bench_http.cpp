@@ -2,9 +2,9 @@
 // length and chunked; a 64 MB download from a loopback nginx to a file beside curl -o of the same
 // file from the same server in the same run.
 #include "bench/bench_main.h"
-#include "http/tcp_http_transport.h"
 #include "http/vorn_http_data_processor_oline.h"
 #include "http/vorn_http_downloader.h"
+#include "services/tcp_http_transport.h"
 #include "tests/support/nginx_server.h"
 #include "tests/support/process.h"
 

@@ -98,7 +98,7 @@ class login_world {
         mw->process_socket_data(bytes.data(), (int)bytes.size());
     }
 
-    vorn_text_model& model() { return mw->get_main_text_window()->text_control().model(); }
+    vorn_text_model& model() { return mw->parts().main_text_window->text_control().model(); }
     // Glyph generations of the three fonts, summed: any rebuild changes it.
     uint64_t glyph_generations() const {
         return text_font->glyphs().generation() + small_font->glyphs().generation() +

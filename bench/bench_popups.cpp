@@ -8,10 +8,10 @@
 // the same run.
 #include "bench/bench_main.h"
 #include "hud/glyph_table.h"
-#include "hud/popup_model.h"
 #include "hud/vorn_bitmap.h"
 #include "net/stream_decoder.h"
 #include "net/tag_dispatcher.h"
+#include "panels/popups/popup_model.h"
 #include "text/ansi_display_core.h"
 #include "text/text_painter.h"
 #include "text/vorn_text_model.h"

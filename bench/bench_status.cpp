@@ -3,8 +3,8 @@
 // the sky view's repaint; each ordinary payload beside hostile ones (numbers near 2^31).
 #include "bench/bench_main.h"
 #include "bench/default_face.h"
-#include "hud/status_bar_model.h"
-#include "hud/status_display_model.h"
+#include "panels/status/status_bar_model.h"
+#include "panels/status/status_display_model.h"
 
 #include <benchmark/benchmark.h>
 #include <string>

@@ -1,6 +1,6 @@
 // libFuzzer target: automap descriptions, wall bumps and animation at a cell size from the input,
 // with the map picture drawn with every description and the window at the end.
-#include "hud/automap_model.h"
+#include "panels/automap/automap_model.h"
 
 #include <cstdint>
 #include <cstdlib>

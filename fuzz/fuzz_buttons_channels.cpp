@@ -1,9 +1,9 @@
 // libFuzzer target: the button tags ("b", "bf", "bclear", "dirs") and the channel tags ("chdiv",
 // "chudiv") through the real dispatcher into the button groups and the channel model, with
 // diverted text, clicks, pages, faces and caption splits in between.
-#include "hud/button_model.h"
 #include "net/tag_dispatcher.h"
-#include "text/channel_model.h"
+#include "panels/buttons/button_model.h"
+#include "panels/channels/channel_model.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -1,6 +1,6 @@
 // libFuzzer target: "group" payloads through the group display's model, with its picture, its
 // heights and its tool tips at settings and a width the input picks.
-#include "hud/group_model.h"
+#include "panels/group/group_model.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -1,7 +1,7 @@
 // libFuzzer target: pop-up window definitions (the "window_create" payload) into the lists, with
 // the sizes, places, bar slots and menu labels worked out from what was parsed. The input is a
 // run of definitions separated by NUL bytes; the first bytes of each choose the font's cell.
-#include "hud/popup_model.h"
+#include "panels/popups/popup_model.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -1,7 +1,7 @@
 // libFuzzer target: the payloads of the status display and the status bar ("hp", "xpp",
 // "enemyhp", "icons", "skystate") and their pictures at sizes the input picks.
-#include "hud/status_bar_model.h"
-#include "hud/status_display_model.h"
+#include "panels/status/status_bar_model.h"
+#include "panels/status/status_display_model.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -11,7 +11,7 @@ if ! command -v "$tool" >/dev/null; then
   exit 2
 fi
 
-folders=(app hud config net text audio http util tests bench fuzz sim)
+folders=(app hud config net text audio http services panels util tests bench fuzz sim)
 checked=0
 unformatted=()
 while IFS= read -r -d '' file; do

@@ -10,8 +10,10 @@ MANIFEST is written by CMake (layers_manifest.txt in the build tree): a line
 separated by spaces), one line per library source: "core|shell<TAB>layer<TAB>library<TAB>path", and
 one line per library with what it links: "links<TAB>library<TAB>name|name|...".
 
-A file's layer is the layer of the library that compiles it; a header belongs to the library that
-compiles the .cpp beside it (or lists the header itself), else to the layer named by its folder.
+A file's layer is the layer of the library that compiles it, and every library source lives in the
+folder named after that layer (panels/automap/... for a panel); a header belongs to the library
+that compiles the .cpp beside it (or lists the header itself), else to the layer named by its
+folder.
 Headers of the layer folders that no library owns are checked as wx-free files of that folder's
 layer. Shell (wx) libraries may include wx headers but follow the same layer order. Exits 1 and
 lists file:line and the reason for every violation; 2 when the manifest is unusable.
@@ -74,10 +76,12 @@ def main():
         directory = os.path.join(root, folder)
         if not os.path.isdir(directory):
             continue
-        for name in sorted(os.listdir(directory)):
-            path = f"{folder}/{name}"
-            if name.endswith(HEADER_SUFFIXES) and path not in checked:
-                checked[path] = ("core", folder, f"{folder}/ (no library)")
+        for current, _, names in sorted(os.walk(directory)):
+            relative = os.path.relpath(current, root).replace(os.sep, "/")
+            for name in sorted(names):
+                path = f"{relative}/{name}"
+                if name.endswith(HEADER_SUFFIXES) and path not in checked:
+                    checked[path] = ("core", folder, f"{folder}/ (no library)")
 
     def owner_of(header):
         """The (kind, layer, library) a project header belongs to, or None outside the layers."""
@@ -89,6 +93,14 @@ def main():
         return None
 
     problems = []
+    # A source lives in the folder named after its library's layer, so the path alone tells a
+    # reader which floor a file stands on and what it may include.
+    for source, (_, layer, library) in sorted(owners.items()):
+        folder = source.split("/", 1)[0] if "/" in source else "."
+        if folder != layer:
+            problems.append(f"{source}: lives in {folder}/, but {library} is in layer {layer} "
+                            f"({layer}/)")
+
     for path in sorted(checked):
         kind, layer, library = checked[path]
         try:

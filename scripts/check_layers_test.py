@@ -16,8 +16,8 @@ SOURCES = [
     ("shell", "hud", "lib_hud_wx", "hud/frame.cpp"),
     ("core", "net", "lib_net", "net/socket.cpp"),
     ("core", "text", "lib_text", "text/lines.cpp"),
-    ("core", "panels", "lib_panel_map", "hud/map_model.cpp"),
-    ("shell", "panels", "lib_panel_map_wx", "hud/vorn_map.cpp"),
+    ("core", "panels", "lib_panel_map", "panels/map/map_model.cpp"),
+    ("shell", "panels", "lib_panel_map_wx", "panels/map/vorn_map.cpp"),
     ("core", "app", "lib_app_core", "app/commands.cpp"),
 ]
 CLEAN = {
@@ -30,10 +30,10 @@ CLEAN = {
     "hud/colour.h": "",
     "net/socket.cpp": '#include "hud/colour.h"\n#include "build_settings.h"\n',
     "text/lines.cpp": '#include "hud/bitmap.h"\n',
-    "hud/map_model.h": '#include "text/lines.h"\n',
-    "hud/map_model.cpp": '#include "hud/map_model.h"\n#include "net/socket.h"\n',
-    "hud/vorn_map.cpp": '#include "hud/map_model.h"\n#include "hud/frame.h"\n',
-    "app/commands.cpp": '#include "hud/map_model.h"\n',
+    "panels/map/map_model.h": '#include "text/lines.h"\n',
+    "panels/map/map_model.cpp": '#include "panels/map/map_model.h"\n#include "net/socket.h"\n',
+    "panels/map/vorn_map.cpp": '#include "panels/map/map_model.h"\n#include "hud/frame.h"\n',
+    "app/commands.cpp": '#include "panels/map/map_model.h"\n',
     "app/commands.h": "",
 }
 LINKS = {
@@ -43,7 +43,7 @@ LINKS = {
     "lib_app_core": ["lib_panel_map"],
 }
 
-# (what is planted, files changed, links changed, the report line expected)
+# (what is planted, files changed, links changed, the report line expected[, sources added])
 FAULTS = [
     ("wx header in a core source", {"net/socket.cpp": "#include <wx/string.h>\n"}, {},
      "net/socket.cpp:3: includes <wx/string.h>, but lib_net is a wx-free core library"),
@@ -51,8 +51,8 @@ FAULTS = [
      {}, "hud/bitmap.h:2: includes <wx/bitmap.h>"),
     ("app header in util", {"util/base.cpp": '#include "app/commands.h"\n'}, {},
      'util/base.cpp:3: includes "app/commands.h" of the later layer app'),
-    ("panel header in text (file lives in hud/)", {"text/lines.cpp": '#include "hud/map_model.h"\n'},
-     {}, 'text/lines.cpp:2: includes "hud/map_model.h" of the later layer panels'),
+    ("panel header in text", {"text/lines.cpp": '#include "panels/map/map_model.h"\n'},
+     {}, 'text/lines.cpp:2: includes "panels/map/map_model.h" of the later layer panels'),
     ("sibling layer", {"text/lines.cpp": '#include "net/socket.h"\n'}, {},
      'text/lines.cpp:2: includes "net/socket.h" of the sibling layer net'),
     ("shell header in a core source", {"hud/bitmap.cpp": '#include "hud/frame.h"\n'}, {},
@@ -63,10 +63,18 @@ FAULTS = [
      "lib_util (util) links lib_hud: of the later layer hud"),
     ("core links a shell", {}, {"lib_net": ["lib_hud_wx"]},
      "lib_net (net) links lib_hud_wx: a wx-free core library links a wx shell"),
+    # A panel's source kept in hud/: its includes are fine for its layer, but its path tells a
+    # reader the wrong floor.
+    ("source in another floor's folder", {"hud/compass.cpp": '#include "panels/map/map_model.h"\n'},
+     {}, "hud/compass.cpp: lives in hud/, but lib_panel_map is in layer panels (panels/)",
+     [("core", "panels", "lib_panel_map", "hud/compass.cpp")]),
+    ("source outside every floor's folder", {"misc/helper.cpp": ""}, {},
+     "misc/helper.cpp: lives in misc/, but lib_util is in layer util (util/)",
+     [("core", "util", "lib_util", "misc/helper.cpp")]),
 ]
 
 
-def run(root, files, links):
+def run(root, files, links, sources=()):
     for path, text in files.items():
         os.makedirs(os.path.join(root, os.path.dirname(path)), exist_ok=True)
         with open(os.path.join(root, path), "w") as f:
@@ -74,7 +82,7 @@ def run(root, files, links):
     manifest = os.path.join(root, "manifest.txt")
     with open(manifest, "w") as f:
         f.write(FLOORS)
-        f.writelines("\t".join(entry) + "\n" for entry in SOURCES)
+        f.writelines("\t".join(entry) + "\n" for entry in [*SOURCES, *sources])
         f.writelines(f"links\t{lib}\t{'|'.join(names)}\n" for lib, names in links.items())
     result = subprocess.run([sys.executable, CHECKER, manifest, root], capture_output=True,
                             text=True)
@@ -87,12 +95,12 @@ def main():
         code, output = run(root, CLEAN, LINKS)
         if code != 0:
             failures.append(f"clean tree: exit {code}\n{output}")
-    for name, files, links, expected in FAULTS:
+    for name, files, links, expected, *sources in FAULTS:
         with tempfile.TemporaryDirectory() as root:
             planted = dict(CLEAN)
             for path, text in files.items():
                 planted[path] = planted.get(path, "") + text
-            code, output = run(root, planted, {**LINKS, **links})
+            code, output = run(root, planted, {**LINKS, **links}, *sources)
             if code != 1 or expected not in output:
                 failures.append(f"{name}: exit {code}, expected a line with\n  {expected}\n"
                                 f"got:\n{output}")

@@ -412,6 +412,8 @@ void game_session::send_group() {
 }
 
 int game_session::game_minute() const {
+    if (settings.fixed_minute >= 0)
+        return settings.fixed_minute % minutes_per_day;
     auto s = std::chrono::duration_cast<std::chrono::seconds>(clock_type::now() - started).count();
     return (int)((game_start_minute + s / real_seconds_per_game_minute) % minutes_per_day);
 }

@@ -19,6 +19,9 @@ struct game_settings {
     scenario kind = scenario::play;
     std::string autologin_name = "Tester";
     int flood_mb = 0;
+    // A game clock that stands still at this minute of the day (0..1439); -1: the clock runs.
+    // Screenshots of a session compare equal only when the sky and the clock do not move.
+    int fixed_minute = -1;
 };
 
 // The exact version the client must name in its greeting.

@@ -33,6 +33,8 @@ const char* const usage_text =
     "                                tags, then play\n"
     "  --name NAME      character name of the autologin scenarios (default Tester)\n"
     "  --flood-mb N     megabytes (MiB) the flood scenario sends (default 1)\n"
+    "  --minute N       stop the game clock at minute N of the day (0..1439), so the\n"
+    "                   sky and the clock look the same in every run\n"
     "  --sound-port N   also serve the sound pack over HTTP on 127.0.0.1 port N\n"
     "                   (0 picks a free port, named on standard error)\n"
     "  --sound-dir DIR  the site served: DIR/soundpack/ holds the manifest and the\n"
@@ -110,6 +112,11 @@ int main(int argc, char** argv) {
             if (!parse_long(value, 0, max_flood_mb, &number))
                 return bad_usage("bad flood size", value);
             settings.game.flood_mb = (int)number;
+            i++;
+        } else if (option == "--minute") {
+            if (!parse_long(value, 0, 1439, &number))
+                return bad_usage("bad minute", value);
+            settings.game.fixed_minute = (int)number;
             i++;
         } else if (option == "--sound-port") {
             if (!parse_long(value, 0, max_port, &sound_port))

@@ -9,13 +9,13 @@
 #include "config/menu_ids.h"
 #include "config/wx_config_fonts.h"
 #include "hud/fonts.h"
-#include "hud/vorn_automap.h"
 #include "hud/vorn_font.h"
+#include "panels/automap/vorn_automap.h"
+#include "panels/channels/vorn_channel_window.h"
 #include "tests/app/main_window_fixture.h"
 #include "tests/audio/fake_audio_device.h"
 #include "tests/support/process.h"
 #include "text/color_schemes.h"
-#include "text/vorn_channel_window.h"
 #include "text/vorn_input_window.h"
 #include "text/vorn_main_window.h"
 #include "util/browser.h"
@@ -366,7 +366,7 @@ TEST_F(Menus, AutomapItemsAndTheSizeItems) {
     wxKeyEvent down(wxEVT_KEY_DOWN);
     down.m_keyCode = 'M';
     down.m_controlDown = true;
-    mw->get_input_window()->line_edit().key_down(down);
+    mw->parts().input_window->line_edit().key_down(down);
     EXPECT_EQ(cfg.get(setting::automap_display), 1);
     EXPECT_TRUE(item(mi::automap)->IsChecked());
     EXPECT_EQ(size_items_enabled(), 5);
@@ -380,7 +380,7 @@ TEST_F(Menus, AutomapItemsAndTheSizeItems) {
                  {mi::decrease_map, 9}};
     for (const auto& sz : sizes) {
         choose(sz.id);
-        EXPECT_EQ(mw->get_automap()->model().cell_size(), sz.cell) << sz.id;
+        EXPECT_EQ(mw->parts().automap->model().cell_size(), sz.cell) << sz.id;
         EXPECT_EQ(cfg.get(setting::automap_size), sz.cell) << sz.id;
     }
 
@@ -392,7 +392,7 @@ TEST_F(Menus, AutomapItemsAndTheSizeItems) {
     EXPECT_TRUE(item(mi::automap)->IsChecked());
     EXPECT_EQ(cfg.get(setting::automap_docked), docked ? 0 : 1);
     EXPECT_EQ(item(mi::docked_map)->IsChecked(), !docked);
-    EXPECT_EQ(mw->get_automap()->GetParent() == mw->get_automap_frame(), docked != 0);
+    EXPECT_EQ(mw->parts().automap->GetParent() == mw->parts().automap_frame, docked != 0);
     EXPECT_EQ(size_items_enabled(), 5);
     choose(mi::docked_map);
     EXPECT_EQ(cfg.get(setting::automap_docked), docked);
@@ -493,7 +493,7 @@ TEST_F(Menus, ConfirmationDialogsShowCentredAndAnswerWithTheirButtons) {
     const confirm_button answers[] = {confirm_button::ok, confirm_button::no,
                                       confirm_button::cancel};
     for (const dialog_case& c : cases) {
-        vorn_confirm_dialog& dialog = mw->get_menu()->dialogs().get(c.which);
+        vorn_confirm_dialog& dialog = mw->parts().menu->dialogs().get(c.which);
         EXPECT_EQ(dialog.GetParent(), mw) << c.title;
         EXPECT_FALSE(dialog.IsShown()) << c.title << ": created hidden";
         for (size_t i = 0; i < c.buttons.size(); i++) {
@@ -548,21 +548,21 @@ TEST_F(Menus, FontSizesStayWithinWhatTheConfigurationKeeps) {
     text_font->SetPointSize(8);
     wxFont huge(*text_font);
     huge.SetPointSize(400);
-    mw->get_menu()->apply_chosen_text_font(huge);
+    mw->parts().menu->apply_chosen_text_font(huge);
     EXPECT_EQ(text_font->GetPointSize(), 150);
     EXPECT_EQ(cfg.get_font_size(), 150);
-    EXPECT_EQ(mw->get_input_window()->line_edit().GetFont().GetPointSize(), 150);
+    EXPECT_EQ(mw->parts().input_window->line_edit().GetFont().GetPointSize(), 150);
 
     wxFont buttons(*small_font);
     buttons.SetPointSize(11);
     buttons.SetWeight(wxFONTWEIGHT_BOLD);
-    mw->get_menu()->apply_chosen_button_font(buttons);
+    mw->parts().menu->apply_chosen_button_font(buttons);
     EXPECT_EQ(small_font->GetPointSize(), 11);
     EXPECT_EQ(panel_font->GetPointSize(), 13);
     EXPECT_EQ(small_font->GetWeight(), wxFONTWEIGHT_BOLD);
     EXPECT_EQ(cfg.get_button_font_size(), 11);
     buttons.SetPointSize(300);
-    mw->get_menu()->apply_chosen_button_font(buttons);
+    mw->parts().menu->apply_chosen_button_font(buttons);
     EXPECT_EQ(small_font->GetPointSize(), 150);
     EXPECT_EQ(panel_font->GetPointSize(), 152);
     EXPECT_EQ(cfg.get_button_font_size(), 150);
@@ -679,7 +679,7 @@ TEST_F(Menus, ClearScrollbackRemovesTheChannelTabs) {
     cfg.set(setting::channel_window_enable, 1);
     feed(";slogin;Ann;elogin;");
     feed(";schdiv;ooc;echdiv;Sable waves\n;tchudiv;game text\n");
-    channel_model& channels = mw->get_channel_window()->model();
+    channel_model& channels = mw->parts().channel_window->model();
     ASSERT_NE(channels.find("ooc"), nullptr);
     choose(mi::clear_scrollback);
     EXPECT_EQ(channels.find("ooc"), nullptr);

@@ -23,11 +23,11 @@ class main_window_fixture : public widget_fixture {
         vorn_client_set_debug_logfile_name(log_path.c_str());
         debug_level = 2;
         mw = new vorn_mw("Mire Vale", wxDefaultPosition, wxSize(984, 728), audio);
-        ASSERT_TRUE(show_and_wait(mw, mw->get_main_text_window()))
+        ASSERT_TRUE(show_and_wait(mw, mw->parts().main_text_window))
             << "the main text window was never painted";
     }
     void close_window() {
-        DConfig::get().detach_ui(mw);
+        DConfig::get().detach_ui(&mw->settings());
         if (vorn_mw* still = vorn_mw::instance()) {
             EXPECT_TRUE(destroy_and_wait(still));
         }
@@ -40,7 +40,7 @@ class main_window_fixture : public widget_fixture {
     DConfig& attach_configuration() {
         create_global_fonts();
         DConfig& cfg = DConfig::get();
-        cfg.attach(mw, &fonts_bridge());
+        cfg.attach(&mw->settings(), &fonts_bridge());
         if (!cfg.current())
             cfg.setup_default_config("");
         return cfg;
@@ -58,7 +58,7 @@ class main_window_fixture : public widget_fixture {
     }
     // Everything the main text window holds.
     std::string shown() {
-        ansi_display_core& core = mw->get_main_text_window()->core();
+        ansi_display_core& core = mw->parts().main_text_window->core();
         std::string all;
         for (const vorn_render_list& run : core.render_list())
             all += run.text;
@@ -66,7 +66,7 @@ class main_window_fixture : public widget_fixture {
     }
     // The color of the newest run holding text, packed 0xRRGGBB; -1 when there is none.
     int color_of(const std::string& text) {
-        ansi_display_core& core = mw->get_main_text_window()->core();
+        ansi_display_core& core = mw->parts().main_text_window->core();
         if (core.pending_text().find(text) != std::string::npos)
             return core.pending_color();
         const auto& runs = core.render_list();

@@ -1,21 +1,22 @@
 // The main window under a real toolkit: resizing, focus hand-back and the close request.
+#include "app/main_menu.h"
 #include "app/vorn_mw.h"
 #include "audio/audio_engine.h"
 #include "build_settings.h"
 #include "config/dconfig.h"
 #include "config/wx_config_fonts.h"
 #include "hud/fonts.h"
-#include "hud/vorn_automap.h"
-#include "hud/vorn_buttons.h"
 #include "hud/vorn_font.h"
-#include "hud/vorn_group_display.h"
-#include "hud/vorn_popups.h"
-#include "hud/vorn_sky_bar.h"
-#include "hud/vorn_status_display.h"
+#include "panels/automap/vorn_automap.h"
+#include "panels/buttons/vorn_buttons.h"
+#include "panels/channels/vorn_channel_window.h"
+#include "panels/group/vorn_group_display.h"
+#include "panels/popups/vorn_popups.h"
+#include "panels/sky/vorn_sky_bar.h"
+#include "panels/status/vorn_status_display.h"
 #include "tests/app/main_window_fixture.h"
 #include "tests/audio/fake_audio_device.h"
 #include "tests/support/process.h"
-#include "text/vorn_channel_window.h"
 #include "text/vorn_input_window.h"
 #include "text/vorn_main_window.h"
 #include "text/vorn_textctrl.h"
@@ -70,7 +71,7 @@ TEST_F(MainWindowWithoutAudio, StartUpSwitchesSoundsOffAndCarriesOn) {
     EXPECT_FALSE(audio.enabled());
     EXPECT_TRUE(vorn_mw::constructor_finished());
 
-    cfg.attach(mw, &fonts_bridge());
+    cfg.attach(&mw->settings(), &fonts_bridge());
     cfg.SetSystemAudio(1); // still no device
     EXPECT_NE(log().find("DConfig::SetSystemAudio() - unable to start audio.  Disabling.\n"),
               std::string::npos);
@@ -81,16 +82,18 @@ TEST_F(MainWindowWithoutAudio, StartUpSwitchesSoundsOffAndCarriesOn) {
     cfg.SetSystemAudio(0);
     EXPECT_FALSE(audio.enabled());
     EXPECT_EQ(audio_device.live_initializations, 0);
-    cfg.detach_ui(mw);
+    cfg.detach_ui(&mw->settings());
 }
 
 TEST_F(MainWindow, ResizeLaysOutOnceAndIgnoresTheSameSizeAgain) {
     EXPECT_TRUE(vorn_mw::constructor_finished());
     mw->SetClientSize(800, 600);
-    EXPECT_TRUE(pump_until(
-        [&] { return mw->last_layout().client_w == 800 && mw->last_layout().client_h == 600; }));
-    EXPECT_EQ(mw->last_layout().client_w, 800);
-    EXPECT_EQ(mw->last_layout().client_h, 600);
+    EXPECT_TRUE(pump_until([&] {
+        return mw->placer().last_layout().client_w == 800 &&
+               mw->placer().last_layout().client_h == 600;
+    }));
+    EXPECT_EQ(mw->placer().last_layout().client_w, 800);
+    EXPECT_EQ(mw->placer().last_layout().client_h, 600);
 
     size_t before = log().size();
     wxSizeEvent again(mw->GetSize(), mw->GetId());
@@ -101,26 +104,26 @@ TEST_F(MainWindow, ResizeLaysOutOnceAndIgnoresTheSameSizeAgain) {
 }
 
 TEST_F(MainWindow, TransferFocusMain) {
-    EXPECT_FALSE(mw->transfer_focus_main(nullptr));
+    EXPECT_FALSE(mw->input().transfer_focus_main(nullptr));
     EXPECT_NE(log().find("Error in transfer_focus_main() - null w?\n"), std::string::npos);
 
     // A panel of the main window hands the focus back and asks the next tick to repeat it.
     wxPanel* panel = new wxPanel(mw);
-    EXPECT_TRUE(mw->transfer_focus_main(panel));
-    EXPECT_TRUE(mw->refocus_requested());
-    EXPECT_TRUE(pump_until([&] { return !mw->refocus_requested(); }))
+    EXPECT_TRUE(mw->input().transfer_focus_main(panel));
+    EXPECT_TRUE(mw->input().refocus_requested());
+    EXPECT_TRUE(pump_until([&] { return !mw->input().refocus_requested(); }))
         << "the next tick did not hand the focus back";
 
     // A floating tool window keeps its focus.
     wxFrame* floating = new wxFrame(mw, wxID_ANY, "float", wxDefaultPosition, wxDefaultSize,
                                     wxCAPTION | wxFRAME_FLOAT_ON_PARENT);
     wxPanel* inner = new wxPanel(floating);
-    EXPECT_FALSE(mw->transfer_focus_main(inner));
+    EXPECT_FALSE(mw->input().transfer_focus_main(inner));
 
     // A window outside the main window: its parent gets the focus.
     wxFrame* other = new wxFrame(nullptr, wxID_ANY, "other");
     wxPanel* outside = new wxPanel(other);
-    EXPECT_TRUE(mw->transfer_focus_main(outside));
+    EXPECT_TRUE(mw->input().transfer_focus_main(outside));
     other->Destroy();
 }
 
@@ -134,7 +137,7 @@ TEST_F(MainWindow, CloseIsVetoedIntoTheExitCountdown) {
 // The connection's messages, the pop-up "Sorry" message and game text all land in the main text
 // window, each in its colors.
 TEST_F(MainWindow, ClientMessagesAndGameTextReachTheMainTextWindow) {
-    mw->close_connection("Connection lost.");
+    mw->session().close("Connection lost.");
     EXPECT_NE(shown().find("\n\nConnection lost.\n\nTo log in again, type '"), std::string::npos);
     EXPECT_EQ(color_of("Connection lost."), 0xA0A0A0);
     EXPECT_EQ(color_of("connect"), 0xFFFF55);
@@ -157,7 +160,7 @@ TEST_F(MainWindow, PasswordEntryIsHiddenAndNotEchoed) {
     if (!cfg.current())
         cfg.setup_default_config("");
     cfg.set(setting::local_echo, 1);
-    vorn_line_edit& edit = mw->get_input_window()->line_edit();
+    vorn_line_edit& edit = mw->parts().input_window->line_edit();
 
     const char dont_echo[] = "\xff\xfe\x01";
     mw->process_socket_data(dont_echo, 3);
@@ -173,7 +176,7 @@ TEST_F(MainWindow, PasswordEntryIsHiddenAndNotEchoed) {
 
     // A connection lost at the password prompt leaves the line visible for the next attempt.
     mw->process_socket_data(dont_echo, 3);
-    mw->close_connection("Connection lost.");
+    mw->session().close("Connection lost.");
     EXPECT_TRUE(edit.is_visible_mode());
 }
 
@@ -187,8 +190,8 @@ TEST_F(MainWindow, RepeatedLoginsRebuildOnlyWhatChanged) {
             chunk += std::string(";slogin;") + name + ";elogin;";
         mw->process_socket_data(chunk.data(), (int)chunk.size());
     };
-    vorn_text_model& model = mw->get_main_text_window()->text_control().model();
-    vorn_line_edit& edit = mw->get_input_window()->line_edit();
+    vorn_text_model& model = mw->parts().main_text_window->text_control().model();
+    vorn_line_edit& edit = mw->parts().input_window->line_edit();
     const std::string lines = "a line of the scrollback\n";
     for (int i = 0; i < 200; i++)
         mw->process_socket_data(lines.data(), (int)lines.size());
@@ -241,7 +244,7 @@ TEST_F(MainWindow, RepeatedLoginsRebuildOnlyWhatChanged) {
         EXPECT_EQ(small_font->GetPointSize(), bob->button_font_size) << s.what;
         EXPECT_EQ(panel_font->GetPointSize(), bob->button_font_size + 2) << s.what;
         EXPECT_EQ(edit.GetFont().GetPointSize(), bob->font_size) << s.what;
-        EXPECT_EQ(mw->get_login_phase(), login_phase::playing) << s.what;
+        EXPECT_EQ(mw->session().phase(), login_phase::playing) << s.what;
     }
     // Another character with another size: the switch follows it.
     ann->font_size = text_points + 1;
@@ -251,7 +254,7 @@ TEST_F(MainWindow, RepeatedLoginsRebuildOnlyWhatChanged) {
     EXPECT_EQ(text_font->GetPointSize(), text_points + 1);
     EXPECT_EQ(model.rewrap_count() - rewraps, 1);
     login("Bob", 1);
-    cfg.detach_ui(mw);
+    cfg.detach_ui(&mw->settings());
 }
 
 // Ctrl - and Ctrl = step the text font, never below 3 points, and the character keeps the size.
@@ -260,7 +263,7 @@ TEST_F(MainWindow, FontSizeKeysStopAtThreePoints) {
     DConfig& cfg = DConfig::get();
     if (!cfg.current())
         cfg.setup_default_config("");
-    vorn_line_edit& edit = mw->get_input_window()->line_edit();
+    vorn_line_edit& edit = mw->parts().input_window->line_edit();
     const auto press = [&](int code) {
         wxKeyEvent down(wxEVT_KEY_DOWN);
         down.m_keyCode = code;
@@ -298,9 +301,9 @@ TEST_F(MainWindow, DivertedTextIsKeptAndColorFlashesFollowTheSetting) {
     auto* gossip = static_cast<vorn_ansi_display*>(mw->FindWindow("gossip"));
     ASSERT_NE(gossip, nullptr);
     EXPECT_NE(gossip->core().pending_text().find("Bob says hi\n"), std::string::npos);
-    EXPECT_FALSE(mw->channel_divert_on());
+    EXPECT_FALSE(mw->text().router().channel_divert_on());
 
-    vorn_textctrl& pane = mw->get_main_text_window()->text_control();
+    vorn_textctrl& pane = mw->parts().main_text_window->text_control();
     const std::string flash = ";sevent;colorflash 000000 806010 6;eevent;";
     cfg.set(setting::colorflash_enable, 0);
     mw->process_socket_data(flash.data(), (int)flash.size());
@@ -315,8 +318,8 @@ TEST_F(MainWindow, DivertedTextIsKeptAndColorFlashesFollowTheSetting) {
 // are reset by the end of the connection.
 TEST_F(MainWindow, StatusPanelsShowWhilePlayingAndResetOnDisconnect) {
     DConfig& cfg = attach_configuration();
-    vorn_status_display* bars = mw->get_status_display();
-    vorn_status_bar* bar = mw->get_status_bar();
+    vorn_status_display* bars = mw->parts().status_display;
+    vorn_status_bar* bar = mw->parts().status_bar;
     ASSERT_NE(bars, nullptr);
     ASSERT_NE(bar, nullptr);
     EXPECT_FALSE(bars->IsShown());
@@ -330,7 +333,7 @@ TEST_F(MainWindow, StatusPanelsShowWhilePlayingAndResetOnDisconnect) {
     EXPECT_TRUE(bars->IsShown());
     EXPECT_TRUE(bar->IsShown());
     EXPECT_TRUE(bar->sky_view()->IsShown());
-    const wxRect input = mw->get_input_window()->GetRect();
+    const wxRect input = mw->parts().input_window->GetRect();
     EXPECT_EQ(bar->GetRect().GetBottom(), input.GetBottom() + 21) << "right below the input line";
     EXPECT_EQ(bars->GetRect().height, 42) << "vitals and enemy: two rows";
     EXPECT_EQ(bars->GetRect().GetBottom() + 1, input.y);
@@ -359,7 +362,7 @@ TEST_F(MainWindow, StatusPanelsShowWhilePlayingAndResetOnDisconnect) {
     cfg.set(setting::status_bar, 1);
     EXPECT_TRUE(bar->IsShown());
 
-    mw->close_connection("Connection closed by server.");
+    mw->session().close("Connection closed by server.");
     EXPECT_FALSE(bars->IsShown());
     EXPECT_FALSE(bar->IsShown());
     EXPECT_EQ(bars->model().hp(), -1);
@@ -369,15 +372,15 @@ TEST_F(MainWindow, StatusPanelsShowWhilePlayingAndResetOnDisconnect) {
 
     cfg.set(setting::sky_bar, 1);
     cfg.set(setting::enemy_hpbar_enable, 1);
-    cfg.detach_ui(mw);
+    cfg.detach_ui(&mw->settings());
 }
 
 // The automap takes its tags, moves between the main window and its own small window with the
 // docking setting, hides when that window is closed, and is cleared by the end of the connection.
 TEST_F(MainWindow, AutomapDocksUndocksAndIsClearedOnDisconnect) {
     DConfig& cfg = attach_configuration();
-    vorn_automap_display* map = mw->get_automap();
-    vorn_automap_frame* frame = mw->get_automap_frame();
+    vorn_automap_display* map = mw->parts().automap;
+    vorn_automap_frame* frame = mw->parts().automap_frame;
     ASSERT_NE(map, nullptr);
     feed(";slogin;Ann;elogin;");
     cfg.set(setting::automap_display, 1);
@@ -385,7 +388,7 @@ TEST_F(MainWindow, AutomapDocksUndocksAndIsClearedOnDisconnect) {
     mw->layout();
     wxWindow* docked_parent =
         cfg.get(setting::current_layout) == 0
-            ? static_cast<wxWindow*>(&mw->get_main_text_window()->text_control())
+            ? static_cast<wxWindow*>(&mw->parts().main_text_window->text_control())
             : static_cast<wxWindow*>(mw);
     EXPECT_EQ(map->GetParent(), docked_parent);
     EXPECT_FALSE(frame->IsShown());
@@ -415,11 +418,11 @@ TEST_F(MainWindow, AutomapDocksUndocksAndIsClearedOnDisconnect) {
     EXPECT_EQ(map->model().exit_mask(), 5);
     feed(";smap;A;emap;");
     EXPECT_EQ(map->model().slide_y(), 2 * map->model().cell_size());
-    mw->close_connection("Connection closed by server.");
+    mw->session().close("Connection closed by server.");
     EXPECT_EQ(map->model().area_name(), "");
     EXPECT_FALSE(map->model().in_combat());
     EXPECT_EQ(map->model().slide_y(), 0);
-    cfg.detach_ui(mw);
+    cfg.detach_ui(&mw->settings());
 }
 
 // The group display stands in the left column ("Left Bottom": its bottom edge stays while the
@@ -427,7 +430,7 @@ TEST_F(MainWindow, AutomapDocksUndocksAndIsClearedOnDisconnect) {
 // emptied by the end of the connection.
 TEST_F(MainWindow, GroupDisplayInTheColumnAndOverTheText) {
     DConfig& cfg = attach_configuration();
-    vorn_group_display* group = mw->get_group_display();
+    vorn_group_display* group = mw->parts().group_display;
     ASSERT_NE(group, nullptr);
     EXPECT_FALSE(group->IsShown());
     feed(";slogin;Ann;elogin;");
@@ -436,7 +439,7 @@ TEST_F(MainWindow, GroupDisplayInTheColumnAndOverTheText) {
     cfg.set(setting::current_layout, 2);
     mw->layout();
     EXPECT_EQ(group->GetParent(), mw);
-    const layout_rect column = mw->last_layout().group_display.rect;
+    const layout_rect column = mw->placer().last_layout().group_display.rect;
     const int bottom = column.y + column.h;
 
     feed(";sgroup;100 120 50 60 80 90 Bob\n20 20 0 0 30 30 -Rex-;egroup;");
@@ -454,13 +457,13 @@ TEST_F(MainWindow, GroupDisplayInTheColumnAndOverTheText) {
 
     // Over the main text: in its top-right corner, as wide as the automap.
     cfg.set(setting::current_layout, 0);
-    vorn_textctrl& pane = mw->get_main_text_window()->text_control();
+    vorn_textctrl& pane = mw->parts().main_text_window->text_control();
     EXPECT_EQ(group->GetParent(), &pane);
     EXPECT_EQ(m.placement, group_in_text);
-    const int aw = mw->get_automap()->GetSize().x;
+    const int aw = mw->parts().automap->GetSize().x;
     EXPECT_EQ(group->GetRect(),
-              wxRect(pane.GetSize().x - aw - 2 * vorn_mw::automap_overlay_margin,
-                     2 * vorn_mw::automap_overlay_margin, aw, m.preferred_height()));
+              wxRect(pane.GetSize().x - aw - 2 * main_window_parts::automap_overlay_margin,
+                     2 * main_window_parts::automap_overlay_margin, aw, m.preferred_height()));
     EXPECT_TRUE(group->IsShown());
 
     // "Off" hides it; switching it on again waits for the next message.
@@ -474,11 +477,11 @@ TEST_F(MainWindow, GroupDisplayInTheColumnAndOverTheText) {
     EXPECT_FALSE(group->IsShown());
 
     feed(";sgroup;1 1 1 1 1 1 Bob;egroup;");
-    mw->close_connection("Connection closed by server.");
+    mw->session().close("Connection closed by server.");
     EXPECT_FALSE(group->IsShown());
     EXPECT_FALSE(m.has_members());
     cfg.set(setting::group_status_display, 1);
-    cfg.detach_ui(mw);
+    cfg.detach_ui(&mw->settings());
 }
 
 // The background is painted behind the panels with the logo over it; a press one pixel inside
@@ -521,11 +524,11 @@ TEST_F(MainWindow, SaveLogfileWritesTheMainTextAndSaysWhere) {
     const std::string text = "a line of the game\n";
     mw->process_socket_data(text.data(), (int)text.size());
     const std::string path = dir.path() + "/session.txt";
-    mw->save_logfile(path, log_format::plain_text);
+    mw->parts().menu->save_logfile(path, log_format::plain_text);
     EXPECT_NE(test_support::read_file(path).find("a line of the game\n"), std::string::npos);
     EXPECT_NE(shown().find("\n\nPlain text log saved to file '" + path + "'.\n\n"),
               std::string::npos);
-    mw->save_logfile("/dev/full", log_format::html);
+    mw->parts().menu->save_logfile("/dev/full", log_format::html);
     EXPECT_NE(shown().find("'/dev/full'.\nLogfile was not saved!\n\n"), std::string::npos);
 }
 
@@ -536,37 +539,37 @@ TEST_F(MainWindow, ServerPanelCommandsSwitchAndFlash) {
     cfg.set(setting::hpbar_enable, 0);
     feed(";sconfig;status_bar flash;econfig;");
     EXPECT_EQ(cfg.get(setting::hpbar_enable), 1);
-    EXPECT_GT(mw->get_status_display()->get_flash_steps(), 0);
-    EXPECT_TRUE(mw->get_status_display()->is_animating());
+    EXPECT_GT(mw->parts().status_display->get_flash_steps(), 0);
+    EXPECT_TRUE(mw->parts().status_display->is_animating());
 
     cfg.set(setting::automap_display, 1);
     feed(";sconfig;automap disable;econfig;");
     EXPECT_EQ(cfg.get(setting::automap_display), 0);
-    mw->run_pending_layout();
-    EXPECT_FALSE(mw->get_automap()->IsShown());
+    mw->placer().run_pending_layout();
+    EXPECT_FALSE(mw->parts().automap->IsShown());
     feed(";sconfig;automap flash;econfig;");
     EXPECT_EQ(cfg.get(setting::automap_display), 1);
-    EXPECT_GT(mw->get_automap()->get_flash_steps(), 0);
+    EXPECT_GT(mw->parts().automap->get_flash_steps(), 0);
     feed(";sconfig;input_window flash;econfig;");
-    EXPECT_GT(mw->get_input_window()->get_flash_steps(), 0);
+    EXPECT_GT(mw->parts().input_window->get_flash_steps(), 0);
 
     // A burst of commands that switch a panel off and on again lays out once, on the next tick,
     // and leaves the scrollback unwrapped, where each command used to lay out and rewrap it.
     cfg.set(setting::hint_button_enable, 1);
-    mw->run_pending_layout();
-    vorn_text_model& model = mw->get_main_text_window()->text_control().model();
-    const long layouts = mw->layouts_done(), rewraps = model.rewrap_count();
+    mw->placer().run_pending_layout();
+    vorn_text_model& model = mw->parts().main_text_window->text_control().model();
+    const long layouts = mw->placer().layouts_done(), rewraps = model.rewrap_count();
     std::string burst;
     for (int i = 0; i < 200; i++)
         burst += i % 2 ? ";sconfig;hint_buttons enable;econfig;"
                        : ";sconfig;hint_buttons disable;econfig;";
     feed(burst);
-    EXPECT_EQ(mw->layouts_done(), layouts);
+    EXPECT_EQ(mw->placer().layouts_done(), layouts);
     EXPECT_EQ(cfg.get(setting::hint_button_enable), 1);
-    EXPECT_TRUE(pump_until([&] { return mw->layouts_done() == layouts + 1; }));
+    EXPECT_TRUE(pump_until([&] { return mw->placer().layouts_done() == layouts + 1; }));
     EXPECT_EQ(model.rewrap_count(), rewraps);
-    EXPECT_TRUE(mw->get_buttons()->hints().is_shown());
-    cfg.detach_ui(mw);
+    EXPECT_TRUE(mw->parts().buttons->hints().is_shown());
+    cfg.detach_ui(&mw->settings());
 }
 
 // A loopback port nobody listens on: bound once by the kernel's choice, then released.
@@ -585,7 +588,7 @@ int unused_port() {
 // Every message of the client's own starts by bringing a held view down and resetting the
 // colors: the tick's queued message and the connection attempt alike.
 TEST_F(MainWindow, ClientMessagesBringAHeldViewDown) {
-    vorn_main_window* text = mw->get_main_text_window();
+    vorn_main_window* text = mw->parts().main_text_window;
     for (int i = 0; i < 300; i++)
         text->add_text("scrollback line\n");
     text->refresh_text();
@@ -597,7 +600,7 @@ TEST_F(MainWindow, ClientMessagesBringAHeldViewDown) {
 
     scroll_back();
     text->set_ansi_codes(1, 0x31);
-    mw->queue_message("from the updater\n");
+    mw->text().queue_message("from the updater\n");
     EXPECT_TRUE(pump_until([&] { return shown().find("from the updater") != std::string::npos; }));
     EXPECT_TRUE(text->is_following());
     EXPECT_NE(color_of("from the updater"), 0xFF5555) << "the colors were reset";
@@ -612,20 +615,20 @@ TEST_F(MainWindow, ClientMessagesBringAHeldViewDown) {
 // control once and sets the scroll bar once, however many chunks came. The client's own messages
 // still show at once.
 TEST_F(MainWindow, ChunksOfOneTickCostOnePaint) {
-    vorn_main_window* text = mw->get_main_text_window();
+    vorn_main_window* text = mw->parts().main_text_window;
     wxScrollBar& bar = text->scroll_bar();
     // The first tick's connection attempt is over once its first message is there (whatever
     // answers on the game port, the window must be left alone afterwards).
     ASSERT_TRUE(
         pump_until([&] { return shown().find("Connecting to server...") != std::string::npos; }));
-    if (mw->get_connection().is_open())
-        mw->close_connection("Connection closed by the test.");
+    if (mw->session().connection().is_open())
+        mw->session().close("Connection closed by the test.");
 
     std::string client_lines;
     for (int i = 0; i < 40; i++)
         client_lines += "a message of the client's own\n";
     ASSERT_TRUE(wait_for_paint(&text->text_control(), [&] {
-        mw->write_main_text(client_lines.c_str());
+        mw->text().write_main_text(client_lines.c_str());
         EXPECT_EQ(bar.GetRange(), text->core().scroll_bar_state().last)
             << "a client message waited for the tick";
     }));
@@ -679,23 +682,23 @@ TEST_F(MainWindow, FontAndThemeChangesReachEveryPanel) {
     create_global_fonts();
     counting_panel* panel = new counting_panel(mw);
     counting_buttons buttons(mw);
-    mw->add_panel(panel);
-    mw->add_panel(&buttons);
-    mw->apply_fonts();
-    mw->apply_themes(false);
+    mw->parts().add_panel(panel);
+    mw->parts().add_panel(&buttons);
+    mw->settings().apply_fonts();
+    mw->settings().apply_themes(false);
     EXPECT_EQ(panel->fonts, 1);
     EXPECT_EQ(panel->themes, 1);
     EXPECT_EQ(buttons.fonts, 1);
     EXPECT_EQ(buttons.themes, 1);
 
-    const long rewraps = mw->get_main_text_window()->text_control().model().rewrap_count();
+    const long rewraps = mw->parts().main_text_window->text_control().model().rewrap_count();
     text_font->SetPointSize(default_text_point_size + 3);
-    mw->apply_fonts();
-    EXPECT_EQ(mw->get_main_text_window()->text_control().model().rewrap_count(), rewraps + 1);
+    mw->settings().apply_fonts();
+    EXPECT_EQ(mw->parts().main_text_window->text_control().model().rewrap_count(), rewraps + 1);
     text_font->SetPointSize(default_text_point_size);
-    mw->apply_fonts();
-    mw->remove_panel(&buttons);
-    mw->remove_panel(panel);
+    mw->settings().apply_fonts();
+    mw->parts().remove_panel(&buttons);
+    mw->parts().remove_panel(panel);
 }
 
 } // namespace
@@ -716,7 +719,7 @@ void press(wxWindow* w, wxEventType type = wxEVT_LEFT_DOWN) {
 // a hint's command from the server is never a client command.
 TEST_F(MainWindow, ButtonGroupsFollowTheGameAndTheirClicksTick) {
     DConfig& cfg = attach_configuration();
-    vorn_button_groups& groups = *mw->get_buttons();
+    vorn_button_groups& groups = *mw->parts().buttons.get();
     feed(";slogin;Ann;elogin;");
     cfg.set(setting::direction_button_enable, 1);
     cfg.set(setting::hint_button_enable, 1);
@@ -769,7 +772,7 @@ TEST_F(MainWindow, ButtonGroupsFollowTheGameAndTheirClicksTick) {
     EXPECT_EQ(debug_level, 2);
 
     // The end of the connection: only Connect and Quit, the pad and the keys off.
-    mw->close_connection("Connection closed by server.");
+    mw->session().close("Connection closed by server.");
     for (int i = 0; i < hint_column_model::count; i++)
         EXPECT_EQ(groups.hints().button(i)->IsShown(), i == 0 || i == 11) << i;
     EXPECT_EQ(groups.hints().button(0)->model().get_label(), "Connect");
@@ -784,14 +787,14 @@ TEST_F(MainWindow, ButtonGroupsFollowTheGameAndTheirClicksTick) {
     EXPECT_FALSE(north->IsShown());
     cfg.set(setting::fkey_button_display, 0);
     EXPECT_FALSE(f3->IsShown());
-    cfg.detach_ui(mw);
+    cfg.detach_ui(&mw->settings());
 }
 
 // The channel window shows while playing with the setting on; diverted text goes to its channel
 // and "(all)", and to the main window only as the settings say; a reconnect ends a diversion.
 TEST_F(MainWindow, ChannelWindowRoutesDivertedTextAndEndsWithTheConnection) {
     DConfig& cfg = attach_configuration();
-    vorn_channel_window& channels = *mw->get_channel_window();
+    vorn_channel_window& channels = *mw->parts().channel_window.get();
     channel_model& model = channels.model();
     cfg.set(setting::channel_window_enable, 1);
     cfg.set(setting::channel_window_dupe, 0);
@@ -799,7 +802,7 @@ TEST_F(MainWindow, ChannelWindowRoutesDivertedTextAndEndsWithTheConnection) {
     feed(";slogin;Ann;elogin;");
     EXPECT_TRUE(channels.placeholder_tab()->IsShown());
     EXPECT_EQ(channels.placeholder_tab()->GetPosition(),
-              wxPoint(mw->last_layout().channel_window.rect.x + 1, 1));
+              wxPoint(mw->placer().last_layout().channel_window.rect.x + 1, 1));
 
     auto channel_text = [&](const char* name) {
         if (!model.find(name))
@@ -829,10 +832,10 @@ TEST_F(MainWindow, ChannelWindowRoutesDivertedTextAndEndsWithTheConnection) {
     // A diversion left open when the connection ends does not take the next login's text.
     cfg.set(setting::channel_window_dupe, 0);
     feed(";schdiv;chat;echdiv;half");
-    EXPECT_TRUE(mw->channel_divert_on());
-    mw->close_connection("Connection to server lost.");
+    EXPECT_TRUE(mw->text().router().channel_divert_on());
+    mw->session().close("Connection to server lost.");
     mw->socket_connect(1); // nothing listens on port 1: connecting, then closed again
-    EXPECT_FALSE(mw->channel_divert_on());
+    EXPECT_FALSE(mw->text().router().channel_divert_on());
     feed("Welcome back\n");
     EXPECT_NE(shown().find("Welcome back\n"), std::string::npos);
     EXPECT_EQ(channel_text("chat").find("Welcome back"), std::string::npos);
@@ -849,7 +852,7 @@ TEST_F(MainWindow, ChannelWindowRoutesDivertedTextAndEndsWithTheConnection) {
     EXPECT_FALSE(ooc);
     cfg.set(setting::channel_window_enable, 0);
     EXPECT_FALSE(channels.placeholder_tab()->IsShown());
-    cfg.detach_ui(mw);
+    cfg.detach_ui(&mw->settings());
 }
 
 namespace {
@@ -871,13 +874,13 @@ TEST_F(MainWindow, PopupsTakeTheirTextAndEndWithTheConnection) {
     feed(";swindow_create;who\nWho is online\n40 20\nwho\n;ewindow_create;"
          ";swindow_create;R&D\nLab\n10 5\nrd\nmenuonly\n;ewindow_create;"
          ";swindow_create;x\tCtrl+Q\nAccel\n10 5\nx\n\n;ewindow_create;");
-    vorn_popup_manager* popups = mw->get_popups();
+    vorn_popup_manager* popups = mw->parts().popups.get();
     ASSERT_NE(popups, nullptr);
     ASSERT_EQ(popups->lists().size(), 3);
     vorn_popup_button* who = popups->find_button("who");
     ASSERT_NE(who, nullptr);
     EXPECT_TRUE(who->IsShown());
-    const layout_rect block = mw->last_layout().popup_buttons.rect;
+    const layout_rect block = mw->placer().last_layout().popup_buttons.rect;
     EXPECT_EQ(who->GetPosition(), wxPoint(block.x + 4 + 43, block.y + 4)) << "second from left";
     EXPECT_EQ(bar->FindItem(110), nullptr);
     ASSERT_NE(bar->FindItem(111), nullptr);
@@ -921,10 +924,10 @@ TEST_F(MainWindow, PopupsTakeTheirTextAndEndWithTheConnection) {
     // Connection lost in the middle of an append.
     wxWeakRef<wxWindow> window(popups->find_button("who")->window());
     feed(";sappend;who;eappend;half");
-    EXPECT_EQ(mw->text_routing().current_target(), pane);
-    mw->close_connection("Connection to server lost.");
+    EXPECT_EQ(mw->text().router().current_target(), pane);
+    mw->session().close("Connection to server lost.");
     EXPECT_EQ(popups->lists().size(), 0);
-    EXPECT_EQ(mw->text_routing().current_target(), mw->get_main_text_window());
+    EXPECT_EQ(mw->text().router().current_target(), mw->parts().main_text_window);
     EXPECT_NE(bar->FindItem(110), nullptr);
     EXPECT_EQ(bar->FindItem(94), nullptr);
     feed("text after the disconnect\n");
@@ -932,7 +935,7 @@ TEST_F(MainWindow, PopupsTakeTheirTextAndEndWithTheConnection) {
     EXPECT_TRUE(pump_until([&] { return !window; }));
     // The place was kept for the next connection.
     EXPECT_EQ(cfg.popup_lookup("who").requested_w, 40);
-    cfg.detach_ui(mw);
+    cfg.detach_ui(&mw->settings());
 }
 
 } // namespace

@@ -7,11 +7,11 @@
 #include "config/menu_ids.h"
 #include "config/wx_config_fonts.h"
 #include "hud/fonts.h"
-#include "hud/vorn_automap.h"
-#include "hud/vorn_buttons.h"
-#include "hud/vorn_popups.h"
-#include "hud/vorn_status_display.h"
 #include "net/ssl_context.h"
+#include "panels/automap/vorn_automap.h"
+#include "panels/buttons/vorn_buttons.h"
+#include "panels/popups/vorn_popups.h"
+#include "panels/status/vorn_status_display.h"
 #include "tests/app/main_window_fixture.h"
 #include "tests/e2e/play_support.h"
 #include "tests/support/process.h"
@@ -74,23 +74,23 @@ class ServerPanelCommands : public main_window_fixture {
     int flash_steps(blink which) {
         switch (which) {
         case blink::automap:
-            return mw->get_automap()->get_flash_steps();
+            return mw->parts().automap->get_flash_steps();
         case blink::hints: {
             int least = 1 << 30;
             for (int i = 0; i < 12; i++)
-                least = std::min(least, mw->get_buttons()->hints().button(i)->get_flash_steps());
+                least = std::min(least, mw->parts().buttons->hints().button(i)->get_flash_steps());
             return least;
         }
         case blink::status:
-            return mw->get_status_display()->get_flash_steps();
+            return mw->parts().status_display->get_flash_steps();
         case blink::main_text:
-            return mw->get_main_text_window()->get_flash_steps();
+            return mw->parts().main_text_window->get_flash_steps();
         case blink::input_line:
-            return mw->get_input_window()->get_flash_steps();
+            return mw->parts().input_window->get_flash_steps();
         case blink::popups: {
             // The simulator defines "who" and "score" at login, each with a bar button.
-            vorn_popup_button* who = mw->get_popups()->find_button("who");
-            vorn_popup_button* score = mw->get_popups()->find_button("score");
+            vorn_popup_button* who = mw->parts().popups->find_button("who");
+            vorn_popup_button* score = mw->parts().popups->find_button("score");
             return who && score ? std::min(who->get_flash_steps(), score->get_flash_steps()) : 0;
         }
         case blink::none:
@@ -109,7 +109,7 @@ TEST_F(ServerPanelCommands, EachWordAndActionReachesSettingCheckMarkReportFlashA
     ASSERT_TRUE(pump_until(
         [&] { return shown().find("Unable to connect to server.") != std::string::npos; }));
     mw->socket_connect(sim.port());
-    ASSERT_TRUE(pump_until([&] { return mw->get_login_phase() == login_phase::playing; }))
+    ASSERT_TRUE(pump_until([&] { return mw->session().phase() == login_phase::playing; }))
         << shown() << "\n"
         << sim.events() << log();
     DConfig& cfg = DConfig::get();
@@ -191,7 +191,7 @@ TEST_F(ServerPanelCommands, EachWordAndActionReachesSettingCheckMarkReportFlashA
         int seen = 0;
         ASSERT_TRUE(pump_until([&] {
             seen = 0;
-            for (const vorn_render_list& run : mw->get_main_text_window()->core().render_list())
+            for (const vorn_render_list& run : mw->parts().main_text_window->core().render_list())
                 for (size_t at = run.text.find("Panel command sent."); at != std::string::npos;
                      at = run.text.find("Panel command sent.", at + 1))
                     seen++;

@@ -1,7 +1,7 @@
 // Tests of the HTTP downloader over the client's TCP socket: a scripted loopback peer for what a
 // real server will not send, and nginx as the real peer, compared with curl.
-#include "http/tcp_http_transport.h"
 #include "http/vorn_http_downloader.h"
+#include "services/tcp_http_transport.h"
 #include "tests/http/scripted_http_server.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/nginx_server.h"

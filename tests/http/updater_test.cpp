@@ -2,7 +2,7 @@
 // nothing, what changed and what is excluded, a failed download that keeps the old file, a
 // manifest that cannot be saved, the periodic save's clock and a gzip bomb under a memory limit.
 #include "http/file_manifest_updater.h"
-#include "http/tcp_http_transport.h"
+#include "services/tcp_http_transport.h"
 #include "tests/http/gzip_text.h"
 #include "tests/support/nginx_server.h"
 #include "tests/support/process.h"

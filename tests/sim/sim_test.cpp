@@ -20,6 +20,7 @@
 #include <regex>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -310,13 +311,15 @@ TEST(SimulatorTest, HelpAndBadOptions) {
     std::string help =
         test_support::run_capture({KESTREL_SIM_BINARY, "--help"}, {}, io_timeout_ms, &code);
     EXPECT_EQ(code, 0);
-    for (const char* option : {"--port", "--record", "--scenario", "--name", "--flood-mb"})
+    for (const char* option :
+         {"--port", "--record", "--scenario", "--name", "--flood-mb", "--minute"})
         EXPECT_NE(help.find(option), std::string::npos) << option;
 
     for (std::vector<std::string> bad : {std::vector<std::string>{"--port", "70000"},
                                          {"--port", "12x"},
                                          {"--scenario", "chaos"},
                                          {"--flood-mb", "-1"},
+                                         {"--minute", "1440"},
                                          {"--listen-everywhere"}}) {
         bad.insert(bad.begin(), KESTREL_SIM_BINARY);
         test_support::run_capture(bad, {}, io_timeout_ms, &code);
@@ -411,6 +414,21 @@ TEST(SimulatorTest, PingIsAnsweredAndClientReportsAreOnlyRecorded) {
     size_t divert = answer.find(";sdivert;who;edivert;");
     EXPECT_NE(divert, std::string::npos) << answer;
     EXPECT_GT(answer.find(";tundivert;"), divert);
+}
+
+// A stopped clock gives every run the same sky and clock, whatever time has passed.
+TEST(SimulatorTest, FixedMinuteStopsTheGameClock) {
+    connected c({"--scenario", "autologin", "--minute", "1170"});
+    tls_client& client = c.client;
+    ASSERT_TRUE(client.send(good_greeting));
+    ASSERT_NE(client.wait_for(prompt_end), std::string::npos);
+    for (int i = 0; i < 2; i++) {
+        std::string answer = command(client, "time");
+        EXPECT_NE(answer.find("It is 7:30 pm in the Vale."), std::string::npos) << answer;
+        EXPECT_NE(answer.find(" 1170 7:30 pm"), std::string::npos) << answer;
+        if (i == 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2100));
+    }
 }
 
 TEST(SimulatorTest, WalkingSendsMapsAndUnknownCommandsGetHuh) {

@@ -1,0 +1,140 @@
+// game_session: a connection's start and end, the login, and the reports the client sends.
+#include "app/game_session.h"
+
+#include "app/main_window_parts.h"
+#include "app/panel_placer.h"
+#include "app/text_path.h"
+#include "app/vorn_mw.h"
+#include "build_settings.h"
+#include "config/dconfig.h"
+#include "net/layout_report.h"
+#include "net/outgoing_buffer.h"
+#include "panels/automap/vorn_automap.h"
+#include "panels/buttons/vorn_buttons.h"
+#include "panels/group/vorn_group_display.h"
+#include "panels/popups/vorn_popups.h"
+#include "panels/sky/vorn_sky_bar.h"
+#include "panels/status/vorn_status_display.h"
+#include "text/color_schemes.h"
+#include "text/command_history.h"
+#include "text/vorn_input_window.h"
+#include "text/vorn_main_window.h"
+#include "util/debug_log.h"
+#include "util/fixed_string.h"
+
+game_session::game_session(vorn_mw& window, main_window_parts& parts, text_path& text,
+                           panel_placer& placer)
+    : window(window), parts(parts), text(text), placer(placer),
+      link(new game_connection(*this, KESTREL_GAME_HOST, KESTREL_GAME_PORT)) {
+    ping_watch.Start();
+}
+
+game_session::~game_session() = default;
+
+const char* game_session::identity() const {
+    return DConfig::get().get_uuid();
+}
+
+void game_session::send_ping() {
+    if (!playing())
+        return;
+    ::send_to_server("kxping");
+    ping_watch.Start();
+}
+
+void game_session::send_layout_report_if_due() {
+    if (!playing() || !report_due)
+        return;
+    report_due = false;
+    fixed_string line;
+    build_layout_report(DConfig::get(), line);
+    window.process_command(line.c_str(), false);
+}
+
+void game_session::connecting() {
+    parts.buttons->model().connection_starting();
+    // Text of a diversion the last connection left open must not go to a hidden tab.
+    text.router().end_channel_divert();
+    text.begin_client_message();
+    text.write_main_text("\n");
+    text.write_main_text("Connecting to server...\n");
+}
+
+void game_session::connected() {
+    text.reset_decoder();
+    if (vorn_line_edit* edit = parts.line_edit())
+        edit->select_history_set(history_set_connected);
+    window.Refresh();
+}
+
+void game_session::received(const char* data, int length) {
+    text.process_socket_data(data, length);
+}
+
+// Color codes of the client's own messages: attribute 0 normal or 1 bright, color 0x3N.
+constexpr int normal_attribute = 0, bright_attribute = 1;
+constexpr int white_code = 0x37, yellow_code = 0x33;
+
+void game_session::closed(const char* message) {
+    text.reset_decoder();
+    current_phase = login_phase::not_logged_in;
+    window.SetTitle("Mire Vale");
+    parts.status_bar->reset();
+    parts.status_display->reset();
+    parts.group_display->reset();
+    parts.automap->model().clear_map();
+    parts.buttons->model().connection_closed();
+    parts.popups->destroy_all();
+    // A connection that ends during password entry never sends the echo back on: the line must
+    // not stay invisible.
+    if (vorn_line_edit* edit = parts.line_edit()) {
+        edit->set_normal_mode();
+        edit->select_history_set(history_set_disconnected);
+    }
+
+    text.set_ansi_codes(normal_attribute, white_code);
+    text.write_main_text("\n\n");
+    text.write_main_text(message);
+    text.write_main_text("\n\n");
+    text.write_main_text("To log in again, type '");
+    text.set_ansi_codes(bright_attribute, yellow_code);
+    text.write_main_text("connect");
+    text.set_ansi_codes(normal_attribute, white_code);
+    text.write_main_text("' or use the ");
+    text.set_ansi_codes(bright_attribute, yellow_code);
+    text.write_main_text("File / Connect");
+    text.set_ansi_codes(normal_attribute, white_code);
+    text.write_main_text(" menu option.\n");
+    text.write_main_text("\n");
+
+    placer.layout();
+    window.Refresh();
+}
+
+void game_session::login(const char* name) {
+    if (name && *name) {
+        window.SetTitle(wxString("Mire Vale - Player ") + wxString::FromUTF8(name));
+        DConfig::get().login(name);
+        select_color_scheme(DConfig::get().get(setting::font_colors_setting));
+    }
+    current_phase = login_phase::playing;
+    parts.buttons->model().logged_in();
+    parts.status_bar->sky_view()->Show(DConfig::get().get(setting::sky_bar) != 0);
+    if (vorn_line_edit* edit = parts.line_edit()) {
+        edit->set_normal_mode();
+        edit->select_history_set(history_set_logged_in);
+    }
+    placer.layout();
+    window.Refresh();
+    report_due = true;
+}
+
+void game_session::set_uuid(const char* data) {
+    DConfig::get().set_uuid(data);
+}
+
+void game_session::ping_answer() {
+    const long ms = (long)(ping_watch.TimeInMicro().GetValue() / 1000);
+    vorn_log_if(log_verbose, "vorn_mw - ping answered after %ld ms.\n", ms);
+    parts.status_bar->add_ping_sample(ms);
+}

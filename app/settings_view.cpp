@@ -1,0 +1,137 @@
+// settings_view: the panels, marks and layout following the configuration store's setters.
+#include "app/settings_view.h"
+
+#include "app/game_session.h"
+#include "app/main_menu.h"
+#include "app/main_window_parts.h"
+#include "app/panel_placer.h"
+#include "app/vorn_mw.h"
+#include "audio/audio_engine.h"
+#include "config/dconfig.h"
+#include "hud/themes.h"
+#include "panels/automap/vorn_automap.h"
+#include "panels/group/vorn_group_display.h"
+#include "panels/sky/vorn_sky_bar.h"
+#include "panels/status/vorn_status_display.h"
+#include "text/vorn_input_window.h"
+#include "text/vorn_main_window.h"
+
+void settings_view::set_menu_check(int menu_id, bool checked) {
+    if (parts.menu)
+        parts.menu->set_check(menu_id, checked);
+}
+
+void settings_view::layout() {
+    placer.layout();
+}
+
+// The group display draws its rows by the settings of the moment ("Bar Invert").
+void settings_view::repaint() {
+    window.Refresh();
+    if (parts.group_display)
+        parts.group_display->request_repaint();
+}
+
+void settings_view::apply_themes(bool rebuild) {
+    const DConfig& cfg = DConfig::get();
+    switch_themes(cfg.get(setting::current_theme), cfg.get(setting::current_background_theme));
+    if (rebuild)
+        window.build_background(true);
+    for (panel_hooks* panel : parts.panels)
+        panel->apply_themes();
+    placer.layout();
+    window.Refresh();
+}
+
+void settings_view::apply_fonts() {
+    for (panel_hooks* panel : parts.panels)
+        panel->apply_fonts();
+    placer.layout();
+    window.Refresh();
+}
+
+// Every panel but the two text panes (whose font is the text font) measures and draws again.
+// The button font is not taken back into the configuration here: at a login this runs before
+// the character's own fonts are applied, and would overwrite them with the previous ones.
+void settings_view::apply_panel_settings() {
+    for (panel_hooks* panel : parts.panels)
+        if (panel != static_cast<panel_hooks*>(parts.main_text_window) &&
+            panel != static_cast<panel_hooks*>(parts.input_window))
+            panel->apply_fonts();
+    placer.layout();
+    window.Refresh();
+}
+
+void settings_view::mark_layout_report_due() {
+    session.mark_layout_report_due();
+}
+
+bool settings_view::character_logged_in() const {
+    return session.playing();
+}
+
+// The status panels' visibility follows the settings through the layout; the sky view is the
+// status bar's own child.
+void settings_view::show_status_bar_part(status_bar_part part, bool shown) {
+    if (part == status_bar_part::sky && parts.status_bar)
+        parts.status_bar->sky_view()->Show(shown);
+    placer.layout();
+}
+
+void settings_view::show_status_bar(bool) {
+    placer.layout();
+}
+
+void settings_view::set_status_display_switch(status_bar_switch which, bool on) {
+    if (!parts.status_display)
+        return;
+    status_display_model& bars = parts.status_display->model();
+    switch (which) {
+    case status_bar_switch::hp:
+        bars.set_vitals_shown(on);
+        break;
+    case status_bar_switch::exp:
+        bars.set_experience_shown(on);
+        break;
+    case status_bar_switch::enemy:
+        bars.set_enemy_shown(on);
+        break;
+    }
+    parts.status_display->force_resize();
+}
+
+void settings_view::show_status_display(bool) {
+    placer.layout();
+}
+
+void settings_view::show_main_scrollbar(bool) {
+    if (parts.main_text_window)
+        parts.main_text_window->on_resize(false);
+}
+
+void settings_view::hide_group_display() {
+    if (parts.group_display)
+        parts.group_display->Hide();
+}
+
+void settings_view::enable_channel_window(bool) {
+    placer.layout();
+}
+
+void settings_view::set_automap_size(int size) {
+    if (parts.automap)
+        parts.automap->model().set_cell_size(size);
+}
+
+void settings_view::reapply_panels() {
+    apply_panel_settings();
+    placer.layout();
+}
+
+int settings_view::start_audio() {
+    return audio.start_audio();
+}
+
+void settings_view::stop_audio() {
+    audio.stop_audio();
+}
