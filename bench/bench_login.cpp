@@ -77,7 +77,7 @@ class login_world {
         store.setup_default_config("");
         store.apply_font();
         mw = new vorn_mw("Mire Vale", wxDefaultPosition, wxSize(984, 728), audio);
-        store.attach(mw, &font_bridge);
+        store.attach(&mw->settings(), &font_bridge);
         mw->Show(true);
         fill(smoke ? held_smoke_lines : held_lines);
 
