@@ -92,7 +92,7 @@ void main_window_parts::create(vorn_mw& window) {
     text.router().set_channel_window(&channel_window->model());
 
     // The menu bar with every mark from the configuration, and the dialogs it raises; the
-    // "&Popups" menu in it belongs to the pop-up windows.
+    // "P&opups" menu in it belongs to the pop-up windows.
     menu.reset(new main_menu(window));
     window.SetMenuBar(menu->build());
     menu->sync_checks();

@@ -63,7 +63,7 @@ struct main_window_parts {
     // The direction pad, hint column and function-key row; the channel window.
     std::unique_ptr<vorn_button_groups> buttons;
     std::unique_ptr<vorn_channel_window> channel_window;
-    // The pop-up windows with their bar, the "&Popups" menu they drive, and the router's way to
+    // The pop-up windows with their bar, the "P&opups" menu they drive, and the router's way to
     // their panes.
     std::unique_ptr<popup_menu> popup_menu_items;
     std::unique_ptr<vorn_popup_manager> popups;

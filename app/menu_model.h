@@ -41,7 +41,7 @@ const menu_item_spec* find_menu_item(int id);
 
 // The Popups menu: its items belong to the pop-up windows; until there are some it holds only
 // the disabled placeholder.
-constexpr const char* popups_menu_title = "&Popups";
+constexpr const char* popups_menu_title = "P&opups";
 
 // ---- Font sizes ----
 

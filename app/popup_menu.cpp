@@ -1,4 +1,4 @@
-// popup_menu: the "&Popups" menu's items, found by id, and its commands.
+// popup_menu: the "P&opups" menu's items, found by id, and its commands.
 #include "app/popup_menu.h"
 
 #include "panels/popups/vorn_popups.h"

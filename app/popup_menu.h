@@ -1,4 +1,4 @@
-// popup_menu: the main window's "&Popups" menu as the pop-up windows drive it: one check item per
+// popup_menu: the main window's "P&opups" menu as the pop-up windows drive it: one check item per
 // pop-up, the placeholder while there are none, and the reset command.
 #pragma once
 
@@ -12,7 +12,7 @@ class vorn_popup_manager;
 
 class popup_menu : public popup_menu_ops {
   public:
-    static constexpr const char* title = "&Popups";
+    static constexpr const char* title = "P&opups";
 
     explicit popup_menu(wxFrame& frame) : frame(frame) {}
 

@@ -22,7 +22,7 @@ constexpr int popup_max_windows = 64;
 // Columns and rows beyond this are read as this: far more cells than any screen can show.
 constexpr long popup_max_cells = 100000;
 
-// The "&Popups" menu: one check item per pop-up (ids 94..109, newest at the top), the
+// The "P&opups" menu: one check item per pop-up (ids 94..109, newest at the top), the
 // placeholder while there are none, and the reset command.
 constexpr int popup_menu_first_id = 94;
 constexpr int popup_menu_slots = 16;
@@ -121,7 +121,7 @@ class popup_lists {
 constexpr int popup_max_coordinate = 30000;
 int popup_coordinate(int value);
 
-// The "&Popups" menu as the pop-ups drive it. Items are found by id, never by their text.
+// The "P&opups" menu as the pop-ups drive it. Items are found by id, never by their text.
 class popup_menu_ops {
   public:
     virtual ~popup_menu_ops() = default;

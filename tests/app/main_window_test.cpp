@@ -1,5 +1,6 @@
 // The main window under a real toolkit: resizing, focus hand-back and the close request.
 #include "app/main_menu.h"
+#include "app/popup_menu.h"
 #include "app/vorn_mw.h"
 #include "audio/audio_engine.h"
 #include "build_settings.h"
@@ -866,7 +867,7 @@ TEST_F(MainWindow, PopupsTakeTheirTextAndEndWithTheConnection) {
     cfg.set(setting::popup_display, 1);
     wxMenuBar* bar = mw->GetMenuBar();
     ASSERT_NE(bar, nullptr);
-    ASSERT_NE(bar->FindMenu("&Popups"), wxNOT_FOUND);
+    ASSERT_NE(bar->FindMenu(popup_menu::title), wxNOT_FOUND);
     EXPECT_NE(bar->FindItem(110), nullptr);
     EXPECT_FALSE(bar->IsEnabled(110));
 
@@ -891,7 +892,7 @@ TEST_F(MainWindow, PopupsTakeTheirTextAndEndWithTheConnection) {
     ASSERT_NE(bar->FindItem(96), nullptr);
     EXPECT_EQ(bar->FindItem(96)->GetItemLabel(), "x?Ctrl+Q");
     EXPECT_EQ(bar->FindItem(96)->GetAccel(), nullptr);
-    wxMenu* menu = bar->GetMenu((size_t)bar->FindMenu("&Popups"));
+    wxMenu* menu = bar->GetMenu((size_t)bar->FindMenu(popup_menu::title));
     EXPECT_EQ(menu->FindItemByPosition(0)->GetId(), 96) << "the newest at the top";
 
     // The menu's items: a pop-up's opens it and takes the check mark; the reset puts it back.

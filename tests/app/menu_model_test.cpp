@@ -5,6 +5,7 @@
 #include "build_settings.h"
 #include "config/menu_ids.h"
 
+#include <cctype>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -322,3 +323,62 @@ TEST(MenuModel, FontColorItemsStoreTheirSchemeAndNameItInTheNotice) {
 }
 
 } // namespace
+
+namespace {
+
+// The letter after a single '&' (GTK matches it in either case), or 0 when there is none.
+char mnemonic_of(const char* label) {
+    for (const char* p = label; *p; p++) {
+        if (*p != '&')
+            continue;
+        if (p[1] == '&') {
+            p++;
+            continue;
+        }
+        return (char)tolower((unsigned char)p[1]);
+    }
+    return 0;
+}
+
+// Records the labels of one menu level by mnemonic; a second label with the same letter fails.
+void expect_distinct_mnemonics(const std::vector<const char*>& labels, const std::string& where) {
+    std::string seen_letters;
+    std::vector<std::string> owners;
+    for (const char* label : labels) {
+        const char letter = mnemonic_of(label);
+        if (!letter)
+            continue;
+        const size_t at = seen_letters.find(letter);
+        EXPECT_EQ(at, std::string::npos)
+            << where << ": \"" << label << "\" and \""
+            << (at == std::string::npos ? "" : owners[at]) << "\" share the mnemonic " << letter;
+        seen_letters += letter;
+        owners.push_back(label);
+    }
+}
+
+void expect_distinct_mnemonics(const std::vector<menu_item_spec>& items, const std::string& where) {
+    std::vector<const char*> labels;
+    for (const menu_item_spec& m : items) {
+        labels.push_back(m.label);
+        if (m.kind == menu_kind::submenu)
+            expect_distinct_mnemonics(m.items, where + "/" + m.label);
+    }
+    expect_distinct_mnemonics(labels, where);
+}
+
+} // namespace
+
+// Two entries of one menu (or two menus of the bar) with one letter make GTK cycle between them
+// instead of choosing: every other Alt+P opened the pop-ups' menu instead of the preferences.
+TEST(MenuModel, NoTwoEntriesOfOneMenuShareAMnemonic) {
+    EXPECT_EQ(mnemonic_of("P&opups"), 'o');
+    EXPECT_EQ(mnemonic_of("Save && &Quit"), 'q');
+    EXPECT_EQ(mnemonic_of("Layout"), 0);
+    std::vector<const char*> titles;
+    for (const menu_spec& menu : main_menu_tree()) {
+        titles.push_back(menu.title);
+        expect_distinct_mnemonics(menu.items, menu.title);
+    }
+    expect_distinct_mnemonics(titles, "the menu bar");
+}

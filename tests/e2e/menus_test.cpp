@@ -38,6 +38,10 @@ std::vector<std::string> button_colors_walk(int position) {
     return walk;
 }
 
+// Where the hint buttons' flag stands in the layout report: after "kxlstatus ", the sound flag,
+// the command separator and the direction buttons.
+constexpr size_t hint_flag_at = sizeof "kxlstatus " - 1 + 3;
+
 class Menus : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -331,3 +335,25 @@ TEST_F(Menus, WebLinkStartsTheBrowserWithItsAddress) {
 }
 
 } // namespace
+
+// Alt+P opens the preferences every time, since no other menu of the bar shares its letter (the
+// toolkit cycles between menus that do), and H there chooses "Hint Buttons": twice in a row
+// switches the hint column off and on again, each time told to the server in the layout report.
+TEST_F(Menus, AltPAndHTwiceSwitchTheHintButtonsOffAndOn) {
+    ASSERT_TRUE(play());
+    const auto last_hint_flag = [&] {
+        char flag = 0;
+        for (const std::string& line : lines_of(test_support::read_file(record)))
+            if (line.rfind("kxlstatus ", 0) == 0 && line.size() > hint_flag_at)
+                flag = line[hint_flag_at];
+        return flag;
+    };
+    ASSERT_TRUE(wait_until([&] { return last_hint_flag() == '1'; }, line_timeout_ms))
+        << test_support::read_file(record);
+    for (char expected : {'0', '1'}) {
+        ASSERT_TRUE(keys->choose_by_mnemonics("p", "h"));
+        EXPECT_TRUE(wait_until([&] { return last_hint_flag() == expected; }, line_timeout_ms))
+            << "after Alt+P, H the hint buttons' flag is not " << expected << "\n"
+            << test_support::read_file(record);
+    }
+}

@@ -159,6 +159,13 @@ bool x_keyboard::choose_menu_item(const std::string& mnemonic,
     return key("Return");
 }
 
+bool x_keyboard::choose_by_mnemonics(const std::string& menu, const std::string& item) {
+    if (!park_pointer() || !focus() || !key("alt+" + menu))
+        return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(menu_key_pause_ms));
+    return key(item);
+}
+
 bool answer_dialog(const xvfb_server& x, kestrel_run& k, const std::string& title, int position,
                    int timeout_ms) {
     window_info dialog = k.wait_for_window(title, timeout_ms);

@@ -73,6 +73,9 @@ class x_keyboard {
     // Opens a menu of the window's menu bar by its mnemonic letter, walks with the given keys
     // (xdotool key names such as "Down", "Right") and chooses the item reached with Return.
     bool choose_menu_item(const std::string& mnemonic, const std::vector<std::string>& walk);
+    // Opens a menu by its mnemonic letter and chooses an item by its own, as a player who knows
+    // the keys does.
+    bool choose_by_mnemonics(const std::string& menu, const std::string& item);
 
   private:
     bool xdotool(const std::vector<std::string>& args);
