@@ -2,6 +2,7 @@
 // pop-up, the placeholder while there are none, and the reset command.
 #pragma once
 
+#include "app/menu_model.h"
 #include "panels/popups/popup_model.h"
 
 #include <string>
@@ -12,7 +13,8 @@ class vorn_popup_manager;
 
 class popup_menu : public popup_menu_ops {
   public:
-    static constexpr const char* title = "P&opups";
+    // The menu bar finds the menu by the title the menu tree gives it.
+    static constexpr const char* title = popups_menu_title;
 
     explicit popup_menu(wxFrame& frame) : frame(frame) {}
 

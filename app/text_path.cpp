@@ -8,9 +8,6 @@
 
 #include <wx/utils.h>
 
-// A chunk only marks the panes its text reached; the tick repaints each of them once after
-// reading the socket (flush_received_text), however many chunks came.
-
 void text_path::begin_client_message() {
     if (vorn_main_window* main = parts.main_text_window) {
         main->follow_if_held();

@@ -40,7 +40,8 @@ class text_path : private decoder_sink {
     tag_sinks& sinks() { return tag_receivers; }
 
   private:
-    // decoder_sink
+    // decoder_sink. A chunk only marks the panes its text reached; the tick repaints each of them
+    // once after reading the socket (flush_received_text), however many chunks came.
     void begin_chunk() override {}
     void end_chunk() override {}
     void text_run(const char* bytes, int length) override { routing.text_run(bytes, length); }

@@ -88,9 +88,10 @@ def main():
             time.sleep(0.2)
             if client.poll() is not None:
                 sys.exit(f"session_shot: the client ended with {client.returncode}")
-            title = subprocess.run(["xdotool", "search", "--name", "^Mire Vale - Player Tester$"],
-                                   env=env, capture_output=True, text=True).stdout
-            if not title.strip():
+            # Nothing is compared until the character plays (the title names it).
+            windows = subprocess.run(["xdotool", "search", "--name", "^Mire Vale - Player Tester$"],
+                                     env=env, capture_output=True, text=True).stdout
+            if not windows.strip():
                 continue
             pixels = grab(display)
             if pixels != last:

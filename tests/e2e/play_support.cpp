@@ -145,9 +145,13 @@ bool x_keyboard::park_pointer() {
     return xdotool({"mousemove", "1279", "1023"});
 }
 
+bool x_keyboard::open_menu(const std::string& mnemonic) {
+    return park_pointer() && focus() && key("alt+" + mnemonic);
+}
+
 bool x_keyboard::choose_menu_item(const std::string& mnemonic,
                                   const std::vector<std::string>& walk) {
-    if (!park_pointer() || !focus() || !key("alt+" + mnemonic))
+    if (!open_menu(mnemonic))
         return false;
     // Each key waits for the menu the one before opened.
     for (const std::string& k : walk) {
@@ -160,7 +164,7 @@ bool x_keyboard::choose_menu_item(const std::string& mnemonic,
 }
 
 bool x_keyboard::choose_by_mnemonics(const std::string& menu, const std::string& item) {
-    if (!park_pointer() || !focus() || !key("alt+" + menu))
+    if (!open_menu(menu))
         return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(menu_key_pause_ms));
     return key(item);

@@ -79,6 +79,8 @@ class x_keyboard {
 
   private:
     bool xdotool(const std::vector<std::string>& args);
+    // The pointer parked, the window focused and Alt with the menu's letter pressed.
+    bool open_menu(const std::string& mnemonic);
     std::vector<std::string> env;
     std::string window;
 };
