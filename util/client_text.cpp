@@ -1,4 +1,5 @@
-// UTF-8 to the client's 8-bit text: a forgiving decoder that never fails on malformed input.
+// UTF-8 to the client's 8-bit text (a forgiving decoder that never fails on malformed input), and
+// the 8-bit text back to UTF-8.
 #include "util/client_text.h"
 
 #include "util/fixed_string.h"
@@ -74,4 +75,27 @@ void utf8_to_client_text(const char* utf8, size_t n, std::string& out) {
         out.push_back(c);
         return true;
     });
+}
+
+void append_latin1_as_utf8(const char* text, size_t n, std::string& out) {
+    if (!text)
+        return;
+    for (size_t i = 0; i < n && text[i]; i++) {
+        const unsigned char b = (unsigned char)text[i];
+        if (b < 32 || (b >= 127 && b < 160)) {
+            out.push_back(' ');
+        } else if (b < 128) {
+            out.push_back((char)b);
+        } else {
+            out.push_back((char)(0xC0 | (b >> 6)));
+            out.push_back((char)(0x80 | (b & 0x3F)));
+        }
+    }
+}
+
+std::string latin1_to_utf8(const std::string& text) {
+    std::string out;
+    out.reserve(text.size());
+    append_latin1_as_utf8(text.data(), text.size(), out);
+    return out;
 }

@@ -1,4 +1,5 @@
-// Conversion of UTF-8 text (from the toolkit) into the client's 8-bit text.
+// Conversion between UTF-8 text (the toolkit's, the speech service's) and the client's 8-bit
+// text.
 #pragma once
 
 #include <cstddef>
@@ -14,3 +15,9 @@ struct fixed_string;
 // capacity.
 void utf8_to_client_text(const char* utf8, size_t n, fixed_string& out);
 void utf8_to_client_text(const char* utf8, size_t n, std::string& out);
+
+// Appends the 8-bit (Latin-1) text (n bytes; a NUL ends it early) to out as UTF-8, for whatever
+// reads words rather than pixels. Control characters (below 32, 127, and 128-159) become a space
+// each, so a server's stray escape never reaches a voice as a byte it cannot say.
+void append_latin1_as_utf8(const char* text, size_t n, std::string& out);
+std::string latin1_to_utf8(const std::string& text);

@@ -7,7 +7,6 @@
 
 namespace {
 
-constexpr int dawn_start = 360, day_start = 435, dusk_start = 1125, night_start = 1200;
 constexpr int dawn_glow_start = 330, dawn_glow_end = 480;
 constexpr int dusk_glow_start = 1050, dusk_glow_end = 1230;
 // Where the sun and moon stand at minute 0, in 1440ths of the window's width.
@@ -55,6 +54,7 @@ sky_model::sky_model(random_generator& random)
 }
 
 void sky_model::set_sky(bool outdoors, bool visible, bool overcast, int terrain, int minute) {
+    state_set = true;
     is_outdoors = outdoors;
     is_visible = visible;
     is_overcast = overcast;
@@ -85,13 +85,13 @@ void sky_model::render(vorn_bitmap& b) const {
     const int m = current_minute;
 
     int r = 0, g = 0, bl = 0, k = p;
-    if (m >= day_start && m < dusk_start) {
+    if (m >= day_minute && m < dusk_minute) {
         bl = p;
         r = p / 3;
         g = 2 * p / 3;
         k = 0;
-    } else if ((m >= dawn_start && m < day_start) || (m >= dusk_start && m < night_start)) {
-        const int d = m < day_start ? m - dawn_start : night_start - m;
+    } else if ((m >= dawn_minute && m < day_minute) || (m >= dusk_minute && m < night_minute)) {
+        const int d = m < day_minute ? m - dawn_minute : night_minute - m;
         bl = d * p / 75;
         r = bl / 3;
         g = 2 * bl / 3;

@@ -11,6 +11,9 @@ class sky_model {
   public:
     static constexpr int star_count = 200;
     static constexpr int minutes_per_day = 1440;
+    // Where the parts of the game's day begin: night runs from night_minute to dawn_minute.
+    static constexpr int dawn_minute = 360, day_minute = 435, dusk_minute = 1125,
+                         night_minute = 1200;
 
     struct star {
         float x = 0, y = 0; // 0 .. 1: the sky is twice the window in both directions
@@ -29,6 +32,8 @@ class sky_model {
     void render(vorn_bitmap& target) const;
 
     const char* tool_tip() const { return tip; }
+    // True once a state has been set (the view starts with no report of the sky).
+    bool has_state() const { return state_set; }
     bool outdoors() const { return is_outdoors; }
     bool sky_visible() const { return is_visible; }
     bool overcast() const { return is_overcast; }
@@ -41,6 +46,7 @@ class sky_model {
 
   private:
     bool is_outdoors = false, is_visible = false, is_overcast = false;
+    bool state_set = false;
     int terrain_number = 0;
     int current_minute = 0;
     const char* tip;

@@ -119,6 +119,7 @@ status_display_model::status_display_model(const panel_host& host, const glyph_t
 
 void status_display_model::reset() {
     vitals = {-1, 1, -1, 1, -1, 1};
+    have_vitals = false;
     percent = -1;
     name = "(no enemy)";
     experience_values.fill(0);
@@ -144,6 +145,7 @@ void status_display_model::set_vitals(const char* data) {
     }
     const bool changed = read != vitals;
     vitals = read;
+    have_vitals = true;
     if (changed)
         request_repaint();
 }

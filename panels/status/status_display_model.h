@@ -77,6 +77,8 @@ class status_display_model : public status_tag_sink {
     int mana_max() const { return vitals[3]; }
     int move() const { return vitals[4]; }
     int move_max() const { return vitals[5]; }
+    // True once a complete "hp" set has arrived since the last reset.
+    bool vitals_received() const { return have_vitals; }
     const std::array<int, experience_slots>& experience() const { return experience_values; }
     int enemy_percent() const { return percent; }
     const std::string& enemy_name() const { return name; }
@@ -97,6 +99,7 @@ class status_display_model : public status_tag_sink {
     const glyph_table& font;
     // hp, hp max, mana, mana max, move, move max.
     std::array<int, 6> vitals{};
+    bool have_vitals = false;
     std::array<int, experience_slots> experience_values{};
     std::string name;
     int percent = -1;

@@ -199,3 +199,24 @@ TEST(ClientText, LengthLimitsAndNull) {
     EXPECT_EQ(fixed.length, 5999);
     EXPECT_EQ(as_bytes(fixed), grown.substr(0, 5999));
 }
+
+TEST(ClientText, Latin1BecomesUtf8) {
+    struct row {
+        std::string latin1;
+        std::string expected;
+    };
+    const row rows[] = {
+        {"Temple Square", "Temple Square"},
+        {"caf\xE9 \xFF\xA0", "caf\xC3\xA9 \xC3\xBF\xC2\xA0"}, // two-byte forms, no-break space
+        {"a\x1b[31mb\tc\r\n", "a [31mb c  "},                 // controls are spaces
+        {"\x7f\x80\x9f", "   "},                              // DEL and the C1 controls too
+        {std::string("ab\0cd", 5), "ab"},                     // a NUL ends the text
+    };
+    for (const row& r : rows)
+        EXPECT_EQ(latin1_to_utf8(r.latin1), r.expected) << r.latin1;
+
+    std::string out = "kept ";
+    append_latin1_as_utf8("abc", 2, out);
+    append_latin1_as_utf8(nullptr, 4, out);
+    EXPECT_EQ(out, "kept ab");
+}
