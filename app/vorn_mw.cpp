@@ -10,6 +10,7 @@
 #include "config/menu_ids.h"
 #include "hud/pictures.h"
 #include "hud/themes.h"
+#include "hud/vorn_accessible.h"
 #include "panels/channels/vorn_channel_window.h"
 #include "panels/popups/vorn_popups.h"
 #include "text/color_schemes.h"
@@ -120,6 +121,8 @@ void vorn_mw::main_tick() {
     run_animations(main_tick_ms);
     if (panels.main_text_window)
         panels.main_text_window->partial_line_tick();
+    // What the panes took this tick reaches a screen reader as one event per pane.
+    accessible_tick();
 
     session_part.send_layout_report_if_due();
     text_part.show_queued_messages();

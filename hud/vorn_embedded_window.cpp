@@ -1,6 +1,7 @@
 // vorn_embedded_window: back buffer, paint cycle, the animation list and the flash.
 #include "hud/vorn_embedded_window.h"
 
+#include "hud/vorn_accessible.h"
 #include "util/debug_log.h"
 
 #include <wx/dcclient.h>
@@ -29,9 +30,12 @@ wxBEGIN_EVENT_TABLE(vorn_embedded_window, wxWindow) EVT_PAINT(vorn_embedded_wind
                                                        const wxPoint& pos, const wxSize& size,
                                                        long style)
     : wxWindow(parent, id, pos, size, style, name), host(host),
-      buffer(at_least_one(size.GetWidth()), at_least_one(size.GetHeight())) {}
+      buffer(at_least_one(size.GetWidth()), at_least_one(size.GetHeight())) {
+    accessible_attach(this, this);
+}
 
 vorn_embedded_window::~vorn_embedded_window() {
+    accessible_detach(this);
     stop_animation(this);
     if (walk_current == this)
         walk_current = nullptr;

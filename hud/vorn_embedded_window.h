@@ -2,13 +2,17 @@
 // animation list and flash); vorn_transparent_window: the rectangle of a block of buttons.
 #pragma once
 
+#include "hud/accessible_peer.h"
 #include "hud/vorn_bitmap.h"
 #include "hud/window_host.h"
 #include "hud/wx_bitmap_blit.h"
 
+#include <string>
 #include <wx/window.h>
 
-class vorn_embedded_window : public wxWindow, public panel_hooks {
+// Every custom-drawn window is its own accessible_peer: by default an unnamed panel; the panels,
+// panes and buttons say what they are.
+class vorn_embedded_window : public wxWindow, public panel_hooks, public accessible_peer {
   public:
     // A flash blinks for this many steps of flash_default_period_ms.
     static constexpr int flash_start_steps = 16;
@@ -50,6 +54,11 @@ class vorn_embedded_window : public wxWindow, public panel_hooks {
     // stays here.
     bool return_focus();
 
+    // The name the accessibility bus reads for this window, UTF-8 (windows that know better
+    // override accessible_name).
+    void set_accessible_label(std::string label) { accessible_label = std::move(label); }
+    std::string accessible_name() const override { return accessible_label; }
+
     const vorn_bitmap& back_buffer() const { return buffer; }
     int get_flash_steps() const { return flash_steps; }
     bool is_animating() const;
@@ -73,6 +82,7 @@ class vorn_embedded_window : public wxWindow, public panel_hooks {
     }
     int flash_last_step = 0;
     int flash_steps = 0;
+    std::string accessible_label;
 
   private:
     friend void start_animation(vorn_embedded_window* window);

@@ -14,6 +14,9 @@ packages=(
   openssl vorbis-tools sox gzip libasound2-plugins procps
   # HTTP peers: a real server and the reference client of the download tests and benchmark
   nginx-light curl
+  # the accessible objects (the toolkit's own accessibility types) and the screen-reader test: a
+  # private session bus, the accessibility bus and the AT-SPI client library for Python
+  libgtk-3-dev dbus-daemon at-spi2-core python3-pyatspi gir1.2-atspi-2.0
   # checking the saved HTML log
   libxml2-utils
   # the install check: desktop entry, metadata, manual page and the Debian package

@@ -40,6 +40,14 @@ class vorn_ansi_display : public vorn_embedded_window, public text_owner {
                       const wxPoint& pos = wxDefaultPosition, const wxSize& size = wxSize(20, 20));
     ~vorn_ansi_display() override;
 
+    // The pane's name on the accessibility bus (UTF-8): its text control reads as a terminal of
+    // that name, the pane around it as a filler.
+    void set_pane_label(const std::string& label) {
+        set_accessible_label(label);
+        text.set_accessible_label(label);
+    }
+    accessible_role accessible_kind() const override { return accessible_role::filler; }
+
     ansi_display_core& core() { return display_core; }
     const ansi_display_core& core() const { return display_core; }
     vorn_textctrl& text_control() { return text; }

@@ -20,7 +20,9 @@ void place(wxWindow* window, int x, int y, int width, int height) {
 
 vorn_main_window::vorn_main_window(wxWindow* parent, panel_host* host, wxWindowID id,
                                    const wxString& name, const wxPoint& pos, const wxSize& size)
-    : vorn_ansi_display(parent, host, id, name, pos, size) {}
+    : vorn_ansi_display(parent, host, id, name, pos, size) {
+    set_pane_label("Game text");
+}
 
 void vorn_main_window::set_automap_overlay(wxWindow* map, int margin) {
     automap = map;

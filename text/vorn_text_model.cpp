@@ -481,6 +481,7 @@ void vorn_text_model::calc_break_position(vorn_textctrl_line* l) {
 
 void vorn_text_model::rewrap_all() {
     rewraps++;
+    layout_changes++;
     clear_selection();
     std::lock_guard<std::recursive_mutex> hold(lock);
     last_line = 0;
@@ -492,6 +493,7 @@ void vorn_text_model::rewrap_all() {
 }
 
 void vorn_text_model::clear_text() {
+    layout_changes++;
     clear_selection();
     std::lock_guard<std::recursive_mutex> hold(lock);
     last_line = 0;

@@ -78,6 +78,8 @@ class vorn_text_model {
     void rewrap_all();
     // How many times rewrap_all ran, for figures and for checking that nothing rewraps in vain.
     long rewrap_count() const { return rewraps; }
+    // Changes whenever lines already made may have changed: every rewrap and every clear.
+    uint64_t layout_generation() const { return layout_changes; }
 
     // --- measuring ---
     // char_width from the glyph widths (0 for bytes without a glyph), line_height from the glyph
@@ -193,6 +195,7 @@ class vorn_text_model {
         bool compact = false;
     } font_in_use;
     long rewraps = 0;
+    uint64_t layout_changes = 0;
     int width_px = initial_width;
     int height_px = initial_height;
     int laid_out = -1;

@@ -24,6 +24,16 @@ wxBEGIN_EVENT_TABLE(vorn_textctrl, vorn_embedded_window)
     text.repaint_request = [this] { request_repaint(); };
 }
 
+int vorn_textctrl::accessible_line_count() const {
+    return text.current_line() + 1;
+}
+
+void vorn_textctrl::accessible_line(int n, std::string* out, bool* hard_end) const {
+    const vorn_textctrl_line* l = text.line(n);
+    *hard_end = l && l->hard_end;
+    text.line_text(n, out);
+}
+
 void vorn_textctrl::set_font(vorn_font* new_font, bool compact_mode) {
     font = new_font;
     if (font)

@@ -11,7 +11,7 @@
 
 class vorn_font;
 
-class vorn_textctrl : public vorn_embedded_window {
+class vorn_textctrl : public vorn_embedded_window, private accessible_text_lines {
   public:
     // Auto-scroll and color flashes step every tick: the period is below the 20 ms timer.
     static constexpr int step_period_ms = 15;
@@ -50,7 +50,15 @@ class vorn_textctrl : public vorn_embedded_window {
     bool ignoring_until_button_up() const { return ignore_until_button_up != 0; }
     const color_flash_list& flash_list() const { return flashes; }
 
+    // On the accessibility bus: a read-only terminal whose text is the scrollback's lines.
+    accessible_role accessible_kind() const override { return accessible_role::text_pane; }
+    const accessible_text_lines* accessible_text() const override { return this; }
+
   private:
+    int accessible_line_count() const override;
+    void accessible_line(int n, std::string* out, bool* hard_end) const override;
+    uint64_t accessible_generation() const override { return text.layout_generation(); }
+
     const glyph_table& glyphs() const;
     void start_autoscroll();
     void on_capture_lost(wxMouseCaptureLostEvent& event);

@@ -4,6 +4,7 @@
 #include "hud/fonts.h"
 #include "hud/themes.h"
 #include "hud/vorn_font.h"
+#include "panels/automap/automap_words.h"
 
 namespace {
 
@@ -18,6 +19,7 @@ vorn_automap_renderer::vorn_automap_renderer(wxWindow* parent, window_host* host
                                              automap_model& map, wxWindowID id,
                                              const wxString& name)
     : vorn_embedded_window(parent, host, id, name), map(map) {
+    set_accessible_label("Map");
     for (const auto& type : {wxEVT_MOTION, wxEVT_LEFT_DOWN, wxEVT_LEFT_UP, wxEVT_RIGHT_DOWN,
                              wxEVT_RIGHT_UP, wxEVT_MIDDLE_DOWN, wxEVT_MIDDLE_UP, wxEVT_ENTER_WINDOW,
                              wxEVT_LEAVE_WINDOW, wxEVT_LEFT_DCLICK})
@@ -49,6 +51,7 @@ vorn_automap_display::vorn_automap_display(wxWindow* parent, panel_host* host, w
     : vorn_embedded_window(parent, host, id, name),
       map(*host, glyphs_of(text_font), glyphs_of(panel_font)) {
     view = new vorn_automap_renderer(this, host, map, id, name + " renderer");
+    set_accessible_label("Map");
     map.repaint = [this] { view->request_repaint(); };
     map.repaint_display = [this] { request_repaint(); };
     Bind(wxEVT_SET_FOCUS, &vorn_automap_display::on_set_focus, this);
@@ -98,4 +101,8 @@ void vorn_automap_frame::on_close(wxCloseEvent& event) {
         close_request();
     else
         Hide();
+}
+
+std::string vorn_automap_renderer::accessible_description() const {
+    return room_words(map);
 }

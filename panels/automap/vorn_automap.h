@@ -19,6 +19,9 @@ class vorn_automap_renderer : public vorn_embedded_window {
     void on_resize(bool) override { request_repaint(); }
     void render(vorn_bitmap* target) override { map.render(*target); }
 
+    // The area, the exits and the combat state in words.
+    std::string accessible_description() const override;
+
     // A direction clicked on the compass, sent as if typed.
     std::function<void(const char* word)> send_command;
 
@@ -44,6 +47,8 @@ class vorn_automap_display : public vorn_embedded_window {
     void relayout();
 
     automap_model& model() { return map; }
+    // Around the map picture, which says what it shows.
+    accessible_role accessible_kind() const override { return accessible_role::filler; }
     vorn_automap_renderer* renderer() const { return view; }
 
   private:

@@ -5,11 +5,18 @@
 #include "config/panel_host.h"
 #include "hud/fonts.h"
 #include "hud/vorn_font.h"
+#include "util/client_text.h"
 
 #include <wx/app.h>
 #include <wx/weakref.h>
 
 namespace {
+
+// What a screen reader says for each button of the pad, in the pad's order.
+const char* const direction_words[direction_pad_model::count] = {
+    "Northwest", "North", "Northeast", "West", "Out",  "East",
+    "Southwest", "South", "Southeast", "Up",   "Down",
+};
 
 const glyph_table& font_of(vorn_font* font) {
     static const glyph_table no_glyphs;
@@ -77,6 +84,13 @@ bool vorn_image_button::Show(bool show) {
     return wxWindow::Show(show);
 }
 
+bool vorn_image_button::accessible_click() {
+    if (!state.enabled())
+        return false;
+    fire(); // may end with this button gone
+    return true;
+}
+
 void vorn_image_button::on_mouse(wxMouseEvent& event) {
     event.Skip();
     const image_button_state::outcome o = state.mouse(mouse_kind(event));
@@ -113,6 +127,13 @@ vorn_command_button::vorn_command_button(wxWindow* parent, window_host* host,
     });
 }
 
+std::string vorn_command_button::accessible_name() const {
+    if (!accessible_label.empty())
+        return accessible_label;
+    // A button the server left without a label still has a name to find it by.
+    return m.get_label().empty() ? "Unused button" : latin1_to_utf8(m.get_label());
+}
+
 const vorn_bitmap& vorn_command_button::current_face() {
     return m.face(back_buffer().width(), back_buffer().height());
 }
@@ -125,6 +146,13 @@ vorn_fkey_button::vorn_fkey_button(wxWindow* parent, window_host* host, fkey_but
         if (click)
             click();
     });
+}
+
+std::string vorn_fkey_button::accessible_name() const {
+    std::string name = "F" + std::to_string(m.number());
+    if (!m.get_caption().empty())
+        name += ": " + latin1_to_utf8(m.get_caption());
+    return name;
 }
 
 const vorn_bitmap& vorn_fkey_button::current_face() {
@@ -161,6 +189,7 @@ vorn_direction_buttons::vorn_direction_buttons(wxWindow* parent, window_host* ho
                 finish_click(b);
             });
         buttons[(size_t)i]->click_sound = tick_of(model);
+        buttons[(size_t)i]->set_accessible_label(direction_words[i]);
         buttons[(size_t)i]->Hide();
     }
     model.pad.setup_directions();

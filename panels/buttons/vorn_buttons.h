@@ -28,6 +28,11 @@ class vorn_image_button : public vorn_embedded_window {
     // Sounds the click of every fired click (set by the group).
     std::function<void()> click_sound;
 
+    // On the accessibility bus: a push button whose "click" fires it as a mouse click does.
+    accessible_role accessible_kind() const override { return accessible_role::push_button; }
+    bool accessible_enabled() const override { return state.enabled(); }
+    bool accessible_click() override;
+
   protected:
     // The face for the current state, built for the window's size.
     virtual const vorn_bitmap& current_face() = 0;
@@ -47,6 +52,9 @@ class vorn_command_button : public vorn_image_button {
                         std::function<void()> click);
     command_button_model& model() { return m; }
 
+    // The label set with set_accessible_label (the direction pad's words), else the face's.
+    std::string accessible_name() const override;
+
   protected:
     const vorn_bitmap& current_face() override;
 
@@ -59,6 +67,9 @@ class vorn_fkey_button : public vorn_image_button {
     vorn_fkey_button(wxWindow* parent, window_host* host, fkey_button_model& model,
                      std::function<void()> click);
     fkey_button_model& model() { return m; }
+
+    // The key and its caption, "F1: caption".
+    std::string accessible_name() const override;
 
   protected:
     const vorn_bitmap& current_face() override;

@@ -5,6 +5,7 @@
 #include "hud/fonts.h"
 #include "hud/vorn_font.h"
 #include "panels/buttons/vorn_buttons.h"
+#include "util/client_text.h"
 
 #include <algorithm>
 
@@ -35,6 +36,14 @@ vorn_channel_paging_button::vorn_channel_paging_button(wxWindow* parent, window_
     });
 }
 
+bool vorn_channel_paging_button::accessible_click() {
+    const std::function<void()> run = press;
+    if (!run)
+        return false;
+    run();
+    return true;
+}
+
 void vorn_channel_paging_button::set_page(int p) {
     if (p != page) {
         page = p;
@@ -47,15 +56,28 @@ void vorn_channel_paging_button::set_page(int p) {
 vorn_channel_tab::vorn_channel_tab(wxWindow* parent, window_host* host, const std::string& label,
                                    std::function<void()> select, std::function<void()> move_page)
     : vorn_embedded_window(parent, host, wxID_ANY, "image button"), label(label),
+      select(std::move(select)),
       pager(new vorn_channel_paging_button(this, host, std::move(move_page))) {
-    Bind(wxEVT_LEFT_DOWN, [select](wxMouseEvent&) {
-        if (select)
-            select();
-    });
-    Bind(wxEVT_LEFT_DCLICK, [select](wxMouseEvent&) {
-        if (select)
-            select();
-    });
+    pager->set_accessible_label("Move " + accessible_name() + " to the other page");
+    Bind(wxEVT_LEFT_DOWN, [this](wxMouseEvent&) { accessible_click(); });
+    Bind(wxEVT_LEFT_DCLICK, [this](wxMouseEvent&) { accessible_click(); });
+}
+
+std::string vorn_channel_tab::accessible_name() const {
+    return latin1_to_utf8(label);
+}
+
+std::string vorn_channel_tab::accessible_description() const {
+    return state == 1 ? "new messages" : "";
+}
+
+bool vorn_channel_tab::accessible_click() {
+    // Selecting may replace the windows; nothing of this one is touched afterwards.
+    const std::function<void()> run = select;
+    if (!run)
+        return false;
+    run();
+    return true;
 }
 
 void vorn_channel_tab::on_resize(bool) {
@@ -117,6 +139,7 @@ class vorn_channel_window::pane : public channel_pane {
         : tab(new vorn_channel_tab(window.parent, window.host, name, std::move(select),
                                    std::move(move_page))),
           display(new vorn_channel_display(window.parent, window.host, server_text(name))) {
+        display->set_pane_label(latin1_to_utf8(name));
         tab->Hide();
         display->Hide();
         tab->SetToolTip(tip);
@@ -181,6 +204,7 @@ vorn_channel_window::vorn_channel_window(wxWindow* parent, panel_host* host)
     placeholder_pane->display->add_text(
         " \n(Tabbed channel window - messages from other players will appear here.)\n");
     pager = new vorn_channel_paging_button(parent, host, [this] { channels.switch_page(); });
+    pager->set_accessible_label("Other page of channels");
     pager->Hide();
     // Nothing shows until the main window shows the window.
     shown = 0;

@@ -20,6 +20,9 @@ class vorn_channel_paging_button : public vorn_embedded_window {
     void render(vorn_bitmap* target) override { draw_page_button(*target, page); }
     void set_page(int p);
 
+    accessible_role accessible_kind() const override { return accessible_role::push_button; }
+    bool accessible_click() override;
+
   private:
     std::function<void()> press;
     int page = 0;
@@ -35,8 +38,15 @@ class vorn_channel_tab : public vorn_embedded_window {
     void set_state(int s);
     vorn_channel_paging_button* page_button() const { return pager; }
 
+    accessible_role accessible_kind() const override { return accessible_role::page_tab; }
+    std::string accessible_name() const override;
+    std::string accessible_description() const override;
+    bool accessible_selected() const override { return state == 0; }
+    bool accessible_click() override;
+
   private:
     std::string label;
+    std::function<void()> select;
     int state = 2;
     vorn_channel_paging_button* pager;
 };

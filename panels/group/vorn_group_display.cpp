@@ -6,6 +6,7 @@
 #include "hud/fonts.h"
 #include "hud/themes.h"
 #include "hud/vorn_font.h"
+#include "panels/group/group_words.h"
 
 namespace {
 
@@ -21,6 +22,7 @@ const glyph_table& group_font() {
 vorn_group_display::vorn_group_display(wxWindow* parent, panel_host* host, wxWindowID id,
                                        const wxString& name)
     : vorn_embedded_window(parent, host, id, name), group(*host, group_font()) {
+    set_accessible_label("Group");
     group.view.repaint = [this] { request_repaint(); };
     group.view.show = [this](bool shown) { Show(shown); };
     group.view.geometry = [this] {
@@ -58,4 +60,8 @@ void vorn_group_display::on_mouse(wxMouseEvent& event) {
 void vorn_group_display::on_set_focus(wxFocusEvent& event) {
     if (!return_focus())
         event.Skip();
+}
+
+std::string vorn_group_display::accessible_description() const {
+    return group_words(group);
 }

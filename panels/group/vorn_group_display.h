@@ -24,6 +24,8 @@ class vorn_group_display : public vorn_embedded_window {
     void apply_themes() override { request_repaint(); }
 
     group_model& model() { return group; }
+    // Each member with health, mana and movement in percent.
+    std::string accessible_description() const override;
 
   private:
     void on_mouse(wxMouseEvent& event);

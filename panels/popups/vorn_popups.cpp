@@ -5,6 +5,7 @@
 #include "hud/fonts.h"
 #include "hud/vorn_font.h"
 #include "text/vorn_ansi_display.h"
+#include "util/client_text.h"
 #include "util/debug_log.h"
 
 #include <algorithm>
@@ -43,6 +44,7 @@ vorn_popup_window::vorn_popup_window(wxWindow* parent, panel_host* host, const w
       pane(new vorn_ansi_display(this, host, wxID_ANY, title)), actions(actions) {
     SetName(wxString("popup window ") + title);
     pane->SetName(wxString("popup window ") + title + " display");
+    pane->set_pane_label(title.utf8_string());
     pane->set_display_font(text_font);
     Bind(wxEVT_SIZE, &vorn_popup_window::on_size, this);
     Bind(wxEVT_CLOSE_WINDOW, &vorn_popup_window::on_close, this);
@@ -157,6 +159,10 @@ void vorn_popup_button::set_image_state(int state) {
         face.state.image_state = state;
         request_repaint();
     }
+}
+
+std::string vorn_popup_button::accessible_name() const {
+    return name().empty() ? "Pop-up window" : latin1_to_utf8(name());
 }
 
 void vorn_popup_button::toggle_state() {

@@ -85,6 +85,7 @@ class vorn_popup_button : private popup_button_face, public vorn_image_button {
     const std::string& name() const { return face.get_label(); }
     command_button_model& model() { return face; }
     int menu_item() const { return menu_id; }
+    std::string accessible_name() const override;
 
   protected:
     const vorn_bitmap& current_face() override;

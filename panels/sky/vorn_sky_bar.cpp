@@ -1,8 +1,11 @@
 #include "panels/sky/vorn_sky_bar.h"
 
+#include "panels/sky/sky_words.h"
+
 vorn_sky_bar::vorn_sky_bar(wxWindow* parent, window_host* host, sky_model& sky, wxWindowID id,
                            const wxString& name)
     : vorn_embedded_window(parent, host, id, name), sky(sky) {
+    set_accessible_label("Sky");
     Bind(wxEVT_SET_FOCUS, &vorn_sky_bar::on_set_focus, this);
     sky.repaint_request = [this] {
         update_tool_tip();
@@ -26,4 +29,8 @@ void vorn_sky_bar::update_tool_tip() {
 void vorn_sky_bar::on_set_focus(wxFocusEvent& event) {
     if (!return_focus())
         event.Skip();
+}
+
+std::string vorn_sky_bar::accessible_description() const {
+    return sky_words(sky);
 }

@@ -16,6 +16,8 @@ class vorn_sky_bar : public vorn_embedded_window {
     void on_resize(bool) override { request_repaint(); }
     void render(vorn_bitmap* target) override { sky.render(*target); }
     sky_model& model() { return sky; }
+    // The time of day and the weather in words.
+    std::string accessible_description() const override;
 
   private:
     void on_set_focus(wxFocusEvent& event);

@@ -5,6 +5,7 @@
 #include "hud/pictures.h"
 #include "hud/vorn_font.h"
 #include "panels/sky/vorn_sky_bar.h"
+#include "panels/status/status_words.h"
 
 #include <wx/image.h>
 
@@ -57,6 +58,7 @@ void vorn_status_display_base::on_set_focus(wxFocusEvent& event) {
 vorn_status_display::vorn_status_display(wxWindow* parent, panel_host* host, wxWindowID id,
                                          const wxString& name)
     : vorn_status_display_base(parent, host, id, name), bars(*host, status_font()) {
+    set_accessible_label("Status");
     bars.view.repaint = [this] { request_repaint(); };
     bars.view.show = [this](bool shown) { Show(shown); };
     bind_mouse_events(this, &vorn_status_display::on_mouse);
@@ -76,6 +78,7 @@ void vorn_status_display::on_mouse(wxMouseEvent& event) {
 vorn_status_bar::vorn_status_bar(wxWindow* parent, panel_host* host, wxWindowID id,
                                  const wxString& name)
     : vorn_status_display_base(parent, host, id, name), bar(*host, status_font()) {
+    set_accessible_label("Status bar");
     for (int i = 0; i <= status_bar_model::condition_count; i++) {
         const builtin_picture which =
             i == 0 ? picture_padlock : (builtin_picture)condition_icon_picture(i - 1);
@@ -106,4 +109,12 @@ void vorn_status_bar::on_mouse(wxMouseEvent& event) {
     const status_bar_model::tool_tip_answer answer = bar.mouse(event.GetX(), event.LeftIsDown());
     if (!answer.keep)
         set_tool_tip(answer.text);
+}
+
+std::string vorn_status_display::accessible_description() const {
+    return status_display_words(bars);
+}
+
+std::string vorn_status_bar::accessible_description() const {
+    return status_bar_words(bar);
 }

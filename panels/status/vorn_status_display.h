@@ -41,6 +41,8 @@ class vorn_status_display : public vorn_status_display_base {
     void apply_themes() override { request_repaint(); }
 
     status_display_model& model() { return bars; }
+    // Health, mana, movement, the enemy and experience in words.
+    std::string accessible_description() const override;
 
   private:
     void on_mouse(wxMouseEvent& event);
@@ -58,6 +60,8 @@ class vorn_status_bar : public vorn_status_display_base {
     void apply_fonts() override { on_resize(false); }
 
     status_bar_model& model() { return bar; }
+    // Conditions, ping and the game time in words.
+    std::string accessible_description() const override;
     vorn_sky_bar* sky_view() const { return sky; }
     void add_ping_sample(long ms) { bar.add_ping_sample(ms); }
 

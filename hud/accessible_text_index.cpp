@@ -1,0 +1,83 @@
+// accessible_text_index: offsets of display lines for the accessibility bus.
+#include "hud/accessible_text_index.h"
+
+#include <algorithm>
+
+namespace {
+
+int64_t measured_line(const accessible_text_lines& lines, int n, std::string* scratch) {
+    scratch->clear();
+    bool hard_end = false;
+    lines.accessible_line(n, scratch, &hard_end);
+    return (int64_t)scratch->size() + (hard_end ? 1 : 0);
+}
+
+} // namespace
+
+void accessible_text_index::update(const accessible_text_lines& lines) {
+    const int count = lines.accessible_line_count();
+    const uint64_t now = lines.accessible_generation();
+    // Fewer lines than already indexed also means the text was replaced.
+    if (!built || now != generation || count - 1 < (int)starts.size()) {
+        starts.clear();
+        last_start = 0;
+        last_length = 0;
+        generation = now;
+        built = true;
+    }
+    if (count <= 0) {
+        last_start = 0;
+        last_length = 0;
+        return;
+    }
+    // Lines that were the open last line at the previous update are complete now.
+    while ((int)starts.size() < count - 1) {
+        const int n = (int)starts.size();
+        starts.push_back(last_start);
+        last_start += measured_line(lines, n, &scratch);
+    }
+    last_length = measured_line(lines, count - 1, &scratch);
+}
+
+int accessible_text_index::line_of(int64_t offset) const {
+    if (offset >= last_start)
+        return (int)starts.size();
+    // The last complete line starting at or before offset.
+    const auto after = std::upper_bound(starts.begin(), starts.end(), offset);
+    return (int)(after - starts.begin()) - 1;
+}
+
+std::string accessible_text_index::text(const accessible_text_lines& lines, int64_t start,
+                                        int64_t end) const {
+    const int64_t total = char_count();
+    start = std::clamp<int64_t>(start, 0, total);
+    if (end < 0 || end > total)
+        end = total;
+    end = std::min(end, start + max_range_chars);
+    std::string out;
+    if (end <= start)
+        return out;
+    out.reserve((size_t)(end - start));
+    for (int n = line_of(start); n <= (int)starts.size() && line_start(n) < end; n++) {
+        scratch.clear();
+        bool hard_end = false;
+        lines.accessible_line(n, &scratch, &hard_end);
+        if (hard_end)
+            scratch.push_back('\n');
+        const int64_t first = line_start(n);
+        const int64_t from = std::max<int64_t>(start - first, 0);
+        const int64_t to = std::min<int64_t>(end - first, (int64_t)scratch.size());
+        for (int64_t i = from; i < to; i++) {
+            const unsigned char c = (unsigned char)scratch[(size_t)i];
+            out.push_back(c == '\n' || (c >= 0x20 && c < 0x7f) ? (char)c : ' ');
+        }
+    }
+    return out;
+}
+
+void accessible_text_index::line_bounds(int64_t offset, int64_t* start, int64_t* end) const {
+    offset = std::clamp<int64_t>(offset, 0, char_count());
+    const int n = line_of(offset);
+    *start = line_start(n);
+    *end = n < (int)starts.size() ? line_start(n + 1) : char_count();
+}

@@ -1,0 +1,508 @@
+// The accessible objects of the custom-drawn windows, as GTK 3 accessibles (ATK objects).
+//
+// Every window of ours is a toolkit container widget whose class answers with a plain container
+// accessible. Attaching a window marks its widget with its peer and takes over the class's
+// get_accessible once: a marked widget gets one of our types (a container accessible, so the
+// children of a pane stay reachable, with the name, description, states, text or action read from
+// the peer); every other widget of the class gets what the class gave before.
+#include "hud/vorn_accessible.h"
+
+#include "hud/accessible_peer.h"
+#include "hud/accessible_text_index.h"
+
+#include <algorithm>
+#include <cstring>
+#include <gtk/gtk-a11y.h>
+#include <gtk/gtk.h>
+#include <string>
+#include <vector>
+#include <wx/window.h>
+
+namespace {
+
+const char* const peer_key = "kestrel-accessible-peer";
+const char* const object_key = "kestrel-accessible-object";
+// Names, descriptions and states are compared with the peer's every this many ticks (100 ms);
+// text every tick.
+constexpr int property_poll_ticks = 5;
+
+struct object_state {
+    accessible_peer* peer = nullptr; // null once the window is gone
+    accessible_role role = accessible_role::panel;
+    std::string name;
+    std::string description;
+    bool enabled = true;
+    bool selected = false;
+    accessible_text_index index;
+    std::string text_out; // what the last text request returned
+    int64_t announced = 0;
+    uint64_t announced_generation = 0;
+};
+
+struct KestrelAccessible {
+    GtkContainerAccessible parent;
+    object_state* state;
+};
+struct KestrelAccessibleClass {
+    GtkContainerAccessibleClass parent_class;
+};
+
+std::vector<KestrelAccessible*> live_objects;
+int tick_count = 0;
+
+using get_accessible_fn = AtkObject* (*)(GtkWidget*);
+// The get_accessible each hooked widget class had before.
+std::vector<std::pair<GType, get_accessible_fn>> hooked_classes;
+
+gpointer base_parent_class = nullptr;
+
+object_state* state_of(gpointer object) {
+    return reinterpret_cast<KestrelAccessible*>(object)->state;
+}
+
+accessible_peer* live_peer(gpointer object) {
+    return state_of(object)->peer;
+}
+
+void refresh_text_index(object_state* state) {
+    if (state->peer)
+        if (const accessible_text_lines* lines = state->peer->accessible_text())
+            state->index.update(*lines);
+}
+
+// ------------------------------------------------------------------ the base type
+
+const gchar* base_get_name(AtkObject* object) {
+    object_state* state = state_of(object);
+    if (state->peer)
+        state->name = state->peer->accessible_name();
+    if (!state->name.empty())
+        return state->name.c_str();
+    return ATK_OBJECT_CLASS(base_parent_class)->get_name(object);
+}
+
+const gchar* base_get_description(AtkObject* object) {
+    object_state* state = state_of(object);
+    if (state->peer)
+        state->description = state->peer->accessible_description();
+    if (!state->description.empty())
+        return state->description.c_str();
+    return ATK_OBJECT_CLASS(base_parent_class)->get_description(object);
+}
+
+AtkStateSet* base_ref_state_set(AtkObject* object) {
+    AtkStateSet* set = ATK_OBJECT_CLASS(base_parent_class)->ref_state_set(object);
+    object_state* state = state_of(object);
+    accessible_peer* peer = state->peer;
+    if (!peer) {
+        atk_state_set_add_state(set, ATK_STATE_DEFUNCT);
+        return set;
+    }
+    // Panels hand the keyboard focus back to the input line at once: none takes it.
+    atk_state_set_remove_state(set, ATK_STATE_FOCUSABLE);
+    if (!peer->accessible_enabled()) {
+        atk_state_set_remove_state(set, ATK_STATE_ENABLED);
+        atk_state_set_remove_state(set, ATK_STATE_SENSITIVE);
+    }
+    switch (state->role) {
+    case accessible_role::page_tab:
+        atk_state_set_add_state(set, ATK_STATE_SELECTABLE);
+        if (peer->accessible_selected())
+            atk_state_set_add_state(set, ATK_STATE_SELECTED);
+        break;
+    case accessible_role::text_pane:
+        atk_state_set_add_state(set, ATK_STATE_MULTI_LINE);
+        atk_state_set_add_state(set, ATK_STATE_READ_ONLY);
+        atk_state_set_remove_state(set, ATK_STATE_EDITABLE);
+        break;
+    default:
+        break;
+    }
+    return set;
+}
+
+void base_init_instance(GTypeInstance* instance, gpointer) {
+    reinterpret_cast<KestrelAccessible*>(instance)->state = new object_state();
+}
+
+void base_finalize(GObject* object) {
+    KestrelAccessible* self = reinterpret_cast<KestrelAccessible*>(object);
+    live_objects.erase(std::remove(live_objects.begin(), live_objects.end(), self),
+                       live_objects.end());
+    delete self->state;
+    self->state = nullptr;
+    G_OBJECT_CLASS(base_parent_class)->finalize(object);
+}
+
+void base_init_class(gpointer klass, gpointer) {
+    base_parent_class = g_type_class_peek_parent(klass);
+    G_OBJECT_CLASS(klass)->finalize = base_finalize;
+    AtkObjectClass* atk = ATK_OBJECT_CLASS(klass);
+    atk->get_name = base_get_name;
+    atk->get_description = base_get_description;
+    atk->ref_state_set = base_ref_state_set;
+}
+
+GType base_type() {
+    static GType type = 0;
+    if (!type) {
+        GTypeInfo info = {};
+        info.class_size = sizeof(KestrelAccessibleClass);
+        info.class_init = base_init_class;
+        info.instance_size = sizeof(KestrelAccessible);
+        info.instance_init = base_init_instance;
+        type = g_type_register_static(GTK_TYPE_CONTAINER_ACCESSIBLE, "KestrelPanelAccessible",
+                                      &info, GTypeFlags(0));
+    }
+    return type;
+}
+
+// ------------------------------------------------------------------ the click action
+
+gboolean click_later(gpointer data) {
+    AtkObject* object = ATK_OBJECT(data);
+    if (accessible_peer* peer = live_peer(object))
+        if (peer->accessible_enabled())
+            peer->accessible_click();
+    g_object_unref(object);
+    return G_SOURCE_REMOVE;
+}
+
+gboolean action_do(AtkAction* action, gint i) {
+    accessible_peer* peer = live_peer(action);
+    if (i != 0 || !peer || !peer->accessible_enabled())
+        return FALSE;
+    // The click runs from the main loop, as a mouse click would, never inside the bus's call: it
+    // may open a dialog.
+    g_idle_add(click_later, g_object_ref(action));
+    return TRUE;
+}
+
+gint action_count(AtkAction*) {
+    return 1;
+}
+
+const gchar* action_name(AtkAction*, gint i) {
+    return i == 0 ? "click" : nullptr;
+}
+
+void action_init_interface(gpointer iface, gpointer) {
+    AtkActionIface* action = static_cast<AtkActionIface*>(iface);
+    action->do_action = action_do;
+    action->get_n_actions = action_count;
+    action->get_name = action_name;
+    action->get_localized_name = action_name;
+}
+
+GType button_type() {
+    static GType type = 0;
+    if (!type) {
+        GTypeInfo info = {};
+        info.class_size = sizeof(KestrelAccessibleClass);
+        info.instance_size = sizeof(KestrelAccessible);
+        type = g_type_register_static(base_type(), "KestrelButtonAccessible", &info, GTypeFlags(0));
+        const GInterfaceInfo action = {action_init_interface, nullptr, nullptr};
+        g_type_add_interface_static(type, ATK_TYPE_ACTION, &action);
+    }
+    return type;
+}
+
+// ------------------------------------------------------------------ the text interface
+
+gchar* copy_text(object_state* state, int64_t start, int64_t end) {
+    refresh_text_index(state);
+    if (!state->peer || !state->peer->accessible_text())
+        return g_strdup("");
+    // The pane's characters are printable ASCII (and newlines): valid UTF-8 as they are.
+    const std::string text = state->index.text(*state->peer->accessible_text(), start, end);
+    return g_strndup(text.data(), text.size());
+}
+
+gchar* text_get_text(AtkText* text, gint start, gint end) {
+    return copy_text(state_of(text), start, end);
+}
+
+gint text_count(AtkText* text) {
+    object_state* state = state_of(text);
+    refresh_text_index(state);
+    const int64_t count = state->index.char_count();
+    return count > G_MAXINT ? G_MAXINT : (gint)count;
+}
+
+gunichar text_char_at(AtkText* text, gint offset) {
+    gchar* one = copy_text(state_of(text), offset, (int64_t)offset + 1);
+    const gunichar c = one[0] ? (gunichar)(unsigned char)one[0] : 0;
+    g_free(one);
+    return c;
+}
+
+gint text_caret(AtkText* text) {
+    return text_count(text);
+}
+
+bool is_word_char(char c) {
+    return c != ' ' && c != '\n';
+}
+
+// The piece of the given granularity around offset: a character, a word (with the blanks after
+// it), or a display line (with its newline).
+gchar* text_string_at(AtkText* text, gint offset, AtkTextGranularity granularity, gint* start,
+                      gint* end) {
+    object_state* state = state_of(text);
+    refresh_text_index(state);
+    const int64_t count = state->index.char_count();
+    const int64_t at = std::clamp<int64_t>(offset, 0, count);
+    int64_t from = at, to = std::min<int64_t>(at + 1, count);
+    if (granularity != ATK_TEXT_GRANULARITY_CHAR)
+        state->index.line_bounds(at, &from, &to);
+    if (granularity == ATK_TEXT_GRANULARITY_WORD && to > from) {
+        gchar* line = copy_text(state, from, to);
+        const int64_t length = (int64_t)strlen(line);
+        int64_t i = std::min<int64_t>(at - from, length);
+        int64_t word_start = i;
+        while (word_start > 0 && is_word_char(line[word_start - 1]))
+            word_start--;
+        int64_t word_end = i;
+        while (word_end < length && is_word_char(line[word_end]))
+            word_end++;
+        while (word_end < length && line[word_end] == ' ')
+            word_end++;
+        g_free(line);
+        to = from + word_end;
+        from += word_start;
+    }
+    *start = (gint)std::min<int64_t>(from, G_MAXINT);
+    *end = (gint)std::min<int64_t>(to, G_MAXINT);
+    return copy_text(state, from, to);
+}
+
+AtkTextGranularity granularity_of(AtkTextBoundary boundary) {
+    switch (boundary) {
+    case ATK_TEXT_BOUNDARY_CHAR:
+        return ATK_TEXT_GRANULARITY_CHAR;
+    case ATK_TEXT_BOUNDARY_WORD_START:
+    case ATK_TEXT_BOUNDARY_WORD_END:
+        return ATK_TEXT_GRANULARITY_WORD;
+    default:
+        return ATK_TEXT_GRANULARITY_LINE;
+    }
+}
+
+gchar* text_at(AtkText* text, gint offset, AtkTextBoundary boundary, gint* start, gint* end) {
+    return text_string_at(text, offset, granularity_of(boundary), start, end);
+}
+
+gint text_selections(AtkText*) {
+    return 0;
+}
+
+void text_init_interface(gpointer iface, gpointer) {
+    AtkTextIface* text = static_cast<AtkTextIface*>(iface);
+    text->get_text = text_get_text;
+    text->get_character_count = text_count;
+    text->get_character_at_offset = text_char_at;
+    text->get_caret_offset = text_caret;
+    text->get_text_at_offset = text_at;
+    text->get_string_at_offset = text_string_at;
+    text->get_n_selections = text_selections;
+}
+
+GType text_type() {
+    static GType type = 0;
+    if (!type) {
+        GTypeInfo info = {};
+        info.class_size = sizeof(KestrelAccessibleClass);
+        info.instance_size = sizeof(KestrelAccessible);
+        type = g_type_register_static(base_type(), "KestrelTextAccessible", &info, GTypeFlags(0));
+        const GInterfaceInfo text = {text_init_interface, nullptr, nullptr};
+        g_type_add_interface_static(type, ATK_TYPE_TEXT, &text);
+    }
+    return type;
+}
+
+// ------------------------------------------------------------------ making the objects
+
+AtkRole atk_role_of(accessible_role role) {
+    switch (role) {
+    case accessible_role::text_pane:
+        return ATK_ROLE_TERMINAL;
+    case accessible_role::push_button:
+        return ATK_ROLE_PUSH_BUTTON;
+    case accessible_role::page_tab:
+        return ATK_ROLE_PAGE_TAB;
+    case accessible_role::filler:
+        return ATK_ROLE_FILLER;
+    case accessible_role::panel:
+        break;
+    }
+    return ATK_ROLE_PANEL;
+}
+
+GType type_for(accessible_role role) {
+    switch (role) {
+    case accessible_role::text_pane:
+        return text_type();
+    case accessible_role::push_button:
+    case accessible_role::page_tab:
+        return button_type();
+    default:
+        return base_type();
+    }
+}
+
+// The widget is destroyed: our object loses it (and its peer) and the widget's reference goes.
+void on_widget_destroy(GtkWidget* widget, gpointer) {
+    gpointer object = g_object_steal_data(G_OBJECT(widget), object_key);
+    if (!object)
+        return;
+    state_of(object)->peer = nullptr;
+    atk_object_notify_state_change(ATK_OBJECT(object), ATK_STATE_DEFUNCT, TRUE);
+    gtk_accessible_set_widget(GTK_ACCESSIBLE(object), nullptr);
+    g_object_unref(object);
+}
+
+AtkObject* make_object(GtkWidget* widget, accessible_peer* peer) {
+    const accessible_role role = peer->accessible_kind();
+    AtkObject* object = ATK_OBJECT(g_object_new(type_for(role), "widget", widget, nullptr));
+    atk_object_initialize(object, widget);
+    atk_object_set_role(object, atk_role_of(role));
+    object_state* state = state_of(object);
+    state->peer = peer;
+    state->role = role;
+    state->name = peer->accessible_name();
+    state->description = peer->accessible_description();
+    state->enabled = peer->accessible_enabled();
+    state->selected = peer->accessible_selected();
+    refresh_text_index(state);
+    state->announced = state->index.char_count();
+    if (const accessible_text_lines* lines = peer->accessible_text())
+        state->announced_generation = lines->accessible_generation();
+    g_object_set_data(G_OBJECT(widget), object_key, object); // the widget's reference
+    g_signal_connect(widget, "destroy", G_CALLBACK(on_widget_destroy), nullptr);
+    live_objects.push_back(reinterpret_cast<KestrelAccessible*>(object));
+    return object;
+}
+
+get_accessible_fn original_of(GType type) {
+    for (; type; type = g_type_parent(type))
+        for (const auto& hooked : hooked_classes)
+            if (hooked.first == type)
+                return hooked.second;
+    return nullptr;
+}
+
+AtkObject* hooked_get_accessible(GtkWidget* widget) {
+    if (gpointer object = g_object_get_data(G_OBJECT(widget), object_key))
+        return ATK_OBJECT(object);
+    if (auto* peer = static_cast<accessible_peer*>(g_object_get_data(G_OBJECT(widget), peer_key)))
+        return make_object(widget, peer);
+    get_accessible_fn original = original_of(G_OBJECT_TYPE(widget));
+    return original ? original(widget) : nullptr;
+}
+
+void hook_class_of(GtkWidget* widget) {
+    const GType type = G_OBJECT_TYPE(widget);
+    if (original_of(type))
+        return;
+    GtkWidgetClass* klass = GTK_WIDGET_CLASS(g_type_class_peek(type));
+    if (!klass || klass->get_accessible == hooked_get_accessible)
+        return;
+    hooked_classes.emplace_back(type, klass->get_accessible);
+    klass->get_accessible = hooked_get_accessible;
+}
+
+void announce_text(AtkObject* object, object_state* state) {
+    const accessible_text_lines* lines = state->peer->accessible_text();
+    if (!lines)
+        return;
+    state->index.update(*lines);
+    const int64_t count = state->index.char_count();
+    const uint64_t generation = lines->accessible_generation();
+    // A rewrap keeps the characters; fewer of them means the text was cleared or cut.
+    if (generation != state->announced_generation && count < state->announced) {
+        g_signal_emit_by_name(object, "text-changed::delete", 0,
+                              (gint)std::min<int64_t>(state->announced, G_MAXINT));
+        state->announced = 0;
+    }
+    state->announced_generation = generation;
+    if (count > state->announced) {
+        // Offsets past G_MAXINT cannot be told over the bus; the text stays readable up to there.
+        if (count <= G_MAXINT)
+            g_signal_emit_by_name(object, "text-changed::insert", (gint)state->announced,
+                                  (gint)(count - state->announced));
+        state->announced = count;
+    } else if (count < state->announced) {
+        state->announced = count;
+    }
+}
+
+void poll_properties(AtkObject* object, object_state* state) {
+    accessible_peer* peer = state->peer;
+    std::string name = peer->accessible_name();
+    if (name != state->name) {
+        state->name = std::move(name);
+        g_object_notify(G_OBJECT(object), "accessible-name");
+    }
+    std::string description = peer->accessible_description();
+    if (description != state->description) {
+        state->description = std::move(description);
+        g_object_notify(G_OBJECT(object), "accessible-description");
+    }
+    const bool enabled = peer->accessible_enabled();
+    if (enabled != state->enabled) {
+        state->enabled = enabled;
+        atk_object_notify_state_change(object, ATK_STATE_ENABLED, enabled);
+        atk_object_notify_state_change(object, ATK_STATE_SENSITIVE, enabled);
+    }
+    const bool selected = peer->accessible_selected();
+    if (selected != state->selected) {
+        state->selected = selected;
+        atk_object_notify_state_change(object, ATK_STATE_SELECTED, selected);
+    }
+}
+
+} // namespace
+
+void accessible_attach(wxWindow* window, accessible_peer* peer) {
+    GtkWidget* widget = window ? window->GetHandle() : nullptr;
+    if (!widget || !peer)
+        return;
+    g_object_set_data(G_OBJECT(widget), peer_key, peer);
+    hook_class_of(widget);
+}
+
+void accessible_detach(wxWindow* window) {
+    GtkWidget* widget = window ? window->GetHandle() : nullptr;
+    if (!widget)
+        return;
+    g_object_set_data(G_OBJECT(widget), peer_key, nullptr);
+    if (gpointer object = g_object_get_data(G_OBJECT(widget), object_key)) {
+        state_of(object)->peer = nullptr;
+        atk_object_notify_state_change(ATK_OBJECT(object), ATK_STATE_DEFUNCT, TRUE);
+    }
+}
+
+void accessible_tick() {
+    if (live_objects.empty())
+        return;
+    const bool poll = ++tick_count % property_poll_ticks == 0;
+    // A handler of an event may make or drop objects: walk a copy.
+    const std::vector<KestrelAccessible*> objects = live_objects;
+    for (KestrelAccessible* self : objects) {
+        if (std::find(live_objects.begin(), live_objects.end(), self) == live_objects.end())
+            continue;
+        AtkObject* object = ATK_OBJECT(self);
+        object_state* state = self->state;
+        if (!state || !state->peer)
+            continue;
+        g_object_ref(object);
+        announce_text(object, state);
+        if (poll && state->peer)
+            poll_properties(object, state);
+        g_object_unref(object);
+    }
+}
+
+int accessible_object_count() {
+    return (int)live_objects.size();
+}

@@ -1,0 +1,232 @@
+#!/usr/bin/python3
+"""The running client as a screen reader sees it, read through the AT-SPI client library.
+
+Usage (inside a private session bus, which starts its own accessibility bus on demand):
+    dbus-run-session -- /usr/bin/python3 accessibility_test.py --client KESTREL --sim SIM --port P
+
+Starts a private Xvfb, the simulator on PORT in its autologin scenario and the client, then:
+the main pane is a terminal named "Game text" whose text holds the room after "look", and the
+"look" answer arrives as a text-inserted event; the status display's description carries the
+health numbers and follows a change of mana; the hint button "Who" is found by name and its
+click action makes the simulator receive "who"; a click of the mouse at the reported extents of
+the "Read notice" button makes it receive "read notice"; every push button has a name; no panel takes the
+keyboard focus from the input line. Exits 0 when every check passed.
+"""
+import argparse
+import os
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+
+import gi
+
+gi.require_version("Atspi", "2.0")
+from gi.repository import GLib  # noqa: E402
+import pyatspi  # noqa: E402
+
+# Every wait is bounded; the client plays within a few seconds on a loaded machine.
+WAIT_SECONDS = 30.0
+ROOM_TEXT = "Worn cobbles ring a moss-covered well"
+
+failures = []
+
+
+def check(ok, what):
+    print(("ok   " if ok else "FAIL ") + what, flush=True)
+    if not ok:
+        failures.append(what)
+    return ok
+
+
+def pump():
+    """Lets the accessibility library deliver the events it has read."""
+    context = GLib.MainContext.default()
+    while context.pending():
+        context.iteration(False)
+
+
+def wait_for(predicate, seconds=WAIT_SECONDS):
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline:
+        pump()
+        try:
+            value = predicate()
+        except Exception:  # an object may go away while it is read
+            value = None
+        if value:
+            return value
+        time.sleep(0.1)
+    return None
+
+
+def start_xvfb():
+    read_end, write_end = os.pipe()
+    xvfb = subprocess.Popen(
+        ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
+        pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    os.close(write_end)
+    with os.fdopen(read_end) as f:
+        number = f.readline().strip()
+    if not number:
+        xvfb.kill()
+        sys.exit("accessibility_test: Xvfb did not start")
+    return xvfb, ":" + number
+
+
+def walk(node, depth=0):
+    """Every object below node (node first), depth first."""
+    if node is None or depth > 40:
+        return
+    yield node
+    for i in range(node.childCount):
+        yield from walk(node.getChildAtIndex(i), depth + 1)
+
+
+def find(root, role, name=None):
+    for node in walk(root):
+        if node.getRoleName() == role and (name is None or node.name == name):
+            return node
+    return None
+
+
+def client_application(pid):
+    desktop = pyatspi.Registry.getDesktop(0)
+    for i in range(desktop.childCount):
+        app = desktop.getChildAtIndex(i)
+        if app is not None and app.get_process_id() == pid:
+            return app
+    return None
+
+
+def recorded(path):
+    try:
+        with open(path, encoding="latin-1") as f:
+            return [line.rstrip("\n") for line in f]
+    except FileNotFoundError:
+        return []
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--client", required=True)
+    parser.add_argument("--sim", required=True)
+    parser.add_argument("--port", required=True, type=int)
+    args = parser.parse_args()
+    args.client, args.sim = os.path.abspath(args.client), os.path.abspath(args.sim)
+
+    work = tempfile.mkdtemp(prefix="kestrel-a11y-")
+    home = os.path.join(work, "home")
+    os.makedirs(home)
+    record = os.path.join(work, "record.txt")
+    processes = []
+    try:
+        xvfb, display = start_xvfb()
+        processes.append(xvfb)
+        sim = subprocess.Popen([args.sim, "--port", str(args.port), "--scenario", "autologin",
+                                "--record", record],
+                               stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+        processes.append(sim)
+        if not sim.stdout.readline().startswith("listening"):
+            sys.exit("accessibility_test: the simulator did not start")
+        env = dict(os.environ, HOME=home, DISPLAY=display, XDG_CONFIG_HOME=home + "/.config",
+                   LANG="C.UTF-8")
+        env.pop("NO_AT_BRIDGE", None)
+        client = subprocess.Popen([args.client], env=env, cwd=home, stdout=subprocess.DEVNULL,
+                                  stderr=subprocess.DEVNULL)
+        processes.append(client)
+        xenv = dict(os.environ, DISPLAY=display)
+
+        def xdotool(*words):
+            subprocess.run(["xdotool", *words], env=xenv, check=False, timeout=20,
+                           stdout=subprocess.DEVNULL)
+
+        app = wait_for(lambda: client_application(client.pid))
+        if not check(app is not None, "the client is on the accessibility bus"):
+            return 1
+        pane = wait_for(lambda: find(app, "terminal", "Game text"))
+        if not check(pane is not None, 'a terminal named "Game text"'):
+            return 1
+        text = pane.queryText()
+        check(wait_for(lambda: ROOM_TEXT in text.getText(0, text.characterCount)),
+              "the main pane's text holds the room after logging in")
+
+        # The answer to "look" arrives as a text-inserted event of the pane.
+        inserted = []
+
+        def on_insert(event):
+            if event.source == pane:
+                inserted.append(str(event.any_data))
+
+        pyatspi.Registry.registerEventListener(on_insert, "object:text-changed:insert")
+        before = text.characterCount
+        windows = subprocess.run(["xdotool", "search", "--name", "^Mire Vale - Player Tester$"],
+                                 env=xenv, capture_output=True, text=True).stdout.split()
+        check(bool(windows), "the main window plays as Tester")
+        if windows:
+            xdotool("windowfocus", "--sync", windows[0])
+        xdotool("type", "--delay", "12", "look")
+        xdotool("key", "Return")
+        check(wait_for(lambda: recorded(record).count("look") >= 1), "the simulator got look")
+        check(wait_for(lambda: ROOM_TEXT in text.getText(before, text.characterCount)),
+              "the room is in the pane's text again after look")
+        check(wait_for(lambda: any(ROOM_TEXT in piece for piece in inserted)),
+              "the room came as a text-inserted event")
+        # A request for everything is answered in bounded pieces that still join up.
+        whole = text.getText(0, -1)
+        check(0 < len(whole) <= text.characterCount, "a request for all the text is answered")
+
+        # The status display says its values in words, and follows them.
+        status = find(app, "panel", "Status")
+        check(status is not None, 'a panel named "Status"')
+        if status is not None:
+            check(wait_for(lambda: "142 of 150" in status.description and
+                           "mana 88 of 120" in status.description),
+                  "the status description holds health and mana: " + repr(status.description))
+            xdotool("type", "--delay", "12", "recall")
+            xdotool("key", "Return")
+            check(wait_for(lambda: "mana 78 of 120" in status.description),
+                  "the status description follows the mana spent: " + repr(status.description))
+
+        # Buttons: named, and pressed by their action or by a click at their place.
+        buttons = [n for n in walk(app) if n.getRoleName() == "push button"]
+        check(len(buttons) > 20, f"the window's buttons are push buttons ({len(buttons)})")
+        unnamed = [b for b in buttons if not b.name]
+        check(not unnamed, f"every push button has a name ({len(unnamed)} without)")
+        who = find(app, "push button", "Who")
+        if check(who is not None, 'a push button named "Who"'):
+            action = who.queryAction()
+            check(action.nActions == 1 and action.getName(0) == "click",
+                  "the button's one action is click")
+            action.doAction(0)
+            check(wait_for(lambda: "who" in recorded(record)),
+                  "its click makes the simulator receive who")
+        notice = find(app, "push button", "Read notice")
+        if check(notice is not None, 'a push button named "Read notice"'):
+            box = notice.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+            check(box.x >= 0 and box.y >= 0 and box.width > 1 and box.height > 1,
+                  f"the button reports its place on screen ({box})")
+            xdotool("mousemove", str(box.x + box.width // 2), str(box.y + box.height // 2),
+                    "click", "1")
+            check(wait_for(lambda: "read notice" in recorded(record)),
+                  "a mouse click at the reported place presses that button")
+
+        # The input line keeps the keyboard focus; no panel takes it.
+        focusable = [n for n in walk(app)
+                     if n.getRoleName() in ("panel", "push button", "terminal", "page tab") and
+                     n.getState().contains(pyatspi.STATE_FOCUSED)]
+        check(not focusable, "no panel, pane or button holds the focus")
+    finally:
+        for process in reversed(processes):
+            if process.poll() is None:
+                process.send_signal(signal.SIGKILL)
+                process.wait()
+        shutil.rmtree(work, ignore_errors=True)
+    print("accessibility_test: " + ("all passed" if not failures else f"{len(failures)} failed"))
+    return 0 if not failures else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())
