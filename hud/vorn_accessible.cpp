@@ -224,6 +224,8 @@ gchar* text_get_text(AtkText* text, gint start, gint end) {
 
 gint text_count(AtkText* text) {
     object_state* state = state_of(text);
+    if (!state->peer)
+        return 0;
     refresh_text_index(state);
     const int64_t count = state->index.char_count();
     return count > G_MAXINT ? G_MAXINT : (gint)count;

@@ -8,6 +8,8 @@
 vorn_input_window::vorn_input_window(wxWindow* parent, wxWindowID id, const wxString& name,
                                      input_line_host* host)
     : vorn_embedded_window(parent, host, id, name), edit(new vorn_line_edit(this, name, host)) {
+    // A screen reader names the line it types in after this, the edit control's container.
+    set_accessible_label("Command line");
     Bind(wxEVT_SET_FOCUS, &vorn_input_window::on_set_focus, this);
     on_resize(false);
 }

@@ -12,6 +12,7 @@ class vorn_input_window : public vorn_embedded_window {
     vorn_input_window(wxWindow* parent, wxWindowID id, const wxString& name, input_line_host* host);
 
     vorn_line_edit& line_edit() { return *edit; }
+    accessible_role accessible_kind() const override { return accessible_role::filler; }
 
     void on_resize(bool buffer_recreated) override;
     void render(vorn_bitmap* target) override;

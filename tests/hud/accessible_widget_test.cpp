@@ -1,0 +1,178 @@
+// The accessible objects of custom-drawn windows in a real toolkit: made only when asked, answering
+// from the window's peer, text announced once per tick, clicks run from the main loop, and an
+// object that outlives its window safe to ask.
+#include "hud/vorn_accessible.h"
+#include "hud/vorn_embedded_window.h"
+#include "tests/support/widget_fixture.h"
+
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
+#include <string>
+#include <utility>
+#include <vector>
+#include <wx/frame.h>
+
+namespace {
+
+class talking_window : public vorn_embedded_window, private accessible_text_lines {
+  public:
+    talking_window(wxWindow* parent, accessible_role role)
+        : vorn_embedded_window(parent, nullptr, wxID_ANY, "talking"), role(role) {}
+    void on_resize(bool) override {}
+    void render(vorn_bitmap*) override {}
+
+    accessible_role accessible_kind() const override { return role; }
+    std::string accessible_description() const override { return description; }
+    bool accessible_enabled() const override { return enabled; }
+    bool accessible_click() override {
+        clicks++;
+        return true;
+    }
+    const accessible_text_lines* accessible_text() const override {
+        return role == accessible_role::text_pane ? this : nullptr;
+    }
+
+    accessible_role role;
+    std::string description;
+    bool enabled = true;
+    int clicks = 0;
+    std::vector<std::pair<std::string, bool>> rows{{"", false}};
+    uint64_t generation = 0;
+
+  private:
+    int accessible_line_count() const override { return (int)rows.size(); }
+    void accessible_line(int n, std::string* out, bool* hard_end) const override {
+        out->append(rows[(size_t)n].first);
+        *hard_end = rows[(size_t)n].second;
+    }
+    uint64_t accessible_generation() const override { return generation; }
+};
+
+struct text_change {
+    int position, length;
+};
+
+void on_text_changed(AtkObject*, gint position, gint length, gpointer data) {
+    static_cast<std::vector<text_change>*>(data)->push_back({position, length});
+}
+
+std::string text_of(AtkObject* object) {
+    gchar* text = atk_text_get_text(ATK_TEXT(object), 0, -1);
+    std::string copy = text ? text : "";
+    g_free(text);
+    return copy;
+}
+
+class AccessibleObjects : public widget_fixture {
+  protected:
+    void SetUp() override {
+        frame = new wxFrame(nullptr, wxID_ANY, "test", wxDefaultPosition, wxSize(400, 300));
+        ASSERT_TRUE(show_and_wait(frame)) << "the frame was never painted";
+    }
+    void TearDown() override { EXPECT_TRUE(destroy_and_wait(frame)); }
+    wxFrame* frame = nullptr;
+};
+
+TEST_F(AccessibleObjects, MadeOnlyWhenAskedAndAnsweredByThePeer) {
+    const int before = accessible_object_count();
+    auto* button = new talking_window(frame, accessible_role::push_button);
+    button->set_accessible_label("North");
+    auto* plain = new wxWindow(frame, wxID_ANY);
+    EXPECT_EQ(accessible_object_count(), before) << "nothing is built until something asks";
+
+    AtkObject* object = gtk_widget_get_accessible(button->GetHandle());
+    ASSERT_NE(object, nullptr);
+    EXPECT_EQ(accessible_object_count(), before + 1);
+    EXPECT_EQ(gtk_widget_get_accessible(button->GetHandle()), object) << "one object per window";
+    EXPECT_EQ(atk_object_get_role(object), ATK_ROLE_PUSH_BUTTON);
+    EXPECT_STREQ(atk_object_get_name(object), "North");
+    ASSERT_TRUE(ATK_IS_ACTION(object));
+    EXPECT_STREQ(atk_action_get_name(ATK_ACTION(object), 0), "click");
+
+    // The click runs from the main loop, not inside the request.
+    EXPECT_TRUE(atk_action_do_action(ATK_ACTION(object), 0));
+    EXPECT_EQ(button->clicks, 0);
+    EXPECT_TRUE(pump_until([&] { return button->clicks == 1; }));
+
+    // Disabled: the state says so and the action is refused.
+    button->enabled = false;
+    AtkStateSet* states = atk_object_ref_state_set(object);
+    EXPECT_FALSE(atk_state_set_contains_state(states, ATK_STATE_ENABLED));
+    EXPECT_FALSE(atk_state_set_contains_state(states, ATK_STATE_FOCUSABLE));
+    g_object_unref(states);
+    EXPECT_FALSE(atk_action_do_action(ATK_ACTION(object), 0));
+
+    // A window that is not ours keeps the toolkit's own object.
+    AtkObject* other = gtk_widget_get_accessible(plain->GetHandle());
+    ASSERT_NE(other, nullptr);
+    EXPECT_FALSE(ATK_IS_ACTION(other));
+    EXPECT_EQ(accessible_object_count(), before + 1);
+}
+
+TEST_F(AccessibleObjects, TextIsAnnouncedOncePerTickAndAClearIsADeletion) {
+    auto* pane = new talking_window(frame, accessible_role::text_pane);
+    pane->rows = {{"The Village Square", true}, {"", false}};
+    AtkObject* object = gtk_widget_get_accessible(pane->GetHandle());
+    ASSERT_TRUE(ATK_IS_TEXT(object));
+    EXPECT_EQ(atk_object_get_role(object), ATK_ROLE_TERMINAL);
+    EXPECT_EQ(text_of(object), "The Village Square\n");
+
+    std::vector<text_change> inserts, deletes;
+    g_signal_connect(object, "text-changed::insert", G_CALLBACK(on_text_changed), &inserts);
+    g_signal_connect(object, "text-changed::delete", G_CALLBACK(on_text_changed), &deletes);
+
+    // Two lines and a prompt between two ticks: one event covering all of them.
+    pane->rows = {{"The Village Square", true},
+                  {"Worn cobbles ", false},
+                  {"ring a well.", true},
+                  {"> ", false}};
+    accessible_tick();
+    accessible_tick();
+    ASSERT_EQ(inserts.size(), 1u);
+    EXPECT_EQ(inserts[0].position, 19);
+    EXPECT_EQ(inserts[0].length, 13 + 13 + 2);
+    EXPECT_EQ(text_of(object), "The Village Square\nWorn cobbles ring a well.\n> ");
+
+    gint start = 0, end = 0;
+    gchar* line = atk_text_get_string_at_offset(ATK_TEXT(object), 21, ATK_TEXT_GRANULARITY_LINE,
+                                                &start, &end);
+    EXPECT_STREQ(line, "Worn cobbles ");
+    EXPECT_EQ(start, 19);
+    g_free(line);
+    gchar* word = atk_text_get_string_at_offset(ATK_TEXT(object), 26, ATK_TEXT_GRANULARITY_WORD,
+                                                &start, &end);
+    EXPECT_STREQ(word, "cobbles ");
+    g_free(word);
+
+    // The pane was cleared: everything announced is gone.
+    pane->rows = {{"", false}};
+    pane->generation++;
+    accessible_tick();
+    ASSERT_EQ(deletes.size(), 1u);
+    EXPECT_EQ(deletes[0].position, 0);
+    EXPECT_EQ(deletes[0].length, 19 + 28);
+    EXPECT_EQ(inserts.size(), 1u);
+}
+
+TEST_F(AccessibleObjects, AnObjectThatOutlivesItsWindowIsDefunctAndSafe) {
+    const int before = accessible_object_count();
+    auto* pane = new talking_window(frame, accessible_role::text_pane);
+    pane->rows = {{"gone soon", true}};
+    AtkObject* object = gtk_widget_get_accessible(pane->GetHandle());
+    g_object_ref(object); // as a screen reader's cache holds it
+    pane->Destroy();
+    EXPECT_TRUE(pump_until([&] { return !wxTheApp->IsScheduledForDestruction(pane); }));
+
+    accessible_tick();
+    AtkStateSet* states = atk_object_ref_state_set(object);
+    EXPECT_TRUE(atk_state_set_contains_state(states, ATK_STATE_DEFUNCT));
+    g_object_unref(states);
+    EXPECT_EQ(text_of(object), "");
+    EXPECT_EQ(atk_text_get_character_count(ATK_TEXT(object)), 0);
+    atk_object_get_name(object);
+    atk_object_get_description(object);
+    g_object_unref(object);
+    EXPECT_EQ(accessible_object_count(), before);
+}
+
+} // namespace
