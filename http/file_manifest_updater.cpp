@@ -119,7 +119,10 @@ int feed_reader(void* user, const char* bytes, int length) {
 
 } // namespace
 
-file_manifest_updater::file_manifest_updater(http_transport& t) : transport(t) {}
+file_manifest_updater::file_manifest_updater(http_transport& t) : transport(t) {
+    // Every round checks that the destination is writable with a file of this name.
+    add_reserved_name(writability_probe_name);
+}
 
 file_manifest_updater::~file_manifest_updater() = default;
 

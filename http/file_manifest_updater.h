@@ -38,7 +38,8 @@ class file_manifest_updater {
     int load_exclude_list(const char* path);
     // A name the manifest may not install: the owner's own files beside the pack. A name is
     // refused when it equals a reserved one, lies inside it, or is one of the directories
-    // above it. The updater reserves its manifest, exclude list and temporary file itself.
+    // above it. The updater reserves its manifest, exclude list and temporary file itself, and
+    // the file of its check that the destination is writable.
     void add_reserved_name(const char* name);
     int run_update(const char* host, const char* base_path, const char* remote_name);
 

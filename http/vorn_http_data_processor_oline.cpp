@@ -624,6 +624,12 @@ int vorn_http_data_processor_oline::parse_chunk_size(const char* text, int64_t* 
     }
     if (digits == 0)
         return 0;
+    // Only blanks, then an extension after ";" or nothing, may follow the size: "0x10" is not a
+    // last chunk of 0 with an extension "x10".
+    while (*p == ' ' || *p == '\t')
+        p++;
+    if (*p != '\0' && *p != ';')
+        return 0;
     *size = value;
     return 1;
 }

@@ -92,9 +92,9 @@ class vorn_http_data_processor_oline {
     static int try_extract_http_version_number(const char* text);
     // Code of a Content-Type value's first word.
     static int content_type_code_of(const char* value);
-    // Parses the hexadecimal size at the start of a chunk-size line (after blanks; whatever
-    // follows the digits is an extension and ignored). 1 with *size set, 0 for a sign, no digit
-    // or a size above http_max_length.
+    // Parses the hexadecimal size at the start of a chunk-size line (after blanks); only blanks
+    // and an extension starting with ";" (ignored) may follow the digits. 1 with *size set, 0 for
+    // a sign, no digit, anything else after the digits, or a size above http_max_length.
     static int parse_chunk_size(const char* line, int64_t* size);
     // A word of decimal digits only (up to a word end) no larger than limit: 1 with *value set.
     static int parse_decimal_word(const char* word, int64_t limit, int64_t* value);

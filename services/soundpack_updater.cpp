@@ -18,7 +18,8 @@ namespace {
 // of megabytes.
 constexpr int64_t soundpack_max_update_bytes = 1ll << 30;
 
-// The pack directory's own files, which the manifest may never name.
+// The pack directory's own files, which the manifest may never name (the updater reserves the
+// file of its writability check itself).
 const char* const reserved_names[] = {"update_manifest.lst", "update_exclude.lst", "download.lck",
                                       "tmp", "custom"};
 

@@ -16,7 +16,6 @@ inline bool is_path_separator(char c) {
 }
 
 // Name of the file created and deleted again to learn whether a directory is writable.
-constexpr const char* probe_name = "xx-rw-test.qqq";
 // Directories made for the client's own files are private to the user.
 constexpr int private_directory_mode = 0700;
 
@@ -66,7 +65,7 @@ int vorn_create_and_check_writeable_directory(const char* path, int mode, fixed_
         if (!vorn_recursive_mkdir(probe.c_str(), private_directory_mode, error_out))
             return 0;
     }
-    probe.append(probe_name);
+    probe.append(writability_probe_name);
     // The probe writes nothing and never follows a link, so a stale or planted file of that name
     // is neither truncated nor a way to reach another file.
     const int fd =

@@ -6,6 +6,7 @@
 #include "tests/support/log_capture.h"
 #include "tests/support/nginx_server.h"
 #include "tests/support/process.h"
+#include "util/directories.h"
 
 #include <ftw.h>
 #include <gtest/gtest.h>
@@ -164,6 +165,26 @@ TEST_F(SoundpackRound, LockHeldByAnotherProcess) {
     EXPECT_EQ(read_file(pack + "/combat/hit1.ogg"), "good");
 }
 
+// The check that the pack is writable creates and removes a file of its own name in the pack: a
+// manifest that made a directory of that name would fail the check of every later round.
+TEST_F(SoundpackRound, TheWritabilityCheckKeepsItsNameAcrossRounds) {
+    const std::string probe = writability_probe_name;
+    serve(probe + "/a.ogg", "EVIL");
+    serve("b.ogg", "GOOD");
+    publish({probe + "/a.ogg", "b.ogg"});
+    log_capture log(1);
+    soundpack_update_outcome outcome;
+    soundpack_update_round(settings, &outcome);
+    EXPECT_EQ(outcome, soundpack_update_outcome::updated) << log.text();
+    EXPECT_EQ(file_size(pack + "/" + probe), -1) << log.text();
+    EXPECT_NE(log.text().find("Skipping file '" + probe + "/a.ogg'.\n"), std::string::npos)
+        << log.text();
+
+    serve("b.ogg", "NEW!");
+    soundpack_update_round(settings, &outcome);
+    EXPECT_EQ(outcome, soundpack_update_outcome::updated) << log.text();
+}
+
 TEST_F(SoundpackRound, HostileManifestChangesNothingOutsideThePack) {
     // Links planted in the pack, pointing outside it.
     ASSERT_EQ(mkdir(pack.c_str(), 0700), 0);
@@ -205,15 +226,18 @@ TEST_F(SoundpackRound, HostileManifestChangesNothingOutsideThePack) {
         "tmp",
         "custom/hit1.ogg",
         "custom",
+        "xx-rw-test.qqq",
+        "xx-rw-test.qqq/a.ogg",
         "linkdir/evil.ogg",
         "deep/linkdir/evil.ogg",
         "linkdir",
     };
     // Every name would find a body on the server if it were requested.
     write_file(web.root() + "/escape.ogg", "EVIL");
-    for (const std::string n : {"linkdir/evil.ogg", "deep/linkdir/evil.ogg", "link.ogg",
-                                "dangling.ogg", "custom/hit1.ogg", "tmp/update.tmp", "good.ogg",
-                                "update_manifest.lst", "download.lck", "a/b.ogg", "x.ogg"})
+    for (const std::string n :
+         {"linkdir/evil.ogg", "deep/linkdir/evil.ogg", "link.ogg", "dangling.ogg",
+          "custom/hit1.ogg", "tmp/update.tmp", "good.ogg", "update_manifest.lst", "download.lck",
+          "a/b.ogg", "x.ogg", "xx-rw-test.qqq", "xx-rw-test.qqq/a.ogg"})
         serve(n, n == "good.ogg" || n == "link.ogg" || n == "dangling.ogg" ? "GOOD" : "EVIL");
     std::vector<std::string> listed(std::begin(names), std::end(names));
     listed.push_back("link.ogg");     // replaces the link, never writes through it
