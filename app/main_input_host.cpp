@@ -166,9 +166,12 @@ void main_input_host::change_automap_size(int delta) {
 }
 
 void main_input_host::toggle_automap() {
-    DConfig& cfg = DConfig::get();
-    cfg.set(setting::automap_display, cfg.get(setting::automap_display) ? 0 : 1);
-    settings.set_menu_check(menu_id::automap, cfg.get(setting::automap_display) != 0);
+    show_automap(DConfig::get().get(setting::automap_display) == 0);
+}
+
+void main_input_host::show_automap(bool on) {
+    DConfig::get().set(setting::automap_display, on ? 1 : 0);
+    settings.set_menu_check(menu_id::automap, on);
     placer.layout();
     window.Refresh();
 }

@@ -52,6 +52,7 @@ class main_input_host : public input_line_host {
     void change_automap_size(int delta) override;
     // The automap on or off: its check mark, the map-size items and the layout follow.
     void toggle_automap() override;
+    void show_automap(bool on);
     void toggle_hp_bar() override;
     void toggle_preference(setting which) override;
     void popup_quick_toggle(int n) override;

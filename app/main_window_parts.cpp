@@ -57,7 +57,8 @@ void main_window_parts::create(vorn_mw& window) {
     automap = new vorn_automap_display(&window, &host, wxID_ANY, "main automap");
     add_panel(automap);
     sinks.automap = &automap->model();
-    automap_frame->close_request = [&host] { host.toggle_automap(); };
+    // The undocked map's close button switches the map off; it never brings it back.
+    automap_frame->close_request = [&host] { host.show_automap(false); };
     automap->renderer()->send_command = [&window](const char* word) {
         window.process_command(word, true);
     };
@@ -83,11 +84,13 @@ void main_window_parts::create(vorn_mw& window) {
                                (panel_hooks*)&buttons->hints(), (panel_hooks*)&buttons->fkeys()})
         add_panel(group);
     sinks.buttons = &buttons->model();
-    buttons->model().actions = {
-        run_command, [&audio] { audio.play_voice(std::make_unique<vorn_audio_noise_tick>()); },
-        [this] { main_text_window->follow_if_held(); }};
+    // Every fired click of an on-screen button: button groups, channel tabs and page buttons and
+    // the pop-up bar alike.
+    const auto click = [&audio] { audio.play_voice(std::make_unique<vorn_audio_noise_tick>()); };
+    buttons->model().actions = {run_command, click, [this] { main_text_window->follow_if_held(); }};
 
     channel_window.reset(new vorn_channel_window(&window, &host));
+    channel_window->click_sound = click;
     add_panel(channel_window.get());
     text.router().set_channel_window(&channel_window->model());
 
@@ -101,7 +104,7 @@ void main_window_parts::create(vorn_mw& window) {
         &window, &host, popup_menu_items.get(),
         {run_command, [](const char* name) { return DConfig::get().popup_lookup(name); },
          [](const popup_geometry& g) { DConfig::get().popup_store(g); },
-         [&text](vorn_ansi_display* gone) { text.router().forget_display(gone); }}));
+         [&text](vorn_ansi_display* gone) { text.router().forget_display(gone); }, click}));
     add_panel(popups.get());
     sinks.popups = popups.get();
     popup_panes.reset(new popup_display_finder(*popups));

@@ -203,7 +203,8 @@ vorn_channel_window::vorn_channel_window(wxWindow* parent, panel_host* host)
                                           "are, they will be displayed here.");
     placeholder_pane->display->add_text(
         " \n(Tabbed channel window - messages from other players will appear here.)\n");
-    pager = new vorn_channel_paging_button(parent, host, [this] { channels.switch_page(); });
+    pager =
+        new vorn_channel_paging_button(parent, host, clicking([this] { channels.switch_page(); }));
     pager->set_accessible_label("Other page of channels");
     pager->Hide();
     // Nothing shows until the main window shows the window.
@@ -219,12 +220,20 @@ std::unique_ptr<channel_pane> vorn_channel_window::create_channel(const channel_
         all ? wxString("Display of all channels combined.")
             : wxString("Tabbed display for channel '") + server_text(record.name) + "'.";
     channel_record* r = const_cast<channel_record*>(&record);
-    auto p = std::make_unique<pane>(
-        *this, record.name, tip, [this, r] { channels.select(r); },
-        [this, r] { channels.toggle_page(r); });
+    auto p =
+        std::make_unique<pane>(*this, record.name, tip, clicking([this, r] { channels.select(r); }),
+                               clicking([this, r] { channels.toggle_page(r); }));
     p->record = &record;
     p->tab->set_state(record.tab_state());
     return p;
+}
+
+std::function<void()> vorn_channel_window::clicking(std::function<void()> action) {
+    return [this, action = std::move(action)] {
+        action();
+        if (click_sound)
+            click_sound();
+    };
 }
 
 channel_pane& vorn_channel_window::placeholder() {

@@ -80,7 +80,13 @@ class vorn_channel_window : public vorn_transparent_window, private channel_view
     vorn_channel_paging_button* page_button() const { return pager; }
     vorn_channel_tab* placeholder_tab() const;
 
+    // The click of an on-screen button, for every fired click of a tab or a page button.
+    std::function<void()> click_sound;
+
   private:
+    // action, then the click; the window may be gone after action, this object is not.
+    std::function<void()> clicking(std::function<void()> action);
+
     class pane;
     std::unique_ptr<channel_pane> create_channel(const channel_record& record, bool all) override;
     channel_pane& placeholder() override;

@@ -54,7 +54,7 @@ void vorn_group_display::on_mouse(wxMouseEvent& event) {
     if (tip.empty())
         UnsetToolTip();
     else
-        SetToolTip(wxString::FromUTF8(tip.c_str()));
+        SetToolTip(wxString::From8BitData(tip.data(), tip.size())); // names are 8-bit server text
 }
 
 void vorn_group_display::on_set_focus(wxFocusEvent& event) {

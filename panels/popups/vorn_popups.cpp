@@ -138,6 +138,7 @@ vorn_popup_button::vorn_popup_button(wxWindow* parent, window_host* host,
     face.set_enabled(true);
     face.set_label(name.c_str());
     face.changed = [this] { request_repaint(); };
+    click_sound = manager.actions().click_sound;
     Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { toggle_state(); });
 }
 

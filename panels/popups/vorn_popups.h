@@ -27,6 +27,8 @@ struct popup_actions {
     std::function<popup_geometry(const char* name)> lookup_geometry;
     std::function<void(const popup_geometry& record)> store_geometry;
     std::function<void(vorn_ansi_display* display)> display_gone;
+    // The click of an on-screen button, for every fired click of a pop-up bar button.
+    std::function<void()> click_sound;
 };
 
 class vorn_popup_window : public vorn_frame {

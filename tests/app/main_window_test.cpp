@@ -403,10 +403,13 @@ TEST_F(MainWindow, AutomapDocksUndocksAndIsClearedOnDisconnect) {
     EXPECT_EQ(frame->GetClientSize(), map->GetSize());
     EXPECT_EQ(frame->GetTitle(), "Mire Vale Map");
 
-    // Closing the small window switches the map off instead of destroying it.
+    // Closing the small window switches the map off instead of destroying it; a second close
+    // request (a window manager's late one) leaves it off.
     frame->Close();
     EXPECT_EQ(cfg.get(setting::automap_display), 0);
     EXPECT_FALSE(frame->IsShown());
+    frame->Close();
+    EXPECT_EQ(cfg.get(setting::automap_display), 0);
     cfg.set(setting::automap_display, 1);
     cfg.set(setting::automap_docked, 1);
     mw->layout();

@@ -70,6 +70,7 @@ class Popups : public widget_fixture {
         };
         a.store_geometry = [this](const popup_geometry& g) { records[g.name] = g; };
         a.display_gone = [this](vorn_ansi_display* d) { gone.push_back(d); };
+        a.click_sound = [this] { ticks++; };
         return a;
     }
     void create(const std::string& definition) { manager->window_create(definition.c_str()); }
@@ -91,7 +92,28 @@ class Popups : public widget_fixture {
     std::function<void(const std::string&)> on_command;
     std::map<std::string, popup_geometry> records;
     std::vector<vorn_ansi_display*> gone;
+    int ticks = 0;
 };
+
+// A press of the mouse's left button on window, as the toolkit delivers it.
+void press(wxWindow* window) {
+    wxMouseEvent down(wxEVT_LEFT_DOWN);
+    down.SetEventObject(window);
+    window->GetEventHandler()->ProcessEvent(down);
+}
+
+TEST_F(Popups, EveryFiredClickOfABarButtonTicks) {
+    create("who\nWho\n10 5\nwho\n\n");
+    vorn_popup_button* button = manager->find_button("who");
+    ASSERT_NE(button, nullptr);
+    press(button);
+    ASSERT_FALSE(sent.empty());
+    EXPECT_EQ(sent.front(), "kxlwindow open who");
+    EXPECT_EQ(ticks, 1);
+    press(button);
+    EXPECT_EQ(ticks, 2);
+    EXPECT_FALSE(window("who")->IsShown());
+}
 
 TEST_F(Popups, CreatedHiddenThenOpenedAndClosedWithTheirLinesToTheServer) {
     create("who\nWho is online\n40 20\nwho\n\n");
