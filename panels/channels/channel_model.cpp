@@ -260,15 +260,10 @@ void draw_channel_tab(vorn_bitmap& p, int state, const char* label, const glyph_
     static constexpr vorn_color border = color_grey;
     // An idle tab's border at half opacity over the black behind it.
     static constexpr vorn_color faint_border{64, 64, 64};
-    if (state == 0) {
-        p.Clear(&t.slot[theme_lit_face]);
-        p.DrawFrame(&border, W, H);
-        draw_label(p, font, label, t.slot[theme_lit_text]);
-        return;
-    }
-    p.Clear(&t.slot[theme_toggled_face]);
-    const vorn_color* edge = state == 1 ? &border : &faint_border;
-    // Open towards the display: top, left and right only.
+    // Selected (0), new text (1) and idle (2) tabs share one shape and differ in colors.
+    p.Clear(&t.slot[state == 0 ? theme_lit_face : theme_toggled_face]);
+    const vorn_color* edge = state == 2 ? &faint_border : &border;
+    // Open towards the display, the selected tab too: top, left and right only.
     p.DrawLine(0, 0, W - 1, 0, edge);
     p.DrawLine(0, 0, 0, H - 1, edge);
     p.DrawLine(W - 1, 0, W - 1, H - 1, edge);
@@ -278,7 +273,10 @@ void draw_channel_tab(vorn_bitmap& p, int state, const char* label, const glyph_
     }
     p.SetPixel(0, 0, &color_black);
     p.SetPixel(W - 1, 0, &color_black);
-    draw_label(p, font, label, state == 1 ? color_red : color_light_grey);
+    draw_label(p, font, label,
+               state == 0   ? t.slot[theme_lit_text]
+               : state == 1 ? color_red
+                            : color_light_grey);
 }
 
 void draw_page_button(vorn_bitmap& p, int page) {

@@ -300,9 +300,14 @@ TEST(ChannelWindow, TabPictures) {
     EXPECT_GT(red, 8);
     EXPECT_EQ(test_support::read_text(tab, 60 / 2 - 12, 14 / 2 - 5), "ooc");
 
+    // The selected tab is open towards its display as well, with the full border and corners.
     draw_channel_tab(tab, 0, "ooc", font);
     EXPECT_EQ(px(tab, 10, 7), rgb(t.slot[theme_lit_face]));
-    EXPECT_EQ(px(tab, 10, 13), rgb(color_grey));
+    EXPECT_EQ(px(tab, 10, 13), rgb(t.slot[theme_lit_face]));
+    EXPECT_EQ(px(tab, 0, 13), rgb(color_grey));
+    EXPECT_EQ(px(tab, 10, 0), rgb(color_grey));
+    EXPECT_EQ(px(tab, 0, 0), rgb(color_black));
+    EXPECT_EQ(px(tab, 2, 1), rgb(color_grey));
     draw_channel_tab(tab, 2, "ooc", font);
     EXPECT_EQ(px(tab, 10, 0), rgb(vorn_color{64, 64, 64}));
 
