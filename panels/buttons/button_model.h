@@ -88,7 +88,11 @@ class fkey_button_model {
     void set_fkey(const char* text, bool active);
     void set_active(bool on);
     void clear_fkey() { set_fkey(nullptr, false); }
-    void render_faces() { faces_stale = true; }
+    // A theme or font change: faces and the caption's split are made again at the next paint.
+    void render_faces() {
+        faces_stale = true;
+        split_width = -1;
+    }
 
     const button_faces& faces_for(int width, int height);
     const vorn_bitmap& face(int width, int height) { return state.face(faces_for(width, height)); }

@@ -85,6 +85,8 @@ class vorn_direction_buttons : public vorn_transparent_window {
     void layout() override;
     void render_faces() override;
     void apply_themes() override { render_faces(); }
+    // The fonts are rebuilt in place: every face (and caption split) is made again.
+    void apply_fonts() override { render_faces(); }
     vorn_command_button* button(int i) const { return buttons[(size_t)i]; }
 
   private:
@@ -100,6 +102,8 @@ class vorn_hint_buttons : public vorn_transparent_window {
     void layout() override;
     void render_faces() override;
     void apply_themes() override { render_faces(); }
+    // The fonts are rebuilt in place: every face (and caption split) is made again.
+    void apply_fonts() override { render_faces(); }
     void flash_all();
     vorn_command_button* button(int i) const { return buttons[(size_t)i]; }
 
@@ -115,6 +119,8 @@ class vorn_fkey_manager : public vorn_transparent_window {
     void layout() override;
     void render_faces() override;
     void apply_themes() override { render_faces(); }
+    // The fonts are rebuilt in place: every face (and caption split) is made again.
+    void apply_fonts() override { render_faces(); }
     vorn_fkey_button* button(int i) const { return buttons[(size_t)i]; }
 
   private:

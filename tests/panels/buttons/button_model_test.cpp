@@ -408,6 +408,21 @@ TEST(ButtonFaces, CaptionSplit) {
     }
 }
 
+// The fonts are rebuilt in place: a key splits its caption again in the new widths.
+TEST(ButtonFaces, FunctionKeyCaptionSplitsAgainAfterAFontChange) {
+    glyph_table panel = glyph_table::uniform(5, 8, 255);
+    const glyph_table small = glyph_table::uniform(4, 6, 255);
+    fkey_button_model key(1, panel, small);
+    key.set_fkey("cast fireball at target", true);
+    key.faces_for(62, 40);
+    EXPECT_EQ(key.lines().line1, "cast");
+    panel = glyph_table::uniform(3, 8, 255);
+    key.render_faces();
+    key.faces_for(62, 40);
+    EXPECT_EQ(key.lines().line1, "cast fireball at");
+    EXPECT_EQ(key.lines().line2, "target");
+}
+
 // Line 2 holds at most 98 characters even where 254 fit; the space test looks inside them only.
 TEST(ButtonFaces, CaptionLineTwoStopsAt98) {
     const glyph_table narrow = glyph_table::uniform(1, 8, 255);
