@@ -4,6 +4,9 @@
 
 #include "util/debug_log.h"
 
+#include <cctype>
+#include <string>
+
 namespace {
 
 using cb = confirm_button;
@@ -101,15 +104,28 @@ confirm_outcome confirm_answer(confirm_dialog which, confirm_button answer) {
 }
 
 void ask_and_act(confirm_host& host, confirm_dialog which) {
+    const login_phase asked_in = host.current_login_phase();
     const confirm_outcome outcome = confirm_answer(which, host.ask(which));
     if (outcome.line_count > 0) {
-        if (host.is_connected()) {
+        // The lines were meant for the game the dialog was raised in: not for a closed
+        // connection, nor for the login prompt of a server that logged the character off.
+        const char* why = nullptr;
+        if (!host.is_connected())
+            why = "the connection closed";
+        else if (host.current_login_phase() != asked_in)
+            why = "the character left the game";
+        if (!why) {
             for (int i = 0; i < outcome.line_count; i++)
                 host.process_command(outcome.lines[i].line, outcome.lines[i].echo);
         } else {
-            vorn_log_if(log_warnings,
-                        "%s - the connection closed while the dialog was open, nothing sent.\n",
-                        confirm_spec(which).class_name);
+            vorn_log_if(log_warnings, "%s - %s while the dialog was open, nothing sent.\n",
+                        confirm_spec(which).class_name, why);
+            std::string text = "\n";
+            text += why;
+            text += " while the dialog was open: nothing was sent to the server.\n";
+            text[1] = (char)toupper((unsigned char)text[1]);
+            host.begin_client_message();
+            host.write_main_text(text.c_str());
         }
     }
     if (outcome.shutdown)

@@ -25,6 +25,8 @@ class recording_confirm_host : public confirm_host {
     confirm_button answer = confirm_button::cancel;
     // The connection closes while the dialog is open.
     bool drop_while_asking = false;
+    // The server logs the character off and keeps the connection while the dialog is open.
+    bool log_off_while_asking = false;
     std::vector<std::string> events;
 
     bool is_connected() override { return connected; }
@@ -33,6 +35,8 @@ class recording_confirm_host : public confirm_host {
         events.push_back(std::string("ask ") + dialog_name(which));
         if (drop_while_asking)
             connected = false;
+        if (log_off_while_asking)
+            phase = login_phase::logged_off;
         return answer;
     }
     void process_command(const char* line, bool echo) override {
@@ -198,42 +202,31 @@ TEST(Confirmations, EachPathAsksWhatItShouldAndActsOnTheAnswer) {
 }
 
 // The game goes on while a dialog is open. If the connection closed meanwhile, an answer that
-// would send lines sends none: "quit -f" while disconnected would end the program, and
-// "//disconnect" has nothing to close. Leaving the program still leaves it.
+// would send lines sends none and says so: "quit -f" while disconnected would end the program,
+// and "//disconnect" has nothing to close. Leaving the program still leaves it.
+const lines closed = {"begin", "text \nThe connection closed while the dialog was open: nothing "
+                               "was sent to the server.\n"};
+const lines left = {"begin", "text \nThe character left the game while the dialog was open: "
+                             "nothing was sent to the server.\n"};
+
 TEST(Confirmations, AnAnswerAfterTheConnectionClosedSendsNothing) {
     using lp = login_phase;
     using cb = confirm_button;
     const path_case cases[] = {
-        {"logoff warning, logoff",
-         verify_program_exit,
-         true,
-         lp::playing,
-         cb::ok,
-         {"send quit -check", "ask vorn_pgm_exit_dialog"}},
+        {"logoff warning, logoff", verify_program_exit, true, lp::playing, cb::ok,
+         with({"send quit -check", "ask vorn_pgm_exit_dialog"}, closed)},
         {"logoff warning, exit program",
          verify_program_exit,
          true,
          lp::playing,
          cb::no,
          {"send quit -check", "ask vorn_pgm_exit_dialog", "shutdown"}},
-        {"save and quit",
-         menu_file_save_and_quit,
-         true,
-         lp::playing,
-         cb::ok,
-         {"ask vorn_save_quit_dialog"}},
-        {"disconnect, logoff",
-         menu_file_disconnect,
-         true,
-         lp::playing,
-         cb::ok,
-         {"ask vorn_disconnect_dialog"}},
-        {"disconnect, disconnect",
-         menu_file_disconnect,
-         true,
-         lp::playing,
-         cb::no,
-         {"ask vorn_disconnect_dialog"}},
+        {"save and quit", menu_file_save_and_quit, true, lp::playing, cb::ok,
+         with({"ask vorn_save_quit_dialog"}, closed)},
+        {"disconnect, logoff", menu_file_disconnect, true, lp::playing, cb::ok,
+         with({"ask vorn_disconnect_dialog"}, closed)},
+        {"disconnect, disconnect", menu_file_disconnect, true, lp::playing, cb::no,
+         with({"ask vorn_disconnect_dialog"}, closed)},
         {"new character, quit",
          verify_program_exit,
          true,
@@ -246,6 +239,35 @@ TEST(Confirmations, AnAnswerAfterTheConnectionClosedSendsNothing) {
         host.phase = c.phase;
         host.answer = c.answer;
         host.drop_while_asking = true;
+        c.path(host);
+        EXPECT_EQ(host.events, c.expected) << c.what;
+    }
+}
+
+// A server that logs the character off keeps the connection for the next login: the answer's
+// "recall" and "quit -f" must not reach its login prompt as a name and a password.
+TEST(Confirmations, AnAnswerAfterTheCharacterLeftTheGameSendsNothing) {
+    using lp = login_phase;
+    using cb = confirm_button;
+    const path_case cases[] = {
+        {"logoff warning, logoff", verify_program_exit, true, lp::playing, cb::ok,
+         with({"send quit -check", "ask vorn_pgm_exit_dialog"}, left)},
+        {"save and quit", menu_file_save_and_quit, true, lp::playing, cb::ok,
+         with({"ask vorn_save_quit_dialog"}, left)},
+        {"disconnect, logoff", menu_file_disconnect, true, lp::playing, cb::ok,
+         with({"ask vorn_disconnect_dialog"}, left)},
+        {"logoff warning, exit program",
+         verify_program_exit,
+         true,
+         lp::playing,
+         cb::no,
+         {"send quit -check", "ask vorn_pgm_exit_dialog", "shutdown"}},
+    };
+    for (const path_case& c : cases) {
+        recording_confirm_host host;
+        host.phase = c.phase;
+        host.answer = c.answer;
+        host.log_off_while_asking = true;
         c.path(host);
         EXPECT_EQ(host.events, c.expected) << c.what;
     }
