@@ -12,9 +12,12 @@ class exit_countdown {
     void request() { remaining_ticks = ticks_on_request; }
     int remaining() const { return remaining_ticks; }
 
-    // Advances one tick and says what the tick must do.
-    step tick() {
+    // Advances one tick and says what the tick must do. While a modal dialog is open the window
+    // is not destroyed under it: the countdown stops short of that step until the dialog closes.
+    step tick(bool dialog_open = false) {
         if (remaining_ticks <= 0)
+            return step::none;
+        if (dialog_open && remaining_ticks == 2)
             return step::none;
         remaining_ticks--;
         if (remaining_ticks == 0)

@@ -128,7 +128,7 @@ void vorn_mw::main_tick() {
     text_part.show_queued_messages();
     links_part.serve_requests();
 
-    switch (exit.tick()) {
+    switch (exit.tick(dialogs.any_open())) {
     case exit_countdown::step::force_exit:
         vorn_log_if(log_warnings, "vorn_mw::shutdown - exit forced.\n");
         exit_process_now(0);

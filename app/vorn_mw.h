@@ -11,6 +11,7 @@
 #include "app/main_input_host.h"
 #include "app/main_panel_commands.h"
 #include "app/main_window_parts.h"
+#include "app/modal_dialog_watch.h"
 #include "app/panel_placer.h"
 #include "app/settings_view.h"
 #include "app/text_path.h"
@@ -100,6 +101,8 @@ class vorn_mw : public vorn_frame {
     wxTimer ping_timer;
     wxTimer save_timer;
     exit_countdown exit;
+    // The countdown never destroys the window under an open dialog.
+    modal_dialog_watch dialogs;
     audio_engine& audio;
 
     // The collaborators hold references to each other and to the panels; the panels go first

@@ -171,4 +171,19 @@ TEST(ExitCountdown, DestroysAtOneTickLeftAndForcesTheNext) {
     EXPECT_EQ(c.tick(), exit_countdown::step::none);
 }
 
+// A dialog opened just after the request (a file, font or confirmation dialog) keeps the window
+// until it closes; then the countdown ends as before.
+TEST(ExitCountdown, WaitsForAnOpenDialogBeforeDestroying) {
+    exit_countdown c;
+    c.request();
+    for (int i = 0; i < 2; i++)
+        EXPECT_EQ(c.tick(), exit_countdown::step::none) << i;
+    for (int i = 0; i < 500; i++)
+        ASSERT_EQ(c.tick(true), exit_countdown::step::none) << i;
+    for (int i = 0; i < 6; i++)
+        EXPECT_EQ(c.tick(), exit_countdown::step::none) << i;
+    EXPECT_EQ(c.tick(), exit_countdown::step::shut_down);
+    EXPECT_EQ(c.tick(true), exit_countdown::step::force_exit) << "the window is already gone";
+}
+
 } // namespace
