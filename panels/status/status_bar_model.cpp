@@ -31,6 +31,13 @@ const char* skip_space(const char* p) {
     return p;
 }
 
+// Blanks up to the next word on the same line: a line feed ends the line.
+const char* skip_blanks(const char* p) {
+    while (*p && *p != '\n' && isspace((unsigned char)*p))
+        p++;
+    return p;
+}
+
 const char* skip_word(const char* p) {
     while (*p && !isspace((unsigned char)*p))
         p++;
@@ -102,7 +109,8 @@ void status_bar_model::update_sky_display(const char* data) {
                     "vorn_status_bar::update_sky_display() - bad value for current_minute.\n");
         return;
     }
-    p = skip_space(p);
+    // The time is the rest of the minute's line; a line feed right after the minute leaves none.
+    p = skip_blanks(p);
     const char* line_end = strchr(p, '\n');
     const size_t length =
         std::min(line_end ? (size_t)(line_end - p) : strlen(p), (size_t)max_time_chars);

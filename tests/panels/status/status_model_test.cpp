@@ -446,6 +446,8 @@ TEST(StatusBar, SkyStatePayloads) {
     } cases[] = {
         {"111 3 720 12:00 pm", true, true, true, 720, "12:00 pm"},
         {"110 0 0 midnight\nnext line", true, true, false, 0, "midnight"},
+        {"110 0 0\nnext line", true, true, false, 0, ""}, // the time ends with its line
+        {"111 3 720 \n12:00 pm", true, true, true, 720, ""},
         {"1x1 0 5 dawn", true, false, false, 5, "dawn"},
         {"x11 0 5", false, false, false, 5, ""},
         {"1 -4 -1 late", true, false, false, 1439, "late"},
