@@ -1,7 +1,10 @@
 // The main window's background picture (sizes, the cache, the patterns) and the logo's place.
 #include "app/background.h"
 
+#include "util/random.h"
+
 #include <gtest/gtest.h>
+#include <set>
 
 namespace {
 
@@ -22,6 +25,21 @@ int count(const vorn_bitmap& b, const vorn_color& c) {
             n += p[0] == c.red && p[1] == c.green && p[2] == c.blue;
         }
     return n;
+}
+
+bool is(const vorn_bitmap& b, int x, int y, const vorn_color& c) {
+    const auto p = b.pixel(x, y);
+    return p[0] == c.red && p[1] == c.green && p[2] == c.blue;
+}
+
+// The pattern generator as the painters start every row: back to its first state, then mixed
+// with the row's value.
+random_generator row_generator(uint32_t row) {
+    random_generator g;
+    random_init(g);
+    random_reset(g);
+    random_mix(g, row);
+    return g;
 }
 
 } // namespace
@@ -70,6 +88,92 @@ TEST(Background, PatternsArePinned) {
         EXPECT_EQ(hash_of(*one.picture()), c.hash)
             << c.style << ": " << std::hex << hash_of(*one.picture());
         EXPECT_EQ(hash_of(*two.picture()), c.hash) << c.style;
+    }
+}
+
+TEST(Background, Maze1JoinsEachGridPointToTheNeighbourItsNumberNames) {
+    // Every fifth pixel of every fifth row draws one segment of five pixels in color 2, to the
+    // right, down, left or up for r & 3 = 0, 1, 2, 3. Between two neighbouring points the
+    // segment is there exactly when one of them points at the other; off the grid lines all
+    // stays black.
+    constexpr int side = 21, step = 5, points = side / step + 1;
+    int direction[points][points];
+    std::set<int> used;
+    for (int j = 0; j < points; j++) {
+        random_generator g = row_generator((uint32_t)(j * step));
+        for (int i = 0; i < points; i++)
+            used.insert(direction[j][i] = (int)(random_next(g) & 3));
+    }
+    ASSERT_EQ(used.size(), 4u) << "the fixture shows all four directions";
+
+    vorn_bitmap b(side, side);
+    paint_background(b, background_maze1, colors);
+    const vorn_color& line = colors[1];
+    for (int j = 0; j < points; j++)
+        for (int i = 0; i < points; i++) {
+            const int x = i * step, y = j * step;
+            EXPECT_TRUE(is(b, x, y, line)) << x << "," << y;
+            if (i + 1 < points) {
+                const bool joined = direction[j][i] == 0 || direction[j][i + 1] == 2;
+                for (int d = 1; d < step; d++)
+                    EXPECT_TRUE(is(b, x + d, y, joined ? line : color_black))
+                        << "right of " << x << "," << y;
+            }
+            if (j + 1 < points) {
+                const bool joined = direction[j][i] == 1 || direction[j + 1][i] == 3;
+                for (int d = 1; d < step; d++)
+                    EXPECT_TRUE(is(b, x, y + d, joined ? line : color_black))
+                        << "below " << x << "," << y;
+            }
+        }
+    for (int y = 0; y < side; y++)
+        for (int x = 0; x < side; x++)
+            if (x % step && y % step) {
+                EXPECT_TRUE(is(b, x, y, color_black)) << x << "," << y;
+            }
+}
+
+TEST(Background, BubblesPlaceTheLastRingFromItsRowsNumbers) {
+    // The last ring painted (pass 3, color 1, last row j, last k) is whole. Its row starts the
+    // generator from s = 3 x 137 + 169135679, plus 3 x 16 + 19753072 for every earlier row; each
+    // k takes three numbers a, b, c: the centre is (16 k - 16 with its low four bits a & 15,
+    // 16 j with b & 15), the ring radius (c >> 2 & 3) + 2 around a black disc one smaller.
+    struct {
+        int width, height;
+    } sizes[] = {{16, 16}, {32, 16}, {48, 32}, {64, 48}, {80, 64}};
+    for (const auto& size : sizes) {
+        const int last_row = (size.height - 1) / 16, last_k = (size.width + 15) / 16;
+        const uint32_t seed = 3u * 137u + 169135679u + (uint32_t)last_row * (3u * 16u + 19753072u);
+        random_generator g = row_generator(seed);
+        uint32_t a = 0, bv = 0, c = 0;
+        for (int k = 0; k <= last_k; k++) {
+            a = random_next(g);
+            bv = random_next(g);
+            c = random_next(g);
+        }
+        const int cx = (last_k - 1) * 16 + (int)(a & 15);
+        const int cy = last_row * 16 + (int)(bv & 15);
+        const int r = (int)((c >> 2) & 3);
+
+        vorn_bitmap b(size.width, size.height);
+        paint_background(b, background_bubbles, colors);
+        const std::string where = std::to_string(size.width) + "x" + std::to_string(size.height);
+        EXPECT_TRUE(is(b, cx, cy, color_black)) << where;
+        int ring_seen = 0;
+        const int axes[4][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
+        for (const auto& d : axes) {
+            const int ix = cx + d[0] * (r + 1), iy = cy + d[1] * (r + 1);
+            const int ox = cx + d[0] * (r + 2), oy = cy + d[1] * (r + 2);
+            if (ix >= 0 && ix < size.width && iy >= 0 && iy < size.height) {
+                EXPECT_TRUE(is(b, ix, iy, color_black)) << where << " inside the ring";
+            }
+            if (ox >= 0 && ox < size.width && oy >= 0 && oy < size.height) {
+                EXPECT_TRUE(is(b, ox, oy, colors[0]))
+                    << where << " the ring at " << ox << "," << oy;
+                ring_seen++;
+            }
+        }
+        EXPECT_GE(ring_seen, 2) << where;
     }
 }
 

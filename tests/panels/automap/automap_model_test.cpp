@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdint>
 #include <gtest/gtest.h>
+#include <map>
 #include <string>
 
 using test_support::read_text;
@@ -125,6 +126,38 @@ map_text village() {
     return m;
 }
 
+// The corner (10, 10) between rooms (4, 4), (5, 4), (4, 5) and (5, 5) of the description, at
+// c = 11 (h = 5): the corner layer measures from P = Q = 10 c + h.
+constexpr int corner_p = 115, corner_q = 115, half_cell = 5;
+
+// Two rooms meeting only at the corner (10, 10): northwest and southeast, or northeast and
+// southwest.
+map_text diagonal_pair(bool nw_se, int flags) {
+    map_text m;
+    m.at(nw_se ? 4 : 5, 4) = {8, flags, 1, 0};
+    m.at(nw_se ? 5 : 4, 5) = {14, flags, 2, 0};
+    return m;
+}
+
+int count_of(const vorn_bitmap& b, const pixel& c) {
+    int n = 0;
+    for (int y = 0; y < b.height(); y++)
+        for (int x = 0; x < b.width(); x++)
+            n += b.pixel(x, y) == c;
+    return n;
+}
+
+// W white, G the green door, R the red door, '.' anything else.
+char kind_of(const pixel& p) {
+    if (p == rgb(255, 255, 255))
+        return 'W';
+    if (p == rgb(0, 128, 0))
+        return 'G';
+    if (p == rgb(192, 0, 0))
+        return 'R';
+    return '.';
+}
+
 } // namespace
 
 TEST(Automap, DescriptionFillsRoomsLinksAndCorners) {
@@ -229,6 +262,153 @@ TEST(Automap, GoldenPictures) {
         for (uint64_t other : seen)
             EXPECT_NE(h, other) << c.name;
         seen.push_back(h);
+    }
+}
+
+TEST(Automap, CornerCodeFourClosesTheCorridorAndThePathOfItsDiagonal) {
+    // Two road rooms that touch only at a corner. An open diagonal fills the two empty quadrants
+    // beside the corner with the corridor and lays a road through it; the corner code of that
+    // diagonal (the first block for northwest-southeast, the second for northeast-southwest) set
+    // to 4 closes both, whatever the other diagonal's code says.
+    struct {
+        bool nw_se;
+        int first, second;
+        bool open;
+    } cases[] = {
+        {true, 4, 0, false},  {true, 0, 4, true},  {true, 2, 4, true},
+        {false, 0, 4, false}, {false, 4, 0, true}, {false, 4, 1, true},
+    };
+    const int P = corner_p, Q = corner_q;
+    for (const auto& c : cases) {
+        map_text m = diagonal_pair(c.nw_se, automap_model::road);
+        m.corner_a[5][5] = c.first;
+        m.corner_b[5][5] = c.second;
+        map_fixture f;
+        f.show(m);
+        const vorn_bitmap& b = f.model->picture();
+        const std::string name = std::string(c.nw_se ? "NW-SE" : "NE-SW") + " codes " +
+                                 std::to_string(c.first) + "/" + std::to_string(c.second);
+        // The empty quadrants: northeast and southwest of the corner, or northwest and southeast.
+        const pixel one = c.nw_se ? b.pixel(P + 3, Q - 1) : b.pixel(P - 1, Q - 1);
+        const pixel two = c.nw_se ? b.pixel(P - 1, Q + 3) : b.pixel(P + 3, Q + 3);
+        EXPECT_EQ(one != rgb(0, 0, 0), c.open) << name;
+        EXPECT_EQ(two != rgb(0, 0, 0), c.open) << name;
+        EXPECT_EQ(count_of(b, rgb(92, 51, 23)) > 0, c.open) << name << ": the road's dark pixels";
+        EXPECT_EQ(count_of(b, rgb(131, 90, 34)) > 0, c.open) << name << ": the road's edges";
+    }
+}
+
+TEST(Automap, WallStubsStandOnlyWhereNoCorridorCrossesTheCorner) {
+    // A border with an opening (code 1) on one side of the corner draws that side's stub, whose
+    // tip no corridor line reaches; a corridor across the corner leaves out every stub.
+    const int P = corner_p, Q = corner_q, h = half_cell;
+    struct side {
+        const char* name;
+        int tip_x, tip_y;
+        int& (*link)(map_text&);
+    };
+    const side sides[] = {
+        {"north", P + 1, Q - h, [](map_text& m) -> int& { return m.links_h[4][5]; }},
+        {"south", P + 1, Q + 2 + h, [](map_text& m) -> int& { return m.links_h[5][5]; }},
+        {"west", P - h, Q + 1, [](map_text& m) -> int& { return m.links_v[5][4]; }},
+        {"east", P + 2 + h, Q + 1, [](map_text& m) -> int& { return m.links_v[5][5]; }},
+    };
+    struct {
+        bool nw_se;
+        int first, second;
+        bool corridor;
+    } corners[] = {
+        {true, 0, 4, true}, {true, 4, 0, false}, {false, 4, 0, true}, {false, 0, 4, false}};
+    for (const side& s : sides)
+        for (const auto& c : corners)
+            for (int code : {0, 1}) {
+                map_text m = diagonal_pair(c.nw_se, 0);
+                m.corner_a[5][5] = c.first;
+                m.corner_b[5][5] = c.second;
+                s.link(m) = code;
+                map_fixture f;
+                f.show(m);
+                const bool wall = code != 0 && !c.corridor;
+                EXPECT_EQ(kind_of(f.model->picture().pixel(s.tip_x, s.tip_y)) == 'W', wall)
+                    << s.name << " link " << code << ", rooms " << (c.nw_se ? "NW-SE" : "NE-SW")
+                    << ", corner codes " << c.first << "/" << c.second;
+            }
+}
+
+TEST(Automap, LinkCodesDrawStubsDoorsOrAWholeWall) {
+    // Two rooms and the link between them, both corners beside it closed (code 4) so that only
+    // walls are drawn there. Across the middle line of the border, from the left (or top) corner
+    // to the right (or bottom) one: a non-zero code puts the corners' stubs at both ends, 1
+    // leaves the opening between them, 2 and 3 lay a door across it and 4 closes it.
+    struct {
+        int code;
+        const char* line;
+    } cases[] = {
+        {0, "............."}, {1, "WW.........WW"}, {2, "WGGGGGGGGGGGW"},
+        {3, "WRRRRRRRRRRRW"}, {4, "WWWWWWWWWWWWW"},
+    };
+    const int c = 11, h = half_cell;
+    for (const auto& t : cases) {
+        // Rooms (5, 4) above (5, 5): the link cell (11, 10), the corners (10, 10) and (12, 10).
+        map_text above;
+        above.at(5, 4) = {8, 0, 1, 0};
+        above.at(5, 5) = {14, 0, 2, 0};
+        above.links_v[5][5] = t.code;
+        for (int k : {5, 6})
+            above.corner_a[5][k] = above.corner_b[5][k] = 4;
+        map_fixture f;
+        f.show(above);
+        std::string row;
+        for (int x = 11 * c; x <= 11 * c + c + 1; x++)
+            row += kind_of(f.model->picture().pixel(x, 10 * c + h + 1));
+        EXPECT_EQ(row, t.line) << "above and below, code " << t.code;
+
+        // Rooms (4, 5) left of (5, 5): the link cell (10, 11), the corners (10, 10) and (10, 12).
+        map_text beside;
+        beside.at(4, 5) = {8, 0, 1, 0};
+        beside.at(5, 5) = {14, 0, 2, 0};
+        beside.links_h[5][5] = t.code;
+        for (int n : {5, 6})
+            beside.corner_a[n][5] = beside.corner_b[n][5] = 4;
+        map_fixture g;
+        g.show(beside);
+        std::string column;
+        for (int y = 11 * c; y <= 11 * c + c + 1; y++)
+            column += kind_of(g.model->picture().pixel(10 * c + h + 1, y));
+        EXPECT_EQ(column, t.line) << "side by side, code " << t.code;
+    }
+}
+
+TEST(Automap, TerrainsOutsideTheTableAreGrey) {
+    // Inside a room's square (clear of the blended borders) there are only its main color and
+    // its light and dark speckles. Terrains 1..34 have their own; anything else is the grey
+    // (64, 64, 64) with dark (54, 54, 54) and light (76, 76, 76).
+    struct {
+        int terrain;
+        pixel main, dark, light;
+    } cases[] = {
+        {1, rgb(96, 96, 96), rgb(81, 81, 81), rgb(115, 115, 115)},
+        {34, rgb(0, 96, 0), rgb(0, 81, 0), rgb(0, 115, 0)},
+        {0, rgb(64, 64, 64), rgb(54, 54, 54), rgb(76, 76, 76)},
+        {35, rgb(64, 64, 64), rgb(54, 54, 54), rgb(76, 76, 76)},
+        {63, rgb(64, 64, 64), rgb(54, 54, 54), rgb(76, 76, 76)},
+        {-16, rgb(64, 64, 64), rgb(54, 54, 54), rgb(76, 76, 76)},
+    };
+    const int c = 11, h = half_cell;
+    for (const auto& t : cases) {
+        map_text m;
+        m.at(5, 5) = {t.terrain, 0, 7, 0};
+        map_fixture f;
+        f.show(m);
+        std::map<pixel, int> seen;
+        // The square of room (11, 11) runs from 11 c - h + 1 to 11 c - h + 2 c.
+        for (int y = 11 * c - h + 3; y <= 11 * c - h + 2 * c - 3; y++)
+            for (int x = 11 * c - h + 3; x <= 11 * c - h + 2 * c - 3; x++)
+                seen[f.model->picture().pixel(x, y)]++;
+        EXPECT_EQ(seen.size(), 3u) << t.terrain;
+        EXPECT_GT(seen[t.main], 200) << t.terrain;
+        EXPECT_GT(seen[t.dark], 0) << t.terrain;
+        EXPECT_GT(seen[t.light], 0) << t.terrain;
     }
 }
 
