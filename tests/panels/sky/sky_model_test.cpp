@@ -207,3 +207,97 @@ TEST(SkyView, StarsComeFromTheGeneratorInTwoKinds) {
     EXPECT_GT(bluish, sky_model::star_count / 2);
     EXPECT_LT(bluish, sky_model::star_count);
 }
+
+TEST(SkyView, DayPartsChangeAtTheirBoundaryMinutes) {
+    // Night before 360 and from 1200; dawn 360..434 and dusk 1125..1199 brighten with
+    // b = d x p / 75 (d minutes from the night) and dim the stars to k = p - b; day 435..1124.
+    // p is 255 outdoors under a clear sky, else 208 with the stars at half of k. W = 720 makes
+    // the sky's offset the minute itself.
+    struct {
+        int minute;
+        bool outdoors;
+        pixel sky;
+        int k; // the stars' brightness out of p
+    } cases[] = {
+        {359, true, rgb(0, 0, 0), 255},     {360, true, rgb(0, 0, 0), 255},
+        {434, true, rgb(83, 167, 251), 4},  {435, true, rgb(85, 170, 255), 0},
+        {1124, true, rgb(85, 170, 255), 0}, {1125, true, rgb(85, 170, 255), 0},
+        {1199, true, rgb(1, 2, 3), 252},    {1200, true, rgb(0, 0, 0), 255},
+        {434, false, rgb(68, 136, 205), 1}, {1199, false, rgb(0, 1, 2), 103},
+        {1200, false, rgb(0, 0, 0), 104},
+    };
+    constexpr int W = 720, H = 20;
+    for (const auto& c : cases) {
+        sky_fixture f;
+        const vorn_bitmap& b = f.draw(c.outdoors, true, false, c.minute, W, H);
+        const int p = c.outdoors ? 255 : 208;
+        EXPECT_EQ(f.background(), c.sky) << c.minute;
+        std::set<pixel> star_colors;
+        for (const auto& s : f.sky.stars())
+            star_colors.insert(rgb(std::max<int>(s.red * c.k / p, c.sky[0]),
+                                   std::max<int>(s.green * c.k / p, c.sky[1]),
+                                   std::max<int>(s.blue * c.k / p, c.sky[2])));
+        star_colors.erase(c.sky);
+        // Away from the glowing edges and the sun and moon (centres 2052 / 1440 and 612 / 1440
+        // of W to the right of the offset, wrapping at 2 W), every pixel is sky or a star.
+        const int sun = (1026 + c.minute) % (2 * W), moon = (306 + c.minute) % (2 * W);
+        int stars = 0, strays = 0;
+        std::string first_stray;
+        for (int y = 0; y < H; y++)
+            for (int x = W / 8 + 2; x < W - W / 8 - 2; x++) {
+                if (std::abs(x - sun) <= H / 5 + 2 || std::abs(x - moon) <= H / 5 + 2)
+                    continue;
+                const pixel at = b.pixel(x, y);
+                if (at == c.sky)
+                    continue;
+                if (star_colors.count(at)) {
+                    stars++;
+                } else if (strays++ == 0) {
+                    first_stray = std::to_string(x) + "," + std::to_string(y);
+                }
+            }
+        EXPECT_EQ(strays, 0) << c.minute << ": neither sky nor star, first at " << first_stray;
+        EXPECT_EQ(stars > 0, !star_colors.empty()) << c.minute;
+    }
+}
+
+TEST(SkyView, StarsScrollWithTheMinuteAndWrapAroundTheDoubleSky) {
+    // The sky is 2 W wide: a star stands at trunc(2 x W) plus the offset 2 W m / 1440, less 2 W
+    // when beyond it, and at row trunc(2 y H); only the part left of W shows.
+    constexpr int W = 100, H = 20;
+    for (int minute : {100, 1300}) {
+        sky_fixture f;
+        const vorn_bitmap& b = f.draw(true, true, false, minute, W, H);
+        const int offset = 2 * W * minute / 1440;
+        std::map<std::pair<int, int>, pixel> expected;
+        int wrapped = 0;
+        for (const auto& s : f.sky.stars()) {
+            int x = (int)(2.0 * s.x * W) + offset;
+            if (x > 2 * W) {
+                x -= 2 * W;
+                wrapped++;
+            }
+            const int y = (int)(2.0 * s.y * H);
+            if (x < W && y < H)
+                expected[{x, y}] = rgb(s.red, s.green, s.blue); // a later star covers an earlier
+        }
+        EXPECT_GT(wrapped, 0) << minute;
+        int moon = W * 612 / 1440 + offset;
+        if (moon > 2 * W)
+            moon -= 2 * W;
+        int shown = 0, wrong = 0;
+        std::string first_wrong;
+        for (int y = 0; y < H; y++)
+            for (int x = 1; x < W - 1; x++) {
+                if (std::abs(x - moon) <= H / 5 + 2)
+                    continue;
+                const auto star = expected.find({x, y});
+                shown += star != expected.end();
+                if (b.pixel(x, y) != (star == expected.end() ? black : star->second) &&
+                    wrong++ == 0)
+                    first_wrong = std::to_string(x) + "," + std::to_string(y);
+            }
+        EXPECT_EQ(wrong, 0) << minute << ": first at " << first_wrong;
+        EXPECT_GT(shown, 10) << minute;
+    }
+}

@@ -229,6 +229,46 @@ TEST(StatusDisplay, LabelLevelsFollowTheWidth) {
     EXPECT_EQ(read_text(f.draw(), l.mana_x + l.bar_width + 1, l.text_y), " mn:   3/4");
 }
 
+TEST(StatusDisplay, ColumnsStartWhereTheTemplatesAndBarWidthPutThem) {
+    // With 8-pixel glyphs the templates measure, by level: hp 128 / 112 / 80, mana 144 / 112 /
+    // 80, move 144 / 112 / 80, experience 88 / 72 / 72. A level is taken when
+    // t = (W - templates - 20) / n beats W / 10 (four columns) or W / 7 (three); the columns then
+    // start at 10, 10 + t + w(hp), mana + t + w(mana) and move + t + w(move) (experience in the
+    // move column when there are three). Without a level: t = max((W - 50) / n, 15) and columns
+    // at 10, t + 20, 2 t + 30, 3 t + 40.
+    struct {
+        bool vitals, experience, enemy;
+        int width;
+        int level, t, hp, mana, move, experience_x;
+    } cases[] = {
+        // Four columns: templates 504 / 408 / 312.
+        {true, true, false, 1000, 0, 119, 10, 257, 520, 783},
+        {true, true, false, 876, 0, 88, 10, 226, 458, 690},
+        {true, true, false, 872, 1, 111, 10, 233, 456, 679}, // level 0's t = 87 is not above 87
+        {true, true, false, 600, 2, 67, 10, 157, 304, 451},
+        {true, true, false, 400, 3, 87, 10, 107, 204, 301},
+        {true, true, false, 100, 3, 15, 10, 35, 60, 85},
+        // Three columns: templates 416 / 336 / 240; the experience bar sits in the move column.
+        {true, false, false, 770, 0, 111, 10, 249, 504, 504},
+        {true, false, false, 763, 1, 135, 10, 257, 504, 504}, // level 0's t = 109 is not above 109
+        {true, true, true, 800, 0, 121, 10, 259, 524, 524},
+        {false, true, true, 560, 2, 100, 10, 190, 370, 370},
+        {true, false, true, 200, 3, 50, 10, 70, 130, 130},
+    };
+    for (const auto& c : cases) {
+        display_fixture f(c.vitals, c.experience, c.enemy, c.width);
+        const auto& l = f.model.current_layout();
+        const std::string name = std::to_string(c.width) + (c.experience ? " with" : " without") +
+                                 " experience" + (c.enemy ? ", enemy" : "");
+        EXPECT_EQ(l.level, c.level) << name;
+        EXPECT_EQ(l.bar_width, c.t) << name;
+        EXPECT_EQ(l.hp_x, c.hp) << name;
+        EXPECT_EQ(l.mana_x, c.mana) << name;
+        EXPECT_EQ(l.move_x, c.move) << name;
+        EXPECT_EQ(l.experience_x, c.experience_x) << name;
+    }
+}
+
 TEST(StatusDisplay, ExperienceAloneTakesTwoThirdsAndTwoRowsSplitTheHeight) {
     display_fixture alone(false, true, false, 900, 21);
     EXPECT_EQ(alone.model.current_layout().experience_x, 10);
