@@ -4,7 +4,6 @@
 // first.
 #pragma once
 
-#include <algorithm>
 #include <vector>
 #include <wx/modalhook.h>
 
@@ -20,15 +19,8 @@ class modal_dialog_watch : public wxModalDialogHook {
     wxDialog* innermost() const { return open.empty() ? nullptr : open.back(); }
 
   protected:
-    int Enter(wxDialog* dialog) override {
-        open.push_back(dialog);
-        return wxID_NONE; // let it show
-    }
-    void Exit(wxDialog* dialog) override {
-        const auto it = std::find(open.rbegin(), open.rend(), dialog);
-        if (it != open.rend())
-            open.erase(std::next(it).base());
-    }
+    int Enter(wxDialog* dialog) override;
+    void Exit(wxDialog* dialog) override;
 
   private:
     std::vector<wxDialog*> open;
