@@ -126,14 +126,14 @@ constexpr int min_channel_height = 10, max_channel_height = 80;
 constexpr int min_input_height = 24;
 
 void main_input_host::change_text_font_size(int delta) {
-    if (parts.main_text_window)
-        parts.main_text_window->follow_if_held();
     if (!text_font)
         return;
     const int old_size = text_font->GetPointSize();
     const int new_size = stepped_font_size(old_size, delta);
     if (new_size == old_size)
         return;
+    if (parts.main_text_window)
+        parts.main_text_window->follow_if_held();
     text_font->SetPointSize(new_size);
     // The player's choice is kept with the character, as a font picked in the dialog is.
     DConfig::get().capture_text_font(

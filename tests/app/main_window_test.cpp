@@ -274,14 +274,25 @@ TEST_F(MainWindow, FontSizeKeysStopAtThreePoints) {
         up.m_keyCode = code;
         edit.key_up(up);
     };
+    vorn_main_window* text = mw->parts().main_text_window;
+    for (int i = 0; i < 300; i++)
+        text->add_text("scrollback line\n");
+    text->refresh_text();
     text_font->SetPointSize(4);
     for (int i = 0; i < 3; i++)
         press('-');
     EXPECT_EQ(text_font->GetPointSize(), 3);
     EXPECT_EQ(cfg.get_font_size(), 3);
+    // A key that leaves the size as it is changes nothing, the held view included.
+    text->hold_if_following();
+    text->half_page_up();
+    ASSERT_FALSE(text->is_following());
+    press('-');
+    EXPECT_FALSE(text->is_following());
     press('=');
     EXPECT_EQ(text_font->GetPointSize(), 4);
     EXPECT_EQ(cfg.get_font_size(), 4);
+    EXPECT_TRUE(text->is_following()) << "a new size brings the view down";
     text_font->SetPointSize(default_text_point_size);
 }
 
