@@ -1,5 +1,6 @@
 // libFuzzer target: automap descriptions, wall bumps and animation at a cell size from the input,
-// with the map picture drawn with every description and the window at the end.
+// with the map picture looked at after every piece (painted once per change) and the window at
+// the end.
 #include "panels/automap/automap_model.h"
 
 #include <cstdint>
@@ -81,7 +82,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         // A slide starts at most two cells away (a zoom during it keeps the offset).
         const int far = 2 * automap_model::max_cell;
         require(std::abs(map.slide_x()) <= far && std::abs(map.slide_y()) <= far);
+        // Looking at the picture paints it at most once, and only when the grid changed since
+        // the last look: descriptions that replace each other unseen cost no paint.
+        const long before = map.pictures_painted();
         require(map.picture().width() == 23 * c + 1);
+        require(map.pictures_painted() - before <= 1);
+        const long painted = map.pictures_painted();
+        map.picture();
+        require(map.pictures_painted() == painted);
     }
     vorn_bitmap window(map.renderer_side(), map.renderer_side());
     map.render(window);

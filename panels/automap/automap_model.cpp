@@ -222,7 +222,9 @@ void automap_model::display_socket_data(const char* text, size_t length) {
         counter = kind == 1 ? 1 : kind == 2 ? 9 : 0;
     }
 
-    render_map();
+    // Painted when first shown: a burst of descriptions that neither slide nor zoom replaces
+    // the grid many times within one tick, and only the last of them is ever seen.
+    picture_changed();
 
     const int d = 2 * c;
     switch (movement) {
@@ -323,7 +325,7 @@ void automap_model::animation_step() {
 void automap_model::rebuild() {
     map_picture.Create(23 * c + 1, 23 * c + 1);
     map_picture.Clear(&black);
-    render_map();
+    picture_changed();
     if (store_cell_size)
         store_cell_size(c);
     if (relayout)
@@ -353,13 +355,25 @@ void automap_model::clear_map() {
     counter = 0;
     clear_grid();
     queue.clear();
-    render_map();
+    picture_changed();
     speed = 0;
     if (repaint_display)
         repaint_display();
 }
 
 void automap_model::render_map() {
+    paint_picture();
+    animating = true;
+}
+
+void automap_model::picture_changed() {
+    picture_stale = true;
+    animating = true;
+}
+
+void automap_model::paint_picture() const {
+    picture_stale = false;
+    paints++;
     map_picture.Clear(&black);
     if (logged_in()) {
         layer_terrain(map_picture);
@@ -368,7 +382,12 @@ void automap_model::render_map() {
         layer_marks(map_picture);
         layer_links(map_picture);
     }
-    animating = true;
+}
+
+const vorn_bitmap& automap_model::picture() const {
+    if (picture_stale)
+        paint_picture();
+    return map_picture;
 }
 
 void automap_model::layer_terrain(vorn_bitmap& b) const {
@@ -721,7 +740,7 @@ void automap_model::render(vorn_bitmap& b) const {
         }
         return;
     }
-    b.DrawBitmap(map_picture, s / 2 - 23 * c / 2 - slide[0] - 1, s / 2 - 23 * c / 2 - slide[1] - 1);
+    b.DrawBitmap(picture(), s / 2 - 23 * c / 2 - slide[0] - 1, s / 2 - 23 * c / 2 - slide[1] - 1);
 
     // The player's marker, in the inverse of the room's color where there is a room.
     vorn_color marker = white;

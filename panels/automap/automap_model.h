@@ -54,7 +54,7 @@ class automap_model : public automap_tag_sink {
     // One timer tick of the slide, bump and zoom square.
     void animation_step();
 
-    // Paints the whole map picture from the grid.
+    // Paints the whole map picture from the grid now.
     void render_map();
     // The renderer window: s x s pixels.
     void render(vorn_bitmap& target) const;
@@ -96,7 +96,12 @@ class automap_model : public automap_tag_sink {
     int hovered_code() const { return hovered; }
     const std::string& area_name() const { return area; }
     bool in_combat() const { return combat; }
-    const vorn_bitmap& picture() const { return map_picture; }
+    // The map picture of the grid as it is now: painted here when the grid changed since the
+    // last paint, so descriptions that replace each other before anything shows them cost one
+    // paint between them all.
+    const vorn_bitmap& picture() const;
+    // Paints of the whole picture so far (each costs up to 1404 x 1404 pixels).
+    long pictures_painted() const { return paints; }
 
     // Filled in by the windows: repaint the renderer, repaint the panel, the sizes changed, a
     // wall was bumped (the bump sound), and the cell size to keep in the settings.
@@ -110,6 +115,10 @@ class automap_model : public automap_tag_sink {
     bool logged_in() const { return host.character_logged_in(); }
     void rebuild();
     void clear_grid();
+    // The grid changed: the picture is painted again when it is next looked at, and the next
+    // tick repaints the renderer.
+    void picture_changed();
+    void paint_picture() const;
     void layer_terrain(vorn_bitmap& b) const;
     void layer_corners(vorn_bitmap& b) const;
     void layer_paths(vorn_bitmap& b) const;
@@ -124,7 +133,10 @@ class automap_model : public automap_tag_sink {
     const glyph_table& title_font;
     int c = 11;
     std::array<cell, grid_side * grid_side> grid{};
-    vorn_bitmap map_picture;
+    // Painted lazily from the grid (see picture()); a const reader may bring it up to date.
+    mutable vorn_bitmap map_picture;
+    mutable bool picture_stale = false;
+    mutable long paints = 0;
     std::deque<std::string> queue;
     int slide[2] = {0, 0};
     int kind = 0, counter = 0;

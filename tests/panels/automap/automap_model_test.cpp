@@ -485,6 +485,79 @@ TEST(Automap, QueuedDescriptionsDrainFasterWhileMoreWait) {
     EXPECT_EQ(g.model->current_speed(), 0);
 }
 
+// Every room present, each with the given id offset, so one description tells itself apart.
+map_text full_grid(char movement, int id_base) {
+    map_text m;
+    m.movement = movement;
+    for (int row = 0; row < 11; row++)
+        for (int column = 0; column < 11; column++)
+            m.at(column, row) = {1 + (row * 11 + column) % 34, automap_model::road,
+                                 1 + (id_base + row * 11 + column) % 62, 0};
+    for (auto& row : m.links_v)
+        for (int& v : row)
+            v = 1;
+    for (auto& row : m.corner_b)
+        for (int& v : row)
+            v = 2;
+    return m;
+}
+
+TEST(Automap, BurstShownAtOnceIsPaintedOncePerTick) {
+    // The largest map: each paint of its picture covers 1404 x 1404 pixels.
+    map_fixture f(automap_model::max_cell);
+    f.settle();
+    f.window();
+    const long paints = f.model->pictures_painted();
+    f.repaints = 0;
+    std::string last;
+    for (int i = 0; i < 10000; i++) {
+        last = full_grid('@', i).str();
+        f.model->automap_map(last.data(), (int)last.size());
+    }
+    EXPECT_EQ(f.model->queued(), 0u) << "nothing slides, so nothing waits";
+    EXPECT_EQ(f.model->pictures_painted(), paints) << "nothing painted before the tick";
+    EXPECT_EQ(f.repaints, 0);
+
+    f.model->animation_step();
+    f.window();
+    EXPECT_EQ(f.repaints, 1);
+    EXPECT_EQ(f.model->pictures_painted(), paints + 1);
+    // The next ticks repaint the window from the same picture.
+    f.settle();
+    f.window();
+    EXPECT_EQ(f.model->pictures_painted(), paints + 1);
+
+    // What was painted is the last description's picture.
+    map_fixture alone(automap_model::max_cell);
+    alone.model->automap_map(last.data(), (int)last.size());
+    EXPECT_EQ(hash_of(alone.model->picture()), hash_of(f.model->picture()));
+    EXPECT_EQ(hash_of(alone.window()), hash_of(f.window()));
+}
+
+TEST(Automap, QueuedDescriptionsKeepTheirOrderAmongOnesShownAtOnce) {
+    map_fixture f;
+    // A slide, then descriptions that arrive while it runs: shown-at-once ones wait their turn
+    // like the slides between them. Each is told apart by the player's room id.
+    const struct {
+        char movement;
+        int id;
+    } sent[] = {{'A', 10}, {'@', 20}, {'@', 21}, {'B', 30}, {'Z', 40}, {'C', 50}};
+    for (const auto& d : sent) {
+        map_text m = full_grid(d.movement, 0);
+        m.at(5, 5).id = d.id;
+        f.show(m);
+    }
+    EXPECT_EQ(f.model->queued(), 5u);
+    std::vector<int> shown{f.model->at(11, 11).id};
+    for (int n = 0; n < 1000 && f.model->is_animating(); n++) {
+        f.model->animation_step();
+        f.window();
+        if (f.model->at(11, 11).id != shown.back())
+            shown.push_back(f.model->at(11, 11).id);
+    }
+    EXPECT_EQ(shown, (std::vector<int>{10, 20, 21, 30, 40, 50}));
+}
+
 TEST(Automap, WallBumpSlidesBackAndPlaysTheBump) {
     map_fixture f;
     f.model->automap_walkfail("3");
