@@ -1,4 +1,5 @@
-// The debug log: lazy open, the level tests and the safe opener of log files.
+// The debug log: lazy open, the level tests, the bounds on its size and the safe opener of log
+// files.
 #include "util/debug_log.h"
 
 #include <cerrno>
@@ -8,6 +9,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <mutex>
+#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -23,6 +25,10 @@ FILE* log_file = nullptr;
 char* explicit_path = nullptr;
 char* autoopen_name = nullptr;
 bool open_failed = false;
+// Bytes in the open file: its size when opened plus what this process wrote since.
+long long log_bytes = 0;
+// The hard cap was reached: the closing line is written and nothing follows it.
+bool log_full = false;
 
 constexpr int max_log_path = 5999;
 
@@ -69,15 +75,61 @@ int open_log_file_for_append(const char* path) {
 
 namespace {
 
+// Most messages fit this, so they are formatted once; a longer one is measured here and
+// formatted again straight into the stream.
+constexpr int formatted_buffer = 2048;
+
 void write_formatted(const char* format, va_list args) {
     std::lock_guard<std::recursive_mutex> lock(log_mutex);
     if (!log_file && open_failed)
         return;
     lazy_open();
-    if (!log_file)
+    if (!log_file || log_full)
         return;
-    vfprintf(log_file, format, args);
+    char text[formatted_buffer];
+    va_list measure;
+    va_copy(measure, args);
+    const int length = vsnprintf(text, sizeof text, format, measure);
+    va_end(measure);
+    if (length < 0)
+        return;
+    if (log_bytes + length > debug_log_max_bytes) {
+        log_full = true;
+        const int closing =
+            fprintf(log_file,
+                    "vorn_client_debug_log() - logfile reached its limit of %lld bytes, nothing "
+                    "more is written to it.\n",
+                    debug_log_max_bytes);
+        log_bytes += closing > 0 ? closing : 0;
+        fflush(log_file);
+        return;
+    }
+    if (length < (int)sizeof text)
+        fwrite(text, 1, (size_t)length, log_file);
+    else
+        vfprintf(log_file, format, args);
+    log_bytes += length;
     fflush(log_file);
+}
+
+// A file past debug_log_rotate_bytes is renamed to path + ".old" and a new one opened in its
+// place. Only the file behind fd is moved (rename never follows a link, and a path that no longer
+// names that file is left alone); when it cannot be moved, the big file is appended to and the
+// hard cap still holds. Returns the descriptor to write to.
+int rotate_if_large(int fd, const char* path) {
+    struct stat opened, named;
+    if (fstat(fd, &opened) != 0 || opened.st_size <= debug_log_rotate_bytes)
+        return fd;
+    if (lstat(path, &named) != 0 || named.st_dev != opened.st_dev || named.st_ino != opened.st_ino)
+        return fd;
+    const std::string old_path = std::string(path) + ".old";
+    if (rename(path, old_path.c_str()) != 0)
+        return fd;
+    const int fresh = open_log_file_for_append(path);
+    if (fresh < 0)
+        return fd; // keep writing to the moved file rather than lose the log
+    close(fd);
+    return fresh;
 }
 
 } // namespace
@@ -162,6 +214,11 @@ void vorn_client_try_open_debug_logfile() {
     }
     const char* shown = explicit_path ? explicit_path : "(null)";
     int fd = explicit_path ? open_log_file_for_append(explicit_path) : -1;
+    if (fd >= 0)
+        fd = rotate_if_large(fd, explicit_path);
+    struct stat opened;
+    log_bytes = fd >= 0 && fstat(fd, &opened) == 0 ? (long long)opened.st_size : 0;
+    log_full = false;
     if (fd >= 0) {
         log_file = fdopen(fd, "ab");
         if (!log_file)

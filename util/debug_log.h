@@ -10,6 +10,17 @@ constexpr int log_errors = 0;   // written when debug_level > 0
 constexpr int log_warnings = 1; // written when debug_level > 1
 constexpr int log_verbose = 2;  // written when debug_level > 2
 
+// What the log may hold on disk. A day of play at the default level writes a few kilobytes and at
+// the verbose level a few megabytes, so only a flooding server or weeks of verbose runs reach
+// these.
+// A file already larger than this when it is opened is renamed to its name + ".old" (replacing
+// the one before) and a new file is started: one generation is kept beside the current one.
+constexpr long long debug_log_rotate_bytes = 16ll << 20;
+// While open, the file never grows past this: the message that would pass it is replaced by one
+// last line saying so, and nothing more is written until a file is opened again. With the
+// rotation this bounds both files together to twice the cap.
+constexpr long long debug_log_max_bytes = 32ll << 20;
+
 // Flag categories of vorn_client_debug_log_flagged.
 constexpr int log_category_verbose = 256;
 

@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sstream>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 
@@ -56,6 +57,9 @@ kestrel_run::kestrel_run(const xvfb_server& x, const std::vector<std::string>& a
     : server(x) {
     long size = file_size(kestrel_debug_log);
     log_offset = size < 0 ? 0 : size;
+    struct stat log_info;
+    if (stat(kestrel_debug_log, &log_info) == 0)
+        log_inode = log_info.st_ino;
     std::vector<std::string> set = {"DISPLAY=" + x.display_name(), "HOME=" + home_dir.path()};
     for (const std::string& s : env_set) {
         std::string name = s.substr(0, s.find('='));
@@ -93,6 +97,10 @@ int kestrel_run::wait_exit_code(int timeout_ms) {
 }
 
 std::string kestrel_run::log_since_start() const {
+    struct stat log_info;
+    if (log_inode != 0 && stat(kestrel_debug_log, &log_info) == 0 && log_info.st_ino != log_inode)
+        return read_file(std::string(kestrel_debug_log) + ".old", log_offset) +
+               read_file(kestrel_debug_log);
     return read_file(kestrel_debug_log, log_offset);
 }
 

@@ -52,7 +52,8 @@ class kestrel_run {
     window_info wait_for_window(const std::string& title, int timeout_ms = 20000);
     // Exit status, or -1 when the program is still running after timeout_ms.
     int wait_exit_code(int timeout_ms);
-    // What the program added to the debug log since it started.
+    // What the program added to the debug log since it started; when the program set a big log
+    // aside at its start, the rest of the old file and the whole new one.
     std::string log_since_start() const;
     void stop();
 
@@ -60,6 +61,7 @@ class kestrel_run {
     const xvfb_server& server;
     temp_dir home_dir;
     long log_offset = 0;
+    ino_t log_inode = 0; // of the log file at the start, 0 when there was none
     pid_t pid = -1;
 };
 

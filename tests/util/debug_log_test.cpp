@@ -1,7 +1,9 @@
-// Debug log: lazy open, level gates, naming rules and the safe opener.
+// Debug log: lazy open, level gates, naming rules, the safe opener, the rotation of a big file
+// at open and the hard cap while writing.
 #include "tests/support/process.h"
 #include "util/debug_log.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -126,6 +128,96 @@ TEST_F(DebugLog, OpenerNeverFollowsLinksNorBlocksOnFifos) {
     vorn_log_if(log_errors, "Error in test() - through the link?\n");
     EXPECT_FALSE(debug_logfile_is_open());
     EXPECT_EQ(read_file(target), "precious\n");
+}
+
+// A file of size bytes that starts with head; the rest is a hole, so no test writes megabytes.
+void sparse_file(const std::string& path, const std::string& head, long long size) {
+    test_support::write_file(path, head, 0600);
+    ASSERT_EQ(truncate(path.c_str(), (off_t)size), 0);
+}
+
+TEST_F(DebugLog, BigFileIsSetAsideOnceWhenOpened) {
+    const long long limit = debug_log_rotate_bytes;
+    struct {
+        const char* name;
+        long long size;     // of the file found at open
+        const char* beside; // what lies at name + ".old" before: "", "file", "dir" or "link"
+        bool rotated;
+    } cases[] = {
+        {"at-limit", limit, "", false},
+        {"past-limit", limit + 1, "", true},
+        {"older-generation", limit + 1, "file", true}, // the older ".old" is replaced
+        {"old-is-link", limit + 1, "link", true},      // the link is replaced, never followed
+        {"old-is-directory", limit + 1, "dir", false}, // cannot move: appended to, still capped
+    };
+    const std::string precious = path("precious.txt");
+    test_support::write_file(precious, "precious\n", 0600);
+    for (const auto& c : cases) {
+        const std::string log = path(c.name);
+        const std::string old = log + ".old";
+        sparse_file(log, "first run\n", c.size);
+        const std::string beside = c.beside;
+        if (beside == "file")
+            test_support::write_file(old, "oldest run\n", 0600);
+        if (beside == "dir") {
+            ASSERT_EQ(mkdir(old.c_str(), 0700), 0);
+        }
+        if (beside == "link") {
+            ASSERT_EQ(symlink(precious.c_str(), old.c_str()), 0);
+        }
+
+        vorn_client_set_debug_logfile_name(log.c_str());
+        vorn_client_debug_log("second run\n");
+        EXPECT_TRUE(debug_logfile_is_open()) << c.name;
+        if (c.rotated) {
+            EXPECT_EQ(read_file(log), "second run\n") << c.name;
+            EXPECT_EQ(test_support::file_size(old), c.size) << c.name;
+            EXPECT_EQ(read_file(old).substr(0, 10), "first run\n") << c.name;
+        } else {
+            EXPECT_EQ(test_support::file_size(log), c.size + 11) << c.name;
+            EXPECT_EQ(read_file(log, (long)c.size), "second run\n") << c.name;
+        }
+        vorn_client_debug_logfile_close();
+        // Opened again within the same run, the new file is small and stays where it is.
+        vorn_client_set_debug_logfile_name(log.c_str());
+        vorn_client_debug_log("third\n");
+        if (c.rotated) {
+            EXPECT_EQ(read_file(log), "second run\nthird\n") << c.name;
+        }
+        vorn_client_debug_logfile_close();
+    }
+    EXPECT_EQ(read_file(precious), "precious\n");
+    struct stat st;
+    ASSERT_EQ(lstat(path("old-is-link.old").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+}
+
+TEST_F(DebugLog, WritingStopsAtTheHardCapWithOneLastLine) {
+    const std::string log = path("capped.txt");
+    const long long start = debug_log_rotate_bytes; // not past it: kept and appended to
+    sparse_file(log, "", start);
+    vorn_client_set_debug_logfile_name(log.c_str());
+    // A long message (formatted straight into the file) that leaves room for exactly "123456\n".
+    const std::string filler((size_t)(debug_log_max_bytes - start - 7), 'x');
+    vorn_client_debug_log("%s", filler.c_str());
+    vorn_client_debug_log("123456\n");
+    EXPECT_EQ(test_support::file_size(log), debug_log_max_bytes);
+    vorn_client_debug_log("%s", "7");
+    vorn_client_debug_log("never written\n");
+    vorn_client_debug_log_flagged("nor this", 2, log_module_support);
+    const std::string closing = "vorn_client_debug_log() - logfile reached its limit of " +
+                                std::to_string(debug_log_max_bytes) +
+                                " bytes, nothing more is written to it.\n";
+    EXPECT_EQ(read_file(log, (long)debug_log_max_bytes - 7), "123456\n" + closing);
+    EXPECT_TRUE(debug_logfile_is_open());
+
+    // The next open sets the full file aside and writes again.
+    vorn_client_debug_logfile_close();
+    vorn_client_set_debug_logfile_name(log.c_str());
+    vorn_client_debug_log("after\n");
+    EXPECT_EQ(read_file(log), "after\n");
+    EXPECT_EQ(test_support::file_size(log + ".old"),
+              debug_log_max_bytes + (long long)closing.size());
 }
 
 } // namespace
