@@ -180,9 +180,8 @@ TEST(ExitCountdown, WaitsForAnOpenDialogBeforeDestroying) {
         EXPECT_EQ(c.tick(), exit_countdown::step::none) << i;
     for (int i = 0; i < 500; i++)
         ASSERT_EQ(c.tick(true), exit_countdown::step::none) << i;
-    for (int i = 0; i < 6; i++)
-        EXPECT_EQ(c.tick(), exit_countdown::step::none) << i;
-    EXPECT_EQ(c.tick(), exit_countdown::step::shut_down);
+    EXPECT_EQ(c.remaining(), 2) << "held one step short of destroying";
+    EXPECT_EQ(c.tick(), exit_countdown::step::shut_down) << "the first tick after the dialog";
     EXPECT_EQ(c.tick(true), exit_countdown::step::force_exit) << "the window is already gone";
 }
 
