@@ -17,6 +17,9 @@ packages=(
   # the accessible objects (the toolkit's own accessibility types) and the screen-reader test: a
   # private session bus, the accessibility bus and the AT-SPI client library for Python
   libgtk-3-dev dbus-daemon at-spi2-core python3-pyatspi gir1.2-atspi-2.0
+  # speaking the game's text: the desktop's speech service with a voice, and its client library;
+  # the speech tests start a private service of their own
+  speech-dispatcher speech-dispatcher-espeak-ng libspeechd-dev
   # checking the saved HTML log
   libxml2-utils
   # the install check: desktop entry, metadata, manual page and the Debian package
