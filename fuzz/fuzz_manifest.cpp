@@ -1,12 +1,15 @@
 // libFuzzer target: the manifest parser, as the remote reader inflates and splits it (whole and in
-// pieces the input chooses) and as the local reader takes its lines.
+// pieces the input chooses) and as the local reader takes its lines; and the updater's selection
+// over every remote manifest read, with its caps and its few messages.
 #include "http/file_manifest.h"
+#include "http/file_manifest_updater.h"
 #include "http/remote_manifest_reader.h"
 
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 #include <zlib.h>
 
 namespace {
@@ -33,6 +36,63 @@ std::string check_and_describe(manifest_entry* list, int count) {
     return out;
 }
 
+// The selection never fetches anything: a transport that refuses everything proves it.
+class refusing_transport : public http_transport {
+  public:
+    int set_tls(bool) override { return 0; }
+    int connect(uint32_t, int, int) override { return 0; }
+    bool is_connected() override { return false; }
+    int read(char*, int, int) override { return -1; }
+    int write(const char*, int, int) override { return -1; }
+    void close() override {}
+    int last_error() const override { return 0; }
+};
+
+// Small caps, so that inputs reach them: what one run fetches and what the destination holds.
+constexpr int64_t fuzz_update_cap = 5000;
+constexpr int64_t fuzz_manifest_cap = 20000;
+
+// The selection over a remote list: the caps hold, no name is chosen twice, every name chosen is
+// one the updater may install, and the messages stay few whatever the list holds.
+void check_selection(const manifest_entry* list, int count) {
+    refusing_transport transport;
+    file_manifest_updater updater(transport);
+    updater.max_update_bytes = fuzz_update_cap;
+    updater.max_manifest_bytes = fuzz_manifest_cap;
+    updater.add_reserved_name("tmp");
+    int messages = 0;
+    updater.user_data = &messages;
+    updater.message = [](void* user, const char*) { (*(int*)user)++; };
+    std::vector<const manifest_entry*> chosen((size_t)count + 1);
+    const int n = updater.select_updates(list, chosen.data(), count + 1);
+    require(n >= 0 && n <= count);
+    require(messages <= 2 * file_manifest_updater::skipped_names_shown + 1);
+    int64_t fetched = 0;
+    for (int i = 0; i < n; i++) {
+        const char* reason = nullptr;
+        require(updater.name_installable(chosen[(size_t)i], &reason));
+        fetched += chosen[(size_t)i]->size;
+        for (int j = 0; j < i; j++)
+            require(strcmp(chosen[(size_t)i]->name, chosen[(size_t)j]->name) != 0);
+    }
+    require(fetched <= fuzz_update_cap);
+    int64_t kept = 0;
+    int installable = 0;
+    for (const manifest_entry* e = list; e; e = e->next) {
+        const char* reason = nullptr;
+        if (!updater.name_installable(e, &reason))
+            continue;
+        installable++;
+        bool first = true;
+        for (const manifest_entry* f = list; f != e; f = f->next)
+            first = first && strcmp(f->name, e->name) != 0;
+        if (first && updater.kept_by_manifest(e))
+            kept += e->size;
+    }
+    require(kept <= fuzz_manifest_cap);
+    require(updater.files_skipped >= count - installable);
+}
+
 // Feeds bytes in pieces of at most piece; returns the entries or "FAILED".
 std::string read_remote(const std::string& bytes, size_t piece) {
     remote_manifest_reader reader;
@@ -45,6 +105,7 @@ std::string read_remote(const std::string& bytes, size_t piece) {
     const int count = reader.count();
     manifest_entry* list = reader.take_entries();
     const std::string described = check_and_describe(list, count);
+    check_selection(list, count);
     manifest_entry_free_list(list);
     return described;
 }

@@ -117,6 +117,17 @@ int feed_reader(void* user, const char* bytes, int length) {
     return ((remote_manifest_reader*)user)->feed(bytes, length);
 }
 
+// The table of kept remote entries, by name.
+uint32_t entry_name_hash(const void* thing) {
+    return string_hash(((const manifest_entry*)thing)->name);
+}
+uint32_t name_key_hash(const void* key) {
+    return string_hash((const char*)key);
+}
+int entry_name_matches(const void* thing, const void* key) {
+    return strcmp(((const manifest_entry*)thing)->name, (const char*)key) == 0;
+}
+
 } // namespace
 
 file_manifest_updater::file_manifest_updater(http_transport& t) : transport(t) {
@@ -398,37 +409,139 @@ bool file_manifest_updater::needs_update(const manifest_entry* remote) {
     return true;
 }
 
+// A skipped entry: named (with why it was refused) only while few have been.
+void file_manifest_updater::skip(const manifest_entry* remote, const char* reason) {
+    files_skipped++;
+    if (reason)
+        files_refused++;
+    if (files_skipped > skipped_names_shown)
+        return;
+    fixed_string text("Skipping file '");
+    append_shown(&text, remote->name);
+    text.append("'.");
+    send(text.c_str());
+    if (reason) {
+        fixed_string detail("Refused file: ");
+        detail.append(reason);
+        detail.append(".");
+        send(detail.c_str());
+    }
+}
+
 int file_manifest_updater::select_updates(const manifest_entry* remote,
                                           const manifest_entry** selected, int room) {
+    kept.reset(new VoidPointerHashTable(entry_name_hash, name_key_hash, entry_name_matches));
+    files_skipped = files_refused = 0;
     int count = 0;
-    int64_t total = 0;
+    int64_t total = 0;  // of the files selected for this run
+    int64_t listed = 0; // of the files kept: what the destination holds once in step
     for (const manifest_entry* r = remote; r; r = r->next) {
         const char* reason = nullptr;
-        const bool excluded = excludes.find(r->name) != nullptr;
-        if (!excluded && name_installable(r, &reason)) {
-            if (!needs_update(r))
-                continue;
-            if (total + r->size <= max_update_bytes) {
-                total += r->size;
-                if (selected && count < room)
-                    selected[count] = r;
-                count++;
-                continue;
-            }
-            reason = "the update would pass its size limit";
+        if (excludes.find(r->name)) {
+            skip(r, nullptr);
+            continue;
         }
-        fixed_string text("Skipping file '");
-        append_shown(&text, r->name);
-        text.append("'.");
-        send(text.c_str());
-        if (reason) {
-            fixed_string detail("Refused file: ");
-            detail.append(reason);
-            detail.append(".");
-            send(detail.c_str());
+        if (!name_installable(r, &reason)) {
+            skip(r, reason);
+            continue;
         }
+        if (kept->find(r->name)) {
+            skip(r, "listed twice in the manifest");
+            continue;
+        }
+        // Sizes are 32-bit and non-negative, the sums 64-bit: no overflow before the test.
+        if (listed + r->size > max_manifest_bytes) {
+            skip(r, "the manifest's files would pass their size limit");
+            continue;
+        }
+        listed += r->size;
+        kept->add((void*)r);
+        if (!needs_update(r))
+            continue;
+        if (total + r->size > max_update_bytes) {
+            skip(r, "the update would pass its size limit");
+            continue;
+        }
+        total += r->size;
+        if (selected && count < room)
+            selected[count] = r;
+        count++;
     }
+    if (files_refused > 0 || files_skipped > skipped_names_shown)
+        sendf("Skipped %d files of the manifest, %d of them refused; the first %d are named above.",
+              files_skipped, files_refused,
+              files_skipped < skipped_names_shown ? files_skipped : skipped_names_shown);
     return count;
+}
+
+bool file_manifest_updater::kept_by_manifest(const manifest_entry* local) const {
+    const char* reason = nullptr;
+    return (kept && kept->find(local->name)) || excludes.find(local->name) ||
+           !name_installable(local, &reason);
+}
+
+namespace {
+
+struct removal {
+    const file_manifest_updater* updater;
+    int root;
+    int removed;
+};
+
+// Removes relative's directory and those above it, inside root, while they are empty.
+void remove_empty_directories(int root, const char* relative) {
+    fixed_string directory(relative);
+    for (;;) {
+        char* slash = strrchr(directory.text, '/');
+        if (!slash)
+            return;
+        directory.truncate((int)(slash - directory.text));
+        const char* leaf = nullptr;
+        const int parent = open_parent_beneath(root, directory.c_str(), false, 0, &leaf);
+        if (parent < 0)
+            return;
+        const bool removed = unlinkat(parent, leaf, AT_REMOVEDIR) == 0;
+        close(parent);
+        if (!removed)
+            return;
+    }
+}
+
+bool remove_if_dropped(void* user, const manifest_entry* entry) {
+    removal* r = (removal*)user;
+    if (r->updater->kept_by_manifest(entry))
+        return false;
+    const char* leaf = nullptr;
+    const int parent = open_parent_beneath(r->root, entry->name, false, 0, &leaf);
+    if (parent >= 0) {
+        struct stat info;
+        if (fstatat(parent, leaf, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode) &&
+            unlinkat(parent, leaf, 0) == 0) {
+            r->removed++;
+            close(parent);
+            remove_empty_directories(r->root, entry->name);
+            return true;
+        }
+        close(parent);
+    }
+    return true; // gone already, or not a file of ours any more: no longer managed either way
+}
+
+} // namespace
+
+int file_manifest_updater::remove_dropped_files() {
+    files_removed = 0;
+    if (!kept || destination.empty())
+        return 0;
+    removal r = {this, open(destination.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC), 0};
+    if (r.root < 0)
+        return 0;
+    const int dropped = manifest.drop_if(remove_if_dropped, &r);
+    close(r.root);
+    if (dropped > 0)
+        dirty = true;
+    files_removed = r.removed;
+    return files_removed;
 }
 
 int file_manifest_updater::fetch_remote_manifest(const char* host, const char* path,
@@ -492,6 +605,20 @@ int file_manifest_updater::run_update(const char* host, const char* base_path,
             sendf("%d files to update.", count);
         result = install(host, base_path, selected.data(), count);
     }
+    // A manifest that lists nothing at all is taken for a broken publication rather than an
+    // empty pack: nothing is removed for it.
+    if (result == manifest_update_done && remove_dropped && records > 0 &&
+        remove_dropped_files() > 0)
+        sendf("Removed %d files the manifest no longer lists.", files_removed);
+    if (result == manifest_update_done && dirty) {
+        if (manifest.save_file(manifest_path.c_str())) {
+            dirty = false;
+        } else {
+            send("Error - unable to save manifest file.  Bailing out.");
+            result = manifest_update_save_failed;
+        }
+    }
+    kept.reset(); // it borrows the remote entries
     manifest_entry_free_list(remote);
     return result;
 }

@@ -7,6 +7,7 @@
 #include "util/fixed_string.h"
 
 #include <cstdint>
+#include <memory>
 
 // Result codes of run_update.
 enum manifest_update_code {
@@ -54,6 +55,18 @@ class file_manifest_updater {
     int64_t max_update_bytes = default_max_update_bytes;
     static constexpr int64_t default_max_file_bytes = 256ll << 20;
     static constexpr int64_t default_max_update_bytes = 4ll << 30;
+    // What the destination may hold: the sum of the sizes of the manifest's files (excluded ones
+    // aside), taken in manifest order. A file that would pass it is refused, so a manifest cannot
+    // grow the destination without end from one run to the next.
+    int64_t max_manifest_bytes = default_max_manifest_bytes;
+    static constexpr int64_t default_max_manifest_bytes = 4ll << 30;
+    // After a successful run, remove the files the local manifest listed and the new manifest no
+    // longer keeps (see remove_dropped_files).
+    bool remove_dropped = false;
+    // Skipped names (excluded or refused) of one run that are named in messages; the rest are
+    // only counted, in one message per run, so a manifest of countless hostile names cannot
+    // flood the log.
+    static constexpr int skipped_names_shown = 5;
     void* user_data = nullptr;
     file_progress_fn file_progress = nullptr;
     overall_progress_fn overall_progress = nullptr;
@@ -65,6 +78,9 @@ class file_manifest_updater {
     int remote_records = 0;
     int files_to_update = 0;
     int files_updated = 0;
+    int files_skipped = 0; // excluded, refused or left for a later run
+    int files_refused = 0;
+    int files_removed = 0;
     double bytes_total = 0;
     double bytes_completed = 0;
     double bytes_installed = 0;
@@ -77,6 +93,14 @@ class file_manifest_updater {
     // transfer. Returns the number selected; the selected entries are appended to selected
     // (borrowed pointers) when it is not null.
     int select_updates(const manifest_entry* remote, const manifest_entry** selected, int room);
+    // Removes every file of the local manifest that the last select_updates did not keep, and
+    // its record: only regular files reached beneath the destination without a link (a link or
+    // directory in its place is left alone, its record dropped), never an excluded or reserved
+    // name; directories left empty are removed up to the destination. Returns the files removed.
+    int remove_dropped_files();
+    // Whether a local entry stays: the last selection kept its name, the player excluded it, or
+    // it is a name this updater would never have installed.
+    bool kept_by_manifest(const manifest_entry* local) const;
 
     // Test hook: the clock of the periodic save, in seconds.
     double (*clock_seconds)() = nullptr;
@@ -85,6 +109,7 @@ class file_manifest_updater {
     void send(const char* text);
     void sendf(const char* format, ...) __attribute__((format(printf, 2, 3)));
     bool needs_update(const manifest_entry* remote);
+    void skip(const manifest_entry* remote, const char* reason);
     int fetch_remote_manifest(const char* host, const char* path, manifest_entry** list);
     int install(const char* host, const char* base_path, const manifest_entry** files, int count);
     int install_one(const char* host, const char* base_path, const manifest_entry* file,
@@ -100,6 +125,9 @@ class file_manifest_updater {
     pel_file_manifest excludes;
     pel_file_manifest manifest;
     pel_file_manifest reserved;
+    // The remote entries the last selection kept (borrowed from the remote list, by name): what
+    // the destination holds once in step. Also finds a name listed twice.
+    std::unique_ptr<VoidPointerHashTable> kept;
     fixed_string manifest_path;
     fixed_string temporary_path;
     fixed_string destination;

@@ -81,6 +81,12 @@ class vorn_soundpack : public sound_tag_sink {
     int entries = 0;
 };
 
+// The whole pack on disk: the sum of the sizes its manifest lists (the player's custom/ and
+// excluded files aside). The real pack of a few thousand short sounds is tens of megabytes, so
+// 256 MiB leaves it room to grow several times over; a manifest that lists more has the files
+// past it refused, and files a new manifest no longer lists are removed after a good round.
+constexpr int64_t soundpack_max_pack_bytes = 256ll << 20;
+
 // Where and how often the updater thread works.
 struct soundpack_update_settings {
     std::string config_dir;

@@ -14,10 +14,6 @@
 
 namespace {
 
-// One round downloads at most this much: the whole pack of a few thousand short sounds is tens
-// of megabytes.
-constexpr int64_t soundpack_max_update_bytes = 1ll << 30;
-
 // The pack directory's own files, which the manifest may never name (the updater reserves the
 // file of its writability check itself).
 const char* const reserved_names[] = {"update_manifest.lst", "update_exclude.lst", "download.lck",
@@ -79,9 +75,13 @@ int soundpack_update_round(const soundpack_update_settings& settings,
     updater.overall_progress = log_overall_progress;
     for (const char* name : reserved_names)
         updater.add_reserved_name(name);
-    // A file the decoder would refuse is not worth the disk; nor is a pack past a gigabyte.
+    // A file the decoder would refuse is not worth the disk; nor is a pack past its cap, and a
+    // round never downloads more than a whole pack.
     updater.max_file_bytes = ogg_max_file_bytes;
-    updater.max_update_bytes = soundpack_max_update_bytes;
+    updater.max_manifest_bytes = soundpack_max_pack_bytes;
+    updater.max_update_bytes = soundpack_max_pack_bytes;
+    // Sounds the publisher withdrew leave the disk after a good round.
+    updater.remove_dropped = true;
 
     fixed_string temporary(pack);
     temporary.append("/tmp/update.tmp");

@@ -1,7 +1,9 @@
 // The manifest updater against a real web server: a fresh install and a second run that fetches
 // nothing, what changed and what is excluded, a failed download that keeps the old file, a
-// manifest that cannot be saved, the periodic save's clock and a gzip bomb under a memory limit.
+// manifest that cannot be saved, the periodic save's clock, a gzip bomb under a memory limit, and
+// files a new manifest drops; and the selection alone: every refusal counted, few named.
 #include "http/file_manifest_updater.h"
+#include "http/remote_manifest_reader.h"
 #include "services/tcp_http_transport.h"
 #include "tests/http/gzip_text.h"
 #include "tests/support/nginx_server.h"
@@ -80,6 +82,7 @@ class Updater : public ::testing::Test {
         u.clock_seconds = clock;
         u.max_file_bytes = max_file;
         u.max_update_bytes = max_update;
+        u.remove_dropped = remove_dropped;
         EXPECT_EQ(u.set_destination(pack.c_str()), 1);
         EXPECT_EQ(u.set_temporary_file((pack + "/tmp/update.tmp").c_str()), 1);
         u.load_manifest((pack + "/update_manifest.lst").c_str());
@@ -110,6 +113,7 @@ class Updater : public ::testing::Test {
     int updated = 0, to_update = 0;
     int64_t max_file = file_manifest_updater::default_max_file_bytes;
     int64_t max_update = file_manifest_updater::default_max_update_bytes;
+    bool remove_dropped = false;
 };
 
 TEST_F(Updater, FreshInstallThenNothingToDo) {
@@ -272,6 +276,152 @@ TEST_F(Updater, GzipBombUnderAMemoryLimit) {
         EXPECT_EQ(WEXITSTATUS(status), manifest_update_fetch_failed) << name;
     }
 #endif
+}
+
+TEST_F(Updater, FilesTheManifestDropsAreRemovedAfterAGoodRun) {
+    publish({{"a.ogg", "aaa"}, {"deep/er/b.ogg", "bbb"}, {"deep/c.ogg", "ccc"}, {"mine.ogg", "m"}});
+    ASSERT_EQ(run(), manifest_update_done);
+    write_file(pack + "/update_exclude.lst", "mine.ogg\n");
+    remove_dropped = true;
+
+    // The server fails: nothing is removed.
+    unlink((web.root() + "/soundpack/file_manifest_audio.txt.gz").c_str());
+    EXPECT_EQ(run(), manifest_update_fetch_failed);
+    // A manifest that lists nothing is taken for a broken one.
+    write_file(web.root() + "/soundpack/file_manifest_audio.txt.gz", gzip_text("# empty\n"));
+    ASSERT_EQ(run(), manifest_update_done);
+    EXPECT_EQ(read_file(pack + "/deep/er/b.ogg"), "bbb");
+
+    publish({{"a.ogg", "aaa"}, {"deep/c.ogg", "ccc"}});
+    ASSERT_EQ(run(), manifest_update_done) << all_messages();
+    EXPECT_TRUE(said("Removed 1 files the manifest no longer lists.")) << all_messages();
+    EXPECT_EQ(file_size(pack + "/deep/er/b.ogg"), -1);
+    EXPECT_EQ(file_size(pack + "/deep/er"), -1) << "an emptied directory goes too";
+    EXPECT_EQ(read_file(pack + "/deep/c.ogg"), "ccc") << "a directory still in use stays";
+    EXPECT_EQ(read_file(pack + "/mine.ogg"), "m") << "excluded names are the player's";
+    const std::string manifest = read_file(pack + "/update_manifest.lst");
+    EXPECT_EQ(manifest.find("b.ogg"), std::string::npos) << manifest;
+    EXPECT_NE(manifest.find(" mine.ogg\n"), std::string::npos) << manifest;
+}
+
+// The selection step alone, over a transport that refuses everything.
+class refusing_transport : public http_transport {
+  public:
+    int set_tls(bool) override { return 0; }
+    int connect(uint32_t, int, int) override { return 0; }
+    bool is_connected() override { return false; }
+    int read(char*, int, int) override { return -1; }
+    int write(const char*, int, int) override { return -1; }
+    void close() override {}
+    int last_error() const override { return 0; }
+};
+
+struct selection {
+    refusing_transport transport;
+    file_manifest_updater updater{transport};
+    std::vector<std::string> messages;
+    manifest_entry* remote = nullptr;
+    manifest_entry** tail = &remote;
+
+    selection() {
+        updater.user_data = &messages;
+        updater.message = [](void* user, const char* text) {
+            ((std::vector<std::string>*)user)->push_back(text);
+        };
+    }
+    ~selection() { manifest_entry_free_list(remote); }
+    void list(const std::string& name, int32_t size) {
+        *tail = manifest_entry_create(name.c_str(), "0123456789abcdef01234567", size);
+        tail = &(*tail)->next;
+    }
+    std::vector<std::string> select() {
+        std::vector<const manifest_entry*> chosen(1000);
+        const int n = updater.select_updates(remote, chosen.data(), (int)chosen.size());
+        std::vector<std::string> names;
+        for (int i = 0; i < n; i++)
+            names.push_back(chosen[(size_t)i]->name);
+        return names;
+    }
+};
+
+TEST(UpdaterSelection, EveryRefusalCountedAndTheFirstFewNamed) {
+    temp_dir home;
+    write_file(home.path() + "/exclude.lst", "mine.ogg\n");
+    selection s;
+    ASSERT_EQ(s.updater.load_exclude_list((home.path() + "/exclude.lst").c_str()), 1);
+    s.updater.max_manifest_bytes = 30; // what the destination may hold
+    s.updater.max_update_bytes = 20;   // what this run may fetch
+    const struct {
+        const char* name;
+        int32_t size;
+        const char* refusal; // null: selected, or excluded
+        bool kept;           // a local file of this name stays after the run
+    } rows[] = {
+        {"a.ogg", 8, nullptr, true},
+        {"mine.ogg", 4, nullptr, true}, // excluded: skipped, never refused, never removed
+        {"../up.ogg", 4, "'.' or '..' path component", true}, // never one of ours to remove
+        {"a.ogg", 8, "listed twice in the manifest", true},
+        {"b.ogg", 8, nullptr, true},
+        {"c.ogg", 8, "the update would pass its size limit", true}, // 24 bytes: kept, fetched later
+        {"d.ogg", 8, "the manifest's files would pass their size limit", false}, // 32 > 30
+        {"e.ogg", 6, "the update would pass its size limit", true}, // 30 kept; not named
+        {"f.ogg", 1, "the manifest's files would pass their size limit", false},
+    };
+    for (const auto& r : rows)
+        s.list(r.name, r.size);
+    EXPECT_EQ(s.select(), (std::vector<std::string>{"a.ogg", "b.ogg"}));
+    EXPECT_EQ(s.updater.files_skipped, 7);
+    EXPECT_EQ(s.updater.files_refused, 6);
+    std::vector<std::string> expected;
+    int named = 0;
+    for (const auto& r : rows) {
+        if ((r.refusal || std::string(r.name) == "mine.ogg") &&
+            named++ < file_manifest_updater::skipped_names_shown) {
+            expected.push_back("Skipping file '" + std::string(r.name) + "'.");
+            if (r.refusal)
+                expected.push_back("Refused file: " + std::string(r.refusal) + ".");
+        }
+    }
+    expected.push_back(
+        "Skipped 7 files of the manifest, 6 of them refused; the first 5 are named above.");
+    EXPECT_EQ(s.messages, expected);
+    for (const auto& r : rows) {
+        manifest_entry* local = manifest_entry_create(r.name, "0123456789abcdef01234567", r.size);
+        EXPECT_EQ(s.updater.kept_by_manifest(local), r.kept) << r.name;
+        manifest_entry_free(local);
+    }
+}
+
+TEST(UpdaterSelection, AFloodOfRefusedNamesMakesAFewMessages) {
+    selection s;
+    s.updater.add_reserved_name("tmp");
+    // As many entries as the remote reader takes, all but one refused for a reason of its own.
+    for (int i = 0; i < remote_manifest_max_entries - 1; i++) {
+        switch (i % 4) {
+        case 0:
+            s.list("../escape" + std::to_string(i) + ".ogg", 1);
+            break;
+        case 1:
+            s.list("ctl\x1b[2J" + std::to_string(i), 1);
+            break;
+        case 2:
+            s.list("tmp/" + std::to_string(i), 1);
+            break;
+        default:
+            s.list("huge" + std::to_string(i), INT32_MAX);
+            break;
+        }
+    }
+    s.list("good.ogg", 1);
+    EXPECT_EQ(s.select(), (std::vector<std::string>{"good.ogg"}));
+    EXPECT_EQ(s.updater.files_refused, remote_manifest_max_entries - 1);
+    ASSERT_EQ(s.messages.size(), 2u * file_manifest_updater::skipped_names_shown + 1);
+    EXPECT_EQ(s.messages[1], "Refused file: '.' or '..' path component.");
+    EXPECT_EQ(s.messages[2], "Skipping file 'ctl\\x1B[2J1'.") << "control bytes shown escaped";
+    EXPECT_EQ(s.messages.back(), "Skipped " + std::to_string(remote_manifest_max_entries - 1) +
+                                     " files of the manifest, " +
+                                     std::to_string(remote_manifest_max_entries - 1) +
+                                     " of them refused; the first 5 are named above.");
 }
 
 } // namespace

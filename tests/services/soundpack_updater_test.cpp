@@ -1,7 +1,11 @@
 // The sound pack's update rounds against nginx: the schedule, the lock held by another process,
-// and a hostile manifest with links planted in the pack, after which nothing outside the pack
-// has changed.
+// a hostile manifest with links planted in the pack, after which nothing outside the pack has
+// changed, the cap on the pack's total size, and the removal of files a new manifest drops, which
+// never leaves the pack either.
+#include "audio/ogg_decode.h"
+#include "http/file_manifest_updater.h"
 #include "services/soundpack.h"
+#include "services/tcp_http_transport.h"
 #include "tests/http/gzip_text.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/nginx_server.h"
@@ -87,10 +91,10 @@ class SoundpackRound : public ::testing::Test {
         run_capture({"mkdir", "-p", path.substr(0, path.rfind('/'))}, {}, 5000);
         write_file(path, body);
     }
-    void publish(const std::vector<std::string>& names) {
+    void publish(const std::vector<std::string>& names, int64_t listed_size = 4) {
         std::string manifest;
         for (const std::string& n : names)
-            manifest += std::string(good_hash) + " 4 " + n + "\n";
+            manifest += std::string(good_hash) + " " + std::to_string(listed_size) + " " + n + "\n";
         write_file(web.root() + "/soundpack/file_manifest_audio.txt.gz", gzip_text(manifest));
     }
 
@@ -196,6 +200,7 @@ TEST_F(SoundpackRound, HostileManifestChangesNothingOutsideThePack) {
     ASSERT_EQ(symlink((config + "/mire_vale.cfg").c_str(), (pack + "/update_exclude.lst").c_str()),
               0);
     const std::string names[] = {
+        "esc\x1b[31m.ogg", // first, so that the log names it: control bytes shown escaped
         "../escape.ogg",
         "../../escape.ogg",
         "a/../../escape.ogg",
@@ -211,7 +216,6 @@ TEST_F(SoundpackRound, HostileManifestChangesNothingOutsideThePack) {
         "a//b.ogg",
         "trailing/",
         "ctl\x01.ogg",
-        "esc\x1b[31m.ogg",
         "cr\rmid.ogg",
         "del\x7f.ogg",
         "tab\there.ogg",
@@ -260,7 +264,12 @@ TEST_F(SoundpackRound, HostileManifestChangesNothingOutsideThePack) {
     const std::string text = log.text();
     EXPECT_NE(text.find("Skipping file '../escape.ogg'.\n"), std::string::npos) << text;
     EXPECT_NE(text.find("Skipping file 'esc\\x1B[31m.ogg'.\n"), std::string::npos) << text;
-    EXPECT_NE(text.find("Skipping file 'update_manifest.lst/a'.\n"), std::string::npos);
+    // The rest are counted, not named: one line for the whole manifest.
+    EXPECT_EQ(text.find("Skipping file 'update_manifest.lst/a'."), std::string::npos);
+    EXPECT_NE(text.find("Skipped 31 files of the manifest, 31 of them refused; the first 5 are "
+                        "named above.\n"),
+              std::string::npos)
+        << text;
     EXPECT_NE(text.find("Unable to update file 'linkdir/evil.ogg' - cannot create directory.\n"),
               std::string::npos);
     // The manifest records only what was installed.
@@ -276,6 +285,121 @@ TEST_F(SoundpackRound, HostileManifestChangesNothingOutsideThePack) {
     EXPECT_EQ(soundpack_update_round(settings, &outcome), 10 * 60 * 1000);
     EXPECT_EQ(outcome, soundpack_update_outcome::failed);
     EXPECT_EQ(snapshot(home.path(), pack), before);
+}
+
+// Each file claims the most a sound may be; what the manifest lists may add up to the pack's cap
+// and no more, so the files past it are refused.
+TEST_F(SoundpackRound, ThePacksTotalSizeIsCapped) {
+    const int64_t each = ogg_max_file_bytes;
+    const int fitting = (int)(soundpack_max_pack_bytes / each);
+    std::vector<std::string> names;
+    for (int i = 0; i < fitting + 3; i++) {
+        names.push_back("s" + std::to_string(i) + ".ogg");
+        serve(names.back(), "good");
+    }
+    publish(names, each);
+    log_capture log(1);
+    soundpack_update_outcome outcome;
+    soundpack_update_round(settings, &outcome);
+    EXPECT_EQ(outcome, soundpack_update_outcome::updated) << log.text();
+    EXPECT_EQ(read_file(pack + "/" + names[(size_t)fitting - 1]), "good");
+    for (int i = fitting; i < fitting + 3; i++)
+        EXPECT_EQ(file_size(pack + "/" + names[(size_t)i]), -1) << names[(size_t)i];
+    EXPECT_NE(log.text().find("Refused file: the manifest's files would pass their size limit.\n"),
+              std::string::npos)
+        << log.text();
+    EXPECT_NE(log.text().find("Skipped 3 files of the manifest, 3 of them refused"),
+              std::string::npos);
+}
+
+TEST_F(SoundpackRound, FilesTheManifestDropsAreRemovedWithinThePackOnly) {
+    const std::vector<std::string> first = {"keep.ogg", "deep/b.ogg",   "deep/er/c.ogg",
+                                            "gone.ogg", "linked/d.ogg", "mine.ogg",
+                                            "swap.ogg"};
+    for (const std::string& n : first)
+        serve(n, "GOOD");
+    publish(first);
+    soundpack_update_outcome outcome;
+    soundpack_update_round(settings, &outcome);
+    ASSERT_EQ(outcome, soundpack_update_outcome::updated);
+    ASSERT_EQ(read_file(pack + "/linked/d.ogg"), "GOOD");
+
+    // The player's own files: an excluded name and a custom override.
+    write_file(pack + "/update_exclude.lst", "mine.ogg\n");
+    ASSERT_EQ(mkdir((pack + "/custom").c_str(), 0700), 0);
+    write_file(pack + "/custom/hit1.ogg", "player's");
+    // Records the updater would never have written itself, added by hand.
+    std::string manifest = read_file(pack + "/update_manifest.lst");
+    for (const char* name : {"custom/hit1.ogg", "update_exclude.lst", "download.lck",
+                             "../outside/target.ogg", "tmp/update.tmp"})
+        manifest += std::string(good_hash) + "          4 " + name + "\n";
+    write_file(pack + "/update_manifest.lst", manifest);
+    // Links planted inside the pack, pointing outside it: a directory of the manifest and one
+    // of its files. Outside, a file of the same name waits, and a link points into the pack.
+    write_file(outside + "/d.ogg", "precious");
+    write_file(outside + "/gone.ogg", "precious");
+    run_capture({"rm", "-rf", pack + "/linked"}, {}, 5000);
+    ASSERT_EQ(symlink(outside.c_str(), (pack + "/linked").c_str()), 0);
+    unlink((pack + "/gone.ogg").c_str());
+    ASSERT_EQ(symlink((outside + "/gone.ogg").c_str(), (pack + "/gone.ogg").c_str()), 0);
+    ASSERT_EQ(symlink((pack + "/deep").c_str(), (outside + "/into").c_str()), 0);
+
+    // The new manifest keeps one file.
+    publish({"keep.ogg"});
+    const auto before = snapshot(home.path(), pack);
+    log_capture log(1);
+    soundpack_update_round(settings, &outcome);
+    EXPECT_EQ(outcome, soundpack_update_outcome::updated) << log.text();
+    EXPECT_NE(log.text().find("Removed 3 files the manifest no longer lists.\n"), std::string::npos)
+        << log.text();
+    EXPECT_EQ(snapshot(home.path(), pack), before) << "nothing outside the pack changed";
+    EXPECT_EQ(read_file(pack + "/keep.ogg"), "GOOD");
+    for (const char* removed : {"deep/b.ogg", "deep/er/c.ogg", "deep", "swap.ogg"})
+        EXPECT_EQ(file_size(pack + "/" + removed), -1) << removed;
+    EXPECT_EQ(read_file(pack + "/mine.ogg"), "GOOD");
+    EXPECT_EQ(read_file(pack + "/custom/hit1.ogg"), "player's");
+    EXPECT_EQ(read_file(pack + "/update_exclude.lst"), "mine.ogg\n");
+    struct stat info;
+    for (const char* link : {"linked", "gone.ogg"}) {
+        ASSERT_EQ(lstat((pack + "/" + link).c_str(), &info), 0) << link;
+        EXPECT_TRUE(S_ISLNK(info.st_mode)) << link << ": a link is left where it is";
+    }
+    manifest = read_file(pack + "/update_manifest.lst");
+    EXPECT_NE(manifest.find(" keep.ogg\n"), std::string::npos) << manifest;
+    EXPECT_NE(manifest.find(" mine.ogg\n"), std::string::npos) << manifest;
+    EXPECT_EQ(manifest.find("deep/"), std::string::npos) << manifest;
+}
+
+// A link planted between the manifest's load and the removal: the walk beneath the pack stops at
+// it, so nothing behind it is removed.
+TEST_F(SoundpackRound, RemovalNeverFollowsALinkPlantedDuringTheRound) {
+    ASSERT_EQ(mkdir(pack.c_str(), 0700), 0);
+    ASSERT_EQ(mkdir((pack + "/dir").c_str(), 0700), 0);
+    write_file(pack + "/dir/a.ogg", "GOOD");
+    write_file(pack + "/b.ogg", "GOOD");
+    write_file(pack + "/update_manifest.lst",
+               std::string(good_hash) + " 4 dir/a.ogg\n" + good_hash + " 4 b.ogg\n");
+    write_file(outside + "/a.ogg", "precious");
+    write_file(outside + "/b.ogg", "precious");
+    tcp_http_transport transport;
+    file_manifest_updater u(transport);
+    ASSERT_EQ(u.set_destination(pack.c_str()), 1);
+    ASSERT_EQ(u.load_manifest((pack + "/update_manifest.lst").c_str()), 1);
+    ASSERT_EQ(u.local_manifest().count(), 2);
+
+    run_capture({"rm", "-rf", pack + "/dir"}, {}, 5000);
+    ASSERT_EQ(symlink(outside.c_str(), (pack + "/dir").c_str()), 0);
+    unlink((pack + "/b.ogg").c_str());
+    ASSERT_EQ(symlink((outside + "/b.ogg").c_str(), (pack + "/b.ogg").c_str()), 0);
+    manifest_entry* remote = manifest_entry_create("other.ogg", good_hash, 4);
+    u.select_updates(remote, nullptr, 0);
+    const auto before = snapshot(home.path(), pack);
+    EXPECT_EQ(u.remove_dropped_files(), 0);
+    manifest_entry_free_list(remote);
+    EXPECT_EQ(snapshot(home.path(), pack), before);
+    EXPECT_EQ(read_file(outside + "/a.ogg"), "precious");
+    EXPECT_EQ(read_file(outside + "/b.ogg"), "precious");
+    EXPECT_EQ(u.local_manifest().count(), 0) << "records of files no longer ours are dropped";
 }
 
 } // namespace
