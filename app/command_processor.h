@@ -51,8 +51,6 @@ class command_host {
     virtual void socket_connect(int port) = 0;
     // Trusts the key the game server was last refused for; the text says what was done.
     virtual std::string trust_server_key() = 0;
-    // "//speech" with its argument (null for none): says or switches speaking of the game's text.
-    virtual void speech_command(const char* argument) = 0;
     // Standard output of the fill test's statistics, and the sizes of the text records it lists
     // before the render-list count.
     virtual void print_stdout(const char* text) = 0;

@@ -77,9 +77,6 @@ class recording_host : public command_host {
         events.push_back("trust");
         return "\ntrusted\n";
     }
-    void speech_command(const char* argument) override {
-        events.push_back(std::string("speech:") + (argument ? argument : "(none)"));
-    }
     void print_stdout(const char* text) override {
         events.push_back(std::string("stdout:") + text);
     }
@@ -149,8 +146,6 @@ TEST(CommandProcessor, EachCommandActsThroughItsHost) {
         {"//icons a b", 2, true, {"tag:icons:a b"}},
         {"//soundtest", 2, true, {"tag:sound:"}},
         {"//trustserver", 0, false, {"trust"}},
-        {"//speech", 0, false, {"speech:(none)"}},
-        {"//speech on", 2, true, {"speech:on"}},
         {"//trustserverx", 2, true, {"send://trustserverx"}},
         {"//version", 2, true, {"send:version"}},
         {"//version", 1, true, {}},
@@ -177,7 +172,6 @@ TEST(CommandProcessor, ServerTextNeverRunsClientCommands) {
         {"//debugfilename /home/p/.bashrc", 2, true, {"send://debugfilename /home/p/.bashrc"}},
         {"//cclear", 2, true, {"send://cclear"}},
         {"//icons a b", 2, true, {"send://icons a b"}},
-        {"//speech on", 2, true, {"send://speech on"}},
         {"kxping", 2, true, {"send:kxping"}},
         {"kill rat", 2, true, {"send:kill rat"}},
         {"//quit", 0, false, {}},
