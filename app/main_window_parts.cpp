@@ -5,6 +5,7 @@
 #include "app/main_menu.h"
 #include "app/panel_placer.h"
 #include "app/popup_menu.h"
+#include "app/scrollback_command.h"
 #include "app/text_path.h"
 #include "app/vorn_mw.h"
 #include "audio/audio_voices.h"
@@ -38,6 +39,10 @@ void main_window_parts::create(vorn_mw& window) {
 
     main_text_window = new vorn_main_window(&window, &host, wxID_ANY, "main text window");
     add_panel(main_text_window);
+    main_text_window->core().scrollback_dropped = [this, &text] {
+        text.queue_message(
+            scrollback_dropped_message(main_text_window->core().scrollback_ceiling()).c_str());
+    };
     text.router().set_main_window(main_text_window);
     input_window = new vorn_input_window(&window, wxID_ANY, "main", &host);
     add_panel(input_window);

@@ -23,6 +23,9 @@ class accessible_text_lines {
     virtual ~accessible_text_lines() = default;
     // Number of display lines, the last (still open) one included; 0 when empty.
     virtual int accessible_line_count() const = 0;
+    // Lines below this one were dropped from the front (a scrollback past its memory ceiling);
+    // the lines that stay keep their numbers.
+    virtual int accessible_first_line() const { return 0; }
     // Appends line n's bytes to out; hard_end says whether a newline ended it.
     virtual void accessible_line(int n, std::string* out, bool* hard_end) const = 0;
     // Changes whenever lines already given may have changed: a rewrap or a clear.

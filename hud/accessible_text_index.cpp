@@ -16,23 +16,37 @@ int64_t measured_line(const accessible_text_lines& lines, int n, std::string* sc
 
 void accessible_text_index::update(const accessible_text_lines& lines) {
     const int count = lines.accessible_line_count();
+    const int first = lines.accessible_first_line();
     const uint64_t now = lines.accessible_generation();
+    if (built && now == generation && first > base_line && first < count) {
+        // Lines dropped from the front: their characters go, the rest move down.
+        const size_t gone = std::min((size_t)(first - base_line), starts.size());
+        const int64_t shift = gone < starts.size() ? starts[gone] : last_start;
+        starts.erase(starts.begin(), starts.begin() + (long)gone);
+        for (int64_t& s : starts)
+            s -= shift;
+        last_start -= shift;
+        dropped += shift;
+        base_line = first;
+    }
     // Fewer lines than already indexed also means the text was replaced.
-    if (!built || now != generation || count - 1 < (int)starts.size()) {
+    if (!built || now != generation || first != base_line ||
+        count - 1 - base_line < (int)starts.size()) {
         starts.clear();
         last_start = 0;
         last_length = 0;
         generation = now;
+        base_line = first;
         built = true;
     }
-    if (count <= 0) {
+    if (count - base_line <= 0) {
         last_start = 0;
         last_length = 0;
         return;
     }
     // Lines that were the open last line at the previous update are complete now.
-    while ((int)starts.size() < count - 1) {
-        const int n = (int)starts.size();
+    while ((int)starts.size() < count - 1 - base_line) {
+        const int n = base_line + (int)starts.size();
         starts.push_back(last_start);
         last_start += measured_line(lines, n, &scratch);
     }
@@ -61,7 +75,7 @@ std::string accessible_text_index::text(const accessible_text_lines& lines, int6
     for (int n = line_of(start); n <= (int)starts.size() && line_start(n) < end; n++) {
         scratch.clear();
         bool hard_end = false;
-        lines.accessible_line(n, &scratch, &hard_end);
+        lines.accessible_line(base_line + n, &scratch, &hard_end);
         if (hard_end)
             scratch.push_back('\n');
         const int64_t first = line_start(n);

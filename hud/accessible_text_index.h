@@ -18,8 +18,15 @@ class accessible_text_index {
     // million-line scrollback gets its start only (and the reader asks on by offset).
     static constexpr int64_t max_range_chars = 65536;
 
-    // Brings the index up to the lines' current state.
+    // Brings the index up to the lines' current state. Lines dropped from the front take their
+    // characters with them: the offsets of the rest move down by as many (take_dropped).
     void update(const accessible_text_lines& lines);
+    // Characters dropped from the front since the last call.
+    int64_t take_dropped() {
+        const int64_t n = dropped;
+        dropped = 0;
+        return n;
+    }
     // Characters of the text as last updated.
     int64_t char_count() const { return last_start + last_length; }
     // Characters [start, end) (end < 0: to the end), clamped to the text and to max_range_chars.
@@ -38,6 +45,10 @@ class accessible_text_index {
 
     uint64_t generation = 0;
     bool built = false;
+    // The line starts[0] belongs to (line_of and line_start count from it), and characters
+    // dropped before it not yet taken.
+    int base_line = 0;
+    int64_t dropped = 0;
     // Start offsets of the complete lines (every line but the last), and where the last starts.
     std::vector<int64_t> starts;
     int64_t last_start = 0;

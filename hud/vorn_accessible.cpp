@@ -418,6 +418,14 @@ void announce_text(AtkObject* object, object_state* state) {
     if (!lines)
         return;
     state->index.update(*lines);
+    // The oldest lines dropped from the front: their characters leave the start of the text.
+    if (const int64_t dropped = state->index.take_dropped()) {
+        const int64_t gone = std::min(dropped, state->announced);
+        if (gone > 0)
+            g_signal_emit_by_name(object, "text-changed::delete", 0,
+                                  (gint)std::min<int64_t>(gone, G_MAXINT));
+        state->announced -= gone;
+    }
     const int64_t count = state->index.char_count();
     const uint64_t generation = lines->accessible_generation();
     // A rewrap keeps the characters; fewer of them means the text was cleared or cut.

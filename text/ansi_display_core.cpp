@@ -190,6 +190,29 @@ ansi_display_core::ansi_display_core(vorn_text_model& text_model, size_t byte_li
     line_collect.reserve(line_collect_size);
     passed_line.reserve(line_collect_size);
     parser.reset_colors();
+    text.front_dropped = [this](int) { note_drop(); };
+    if (byte_limit == default_render_byte_limit)
+        set_scrollback_ceiling(default_scrollback_ceiling);
+}
+
+void ansi_display_core::set_scrollback_ceiling(size_t bytes) {
+    ceiling = bytes;
+    render_record_cost = render_run_list::record_bytes;
+    render_byte_limit = bytes / 4;
+    text.set_memory_ceiling(bytes - bytes / 4);
+    while (render_bytes + entries.size() * render_record_cost > render_byte_limit &&
+           entries.size() > 1) {
+        render_bytes -= entries.pop_front();
+        note_drop();
+    }
+}
+
+void ansi_display_core::note_drop() {
+    if (dropped_start)
+        return;
+    dropped_start = true;
+    if (scrollback_dropped)
+        scrollback_dropped();
 }
 
 // ---------------------------------------------------------------- text in
@@ -280,8 +303,11 @@ void ansi_display_core::rerender_flush() {
     entries.push_back(pending.data(), pending.size(), pending_rgb, pending_color_code,
                       pending_attr);
     render_bytes += pending.size();
-    while (render_bytes > render_byte_limit && entries.size() > 1)
+    while (render_bytes + entries.size() * render_record_cost > render_byte_limit &&
+           entries.size() > 1) {
         render_bytes -= entries.pop_front();
+        note_drop();
+    }
     pending.clear(); // keeps its capacity: the next run is collected without an allocation
     pending_rgb = current_rgb;
     pending_attr = current_attr;
@@ -307,6 +333,7 @@ void ansi_display_core::clear_display() {
         rerender_flush();
     entries.clear();
     render_bytes = 0;
+    dropped_start = false;
     if (!updates_suspended)
         text.clear_text();
     pending_attr = pending_color_code = pending_rgb = 0;
@@ -348,7 +375,8 @@ void ansi_display_core::scroll_to_end() {
     // A pane read from the top (a pop-up) shows its end with the last line at the bottom edge,
     // not alone at the top of an empty page.
     if (text.top_anchored)
-        scroll_position = std::max(0, scroll_position - text.get_visible_line_count() + 1);
+        scroll_position =
+            std::max(text.first_line(), scroll_position - text.get_visible_line_count() + 1);
     text.scroll_to_line(scroll_position);
     update_scrollbar();
 }
@@ -388,8 +416,8 @@ void ansi_display_core::scroll_lines(int delta) {
     const int page = text.get_visible_line_count();
     const int last = text.current_line();
     long long target = (long long)scroll_position + delta;
-    if (target < page - 1)
-        target = page - 1;
+    if (target < (long long)text.first_line() + page - 1)
+        target = (long long)text.first_line() + page - 1;
     if (target >= last) {
         scroll_position = last;
         follow_if_held();

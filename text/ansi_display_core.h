@@ -82,6 +82,8 @@ class render_run_list {
     using iterator = const_iterator;
     using reverse_iterator = std::reverse_iterator<const_iterator>;
     using const_reverse_iterator = reverse_iterator;
+    // What one run costs besides its text.
+    static constexpr size_t record_bytes = 16;
 
     render_run_list() = default;
     ~render_run_list();
@@ -137,10 +139,17 @@ class ansi_display_core final : public ansi_sink, public text_owner {
     // The render list keeps every run until clear_display, so a saved log holds everything shown
     // since; a smaller byte limit (tests) drops the oldest runs first.
     static constexpr size_t default_render_byte_limit = SIZE_MAX;
+    // Without a byte limit of its own the pane keeps its scrollback (the text control's lines and
+    // the render list together) within this many bytes: busy colored game text takes about 500
+    // bytes a line, so 1 GiB holds about two million lines, months of ordinary play. Past it the
+    // oldest text goes: the text control drops lines in large blocks, the render list its
+    // oldest runs.
+    static constexpr size_t default_scrollback_ceiling = size_t(1) << 30;
     // Lines moved by one step of the mouse wheel.
     static constexpr int wheel_lines = 3;
 
-    // The model must outlive the core. Colors are reset at once (white, attribute normal).
+    // The model must outlive the core. Colors are reset at once (white, attribute normal). With
+    // the default byte limit the pane takes default_scrollback_ceiling.
     explicit ansi_display_core(vorn_text_model& text,
                                size_t render_byte_limit = default_render_byte_limit);
     ~ansi_display_core() override = default;
@@ -171,6 +180,21 @@ class ansi_display_core final : public ansi_sink, public text_owner {
     int current_color() const { return current_rgb; }
     int current_flags() const { return current_attr; }
     int current_code() const { return current_color_code; }
+
+    // --- the memory ceiling ---
+    // The text control takes three quarters of the ceiling, the render list (for saved logs) the
+    // rest, its run records counted.
+    void set_scrollback_ceiling(size_t bytes);
+    size_t scrollback_ceiling() const { return ceiling; }
+    // Bytes the pane's scrollback holds now.
+    size_t scrollback_use() const {
+        return text.memory_use() + render_bytes + entries.size() * render_run_list::record_bytes;
+    }
+    // Whether the oldest text of the session was dropped since the last clear (a saved log then
+    // says that it starts later).
+    bool start_dropped() const { return dropped_start; }
+    // Called once after the first drop since the last clear.
+    std::function<void()> scrollback_dropped;
 
     // --- suspend and resume ---
     void suspend_updates() { updates_suspended = 1; }
@@ -238,9 +262,15 @@ class ansi_display_core final : public ansi_sink, public text_owner {
     void repaint();
     void hold_view();
 
+    void note_drop();
+
     vorn_text_model& text;
     ansi_parser parser;
     size_t render_byte_limit;
+    // What a run's record adds to the render list's cost (none under an explicit byte limit).
+    size_t render_record_cost = 0;
+    size_t ceiling = SIZE_MAX;
+    bool dropped_start = false;
 
     render_run_list entries;
     size_t render_bytes = 0;

@@ -108,9 +108,16 @@ const char* html_class_of(int code, int flags) {
     return names[row][column];
 }
 
+// The first line of a log whose session outgrew the scrollback's memory ceiling.
+const char* const dropped_start_note =
+    "[The start of this session was dropped from the scrollback to keep it within its memory "
+    "limit: this log begins later.]\n";
+
 bool write_text_log(ansi_display_core& display, FILE* file) {
     close_pending(display);
     log_writer out(file);
+    if (display.start_dropped())
+        out.put(dropped_start_note);
     for (const vorn_render_list entry : display.render_list())
         out.run(entry.text, false);
     return out.ok();
@@ -134,6 +141,8 @@ bool write_html_log(ansi_display_core& display, FILE* file, time_t now) {
     out.put("</style>\n");
     out.put("</head>\n");
     out.put("<body><pre><tt>\n");
+    if (display.start_dropped())
+        out.put(dropped_start_note);
     for (const vorn_render_list entry : display.render_list()) {
         out.put("<span class=\"");
         out.put(html_class_of(entry.code, entry.flags));

@@ -11,7 +11,9 @@ class ansi_display_core;
 // The file formats of the save dialog's filter, in its order.
 enum class log_format { html = 0, plain_text = 1 };
 
-// Both close a pending run first, then write every run in order; false when a write failed.
+// Both close a pending run first, then write every run in order (after a note when the oldest
+// text of the session was dropped to stay within the scrollback's ceiling); false when a write
+// failed.
 bool write_text_log(ansi_display_core& display, FILE* file);
 // now is the time in the page's title.
 bool write_html_log(ansi_display_core& display, FILE* file, time_t now);

@@ -3,6 +3,7 @@
 
 #include "util/debug_log.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
@@ -29,7 +30,7 @@ constexpr int run_bytes = vorn_text_model::max_run_chars + 1; // the run and its
 
 // A raw run's header: its length in the low 16 bits, its palette slot in the high 16; the color
 // itself follows the header when the slot is wide_color_slot.
-constexpr int raw_header_bytes = 4;
+constexpr int raw_header_bytes = (int)vorn_text_model::raw_run_header_bytes;
 constexpr int wide_header_bytes = raw_header_bytes + (int)sizeof(vorn_color);
 constexpr int run_length_bits = 16;
 constexpr uint32_t run_length_mask = (1u << run_length_bits) - 1;
@@ -58,7 +59,9 @@ int floor_div(int a, int b) {
 
 } // namespace
 
-vorn_text_model::vorn_text_model() {
+vorn_text_model::vorn_text_model(size_t memory_ceiling)
+    : ceiling(memory_ceiling < min_memory_ceiling ? min_memory_ceiling : memory_ceiling),
+      drop_above(ceiling) {
     line_blocks.resize(1);
     capacity = line_table_step;
     open_line = line_at(0);
@@ -186,7 +189,7 @@ const char* vorn_text_model::read_raw_run(const char* p, raw_run* run) const {
 }
 
 const vorn_textctrl_line* vorn_text_model::line(int n) const {
-    if (n < 0 || n >= capacity)
+    if (n < first_kept || n >= capacity)
         return nullptr;
     const auto& block = line_blocks[(size_t)(n / line_table_step)];
     if (!block)
@@ -220,7 +223,7 @@ void vorn_text_model::release_line(vorn_textctrl_line* l) {
         return;
     for (vorn_textctrl_chunk* c = l->first; c;) {
         vorn_textctrl_chunk* next = c->next;
-        chunk_release(c);
+        release_chunk(c);
         c = next;
     }
     l->first = nullptr;
@@ -234,7 +237,7 @@ void vorn_text_model::release_line(vorn_textctrl_line* l) {
 // same address order again. Released in any other order, each clear or rewrap shuffles the free
 // list a little more, until every take and every walk along a line misses the cache.
 void vorn_text_model::release_chunks() {
-    for (int n = highest_used; n >= 0; n--) {
+    for (int n = highest_used; n >= first_kept; n--) {
         auto* l = const_cast<vorn_textctrl_line*>(line(n));
         if (!l)
             continue;
@@ -247,7 +250,7 @@ void vorn_text_model::release_chunks() {
         }
         for (vorn_textctrl_chunk* c = reversed; c;) {
             vorn_textctrl_chunk* next = c->next;
-            chunk_release(c);
+            release_chunk(c);
             c = next;
         }
         l->first = nullptr;
@@ -336,6 +339,8 @@ void vorn_text_model::append_text(const char* text) {
     arena_used_total += length + 1;
     raw_count++;
     add_chunk_to_lines(run, length, color);
+    if (memory_use() > drop_above)
+        keep_within_ceiling();
 }
 
 void vorn_text_model::next_line() {
@@ -371,7 +376,7 @@ void vorn_text_model::append_segment(const char* piece, int length, vorn_color c
         int n = 0, w = 0;
         while (n < length && w + char_widths[(unsigned char)piece[n]] <= max_chunk_width)
             w += char_widths[(unsigned char)piece[n++]];
-        vorn_textctrl_chunk* chunk = chunk_take();
+        vorn_textctrl_chunk* chunk = take_chunk();
         chunk->color = color;
         chunk->text = piece;
         chunk->length = (uint16_t)n;
@@ -441,7 +446,7 @@ void vorn_text_model::calc_break_position(vorn_textctrl_line* l) {
         vorn_textctrl_chunk** moved_tail = moved ? l->tail : nullptr;
         const int rest = c->length - at.offset;
         if (rest > 0) {
-            vorn_textctrl_chunk* remainder = chunk_take();
+            vorn_textctrl_chunk* remainder = take_chunk();
             remainder->color = c->color;
             remainder->text = c->text + at.offset;
             remainder->length = rest;
@@ -484,10 +489,10 @@ void vorn_text_model::rewrap_all() {
     layout_changes++;
     clear_selection();
     std::lock_guard<std::recursive_mutex> hold(lock);
-    last_line = 0;
-    view_line = 0;
     release_chunks();
-    open_line = line_at(0);
+    last_line = first_kept;
+    view_line = first_kept;
+    open_line = line_at(first_kept);
     for_each_raw_run(
         [this](const raw_run& run) { add_chunk_to_lines(run.text, run.length, run.color); });
 }
@@ -496,13 +501,129 @@ void vorn_text_model::clear_text() {
     layout_changes++;
     clear_selection();
     std::lock_guard<std::recursive_mutex> hold(lock);
+    release_chunks();
     last_line = 0;
+    first_kept = 0;
+    dropped_lines = 0;
+    kept_from = nullptr;
+    drop_above = ceiling;
     tab_column = 0;
     view_line = 0;
     skip_leading_newlines = 1;
-    release_chunks();
     arena_reset();
     open_line = line_at(0);
+}
+
+// ---------------------------------------------------------------- the memory ceiling
+
+void vorn_text_model::set_memory_ceiling(size_t bytes) {
+    ceiling = bytes < min_memory_ceiling ? min_memory_ceiling : bytes;
+    drop_above = ceiling;
+    if (memory_use() > ceiling)
+        keep_within_ceiling();
+}
+
+void vorn_text_model::keep_within_ceiling() {
+    const size_t target = ceiling - ceiling / drop_fraction;
+    const size_t use = memory_use();
+    if (use <= target)
+        return;
+    size_t freed = 0;
+    int cut = first_kept;
+    // Whole lines of the text, from the oldest, until enough is freed; the open line stays.
+    while (cut < last_line && use - freed > target) {
+        const vorn_textctrl_line* l = line(cut);
+        freed += line_record_bytes;
+        if (l)
+            for (const vorn_textctrl_chunk* c = l->first; c; c = c->next)
+                freed += chunk_record_bytes + c->length + 1;
+        cut++;
+    }
+    // A kept paragraph keeps its head: the cut moves on to the start of a text line.
+    while (cut < last_line && cut > first_kept && line(cut - 1) && !line(cut - 1)->hard_end)
+        cut++;
+    if (cut > first_kept)
+        drop_front_lines(cut);
+    // The next drop waits until the scrollback has grown by another block, whatever the storage
+    // blocks kept for the lines that stay still hold.
+    drop_above = std::max(ceiling, memory_use() + ceiling / drop_fraction);
+}
+
+void vorn_text_model::drop_front_lines(int cut) {
+    std::lock_guard<std::recursive_mutex> hold(lock);
+    // Where the kept text starts: after the newline of the last dropped line, or at the first
+    // piece of a kept line.
+    const char* from = nullptr;
+    if (const vorn_textctrl_line* last = line(cut - 1))
+        if (last->first) {
+            const vorn_textctrl_chunk* c = last->first;
+            while (c->next)
+                c = c->next;
+            from = c->text + c->length + (last->hard_end ? 1 : 0);
+        }
+    for (int n = cut; !from && n <= last_line; n++)
+        if (const vorn_textctrl_line* l = line(n))
+            if (l->first)
+                from = l->first->text;
+
+    for (int n = first_kept; n < cut; n++)
+        release_line(const_cast<vorn_textctrl_line*>(line(n)));
+    // Line records go a whole block of the table at a time.
+    for (int b = first_kept / line_table_step; b < cut / line_table_step; b++)
+        line_blocks[(size_t)b].reset();
+    dropped_lines += cut - first_kept;
+    const int count = cut - first_kept;
+    first_kept = cut;
+
+    // Storage blocks before the one the kept text starts in hold only dropped text.
+    size_t keep_block = arena_blocks.size() - 1;
+    if (from)
+        for (size_t b = 0; b < arena_blocks.size(); b++) {
+            const size_t used =
+                b + 1 == arena_blocks.size() ? (size_t)arena_top : (size_t)arena_block_used[b];
+            if (from >= arena_blocks[b] && from <= arena_blocks[b] + used) {
+                keep_block = b;
+                break;
+            }
+        }
+    // A block's runs leave the count when the block goes, however much of it was kept before.
+    for (size_t b = 0; b < keep_block; b++) {
+        const char* p = arena_blocks[b];
+        const char* end = p + arena_block_used[b];
+        while (p < end) {
+            raw_run run;
+            p = read_raw_run(p, &run);
+            arena_used_total -= run.length + 1;
+            raw_count--;
+        }
+        arena_block_release(arena_blocks[b]);
+    }
+    arena_blocks.erase(arena_blocks.begin(), arena_blocks.begin() + (long)keep_block);
+    arena_block_used.erase(arena_block_used.begin(), arena_block_used.begin() + (long)keep_block);
+    kept_from = from;
+
+    if (view_line < first_kept)
+        view_line = first_kept;
+    vorn_text_selection& s = selection;
+    if (s.selection_active && s.sel_start_line < first_kept) {
+        if (s.sel_end_line < first_kept) {
+            selection = vorn_text_selection();
+        } else {
+            s.sel_start_line = first_kept;
+            s.sel_start_offset = 0;
+        }
+    }
+    if (selection.anchor_line < first_kept) {
+        selection.anchor_line = first_kept;
+        selection.anchor_offset = 0;
+    }
+    if (selection.cursor_line < first_kept) {
+        selection.cursor_line = first_kept;
+        selection.cursor_offset = 0;
+    }
+    request_repaint();
+    if (front_dropped)
+        front_dropped(count);
 }
 
 // ---------------------------------------------------------------- scrolling
@@ -522,13 +643,15 @@ void vorn_text_model::scroll_to_line(int n) {
     const int highest = top_anchored ? last_line : last_line + get_visible_line_count();
     if (n > highest)
         n = highest;
-    if (n < 0)
-        n = 0;
+    if (n < first_kept)
+        n = first_kept;
     view_line = n;
     request_repaint();
 }
 
+// The scroll bar counts from the first kept line; the line returned is a line number.
 int vorn_text_model::scroll_to_offset(int n) {
+    n += first_kept;
     if (top_anchored) {
         scroll_to_line(n);
         return n;
@@ -541,11 +664,11 @@ int vorn_text_model::scroll_to_offset(int n) {
 void vorn_text_model::get_scroll_range(int* first, int* last, int* page) const {
     const int visible = get_visible_line_count();
     if (top_anchored) {
-        *first = view_line;
-        *last = last_line + visible + 1;
+        *first = view_line - first_kept;
+        *last = last_line - first_kept + visible + 1;
     } else {
-        *first = view_line - visible;
-        *last = last_line;
+        *first = view_line - visible - first_kept;
+        *last = last_line - first_kept;
     }
     *page = visible;
 }
@@ -575,8 +698,8 @@ void vorn_text_model::translate_xy_to_line_and_offset(int x, int y, int* line_in
         n = view_line + floor_div(y - (height_px - lh), lh);
     if (n > last_line)
         n = last_line;
-    if (n < 0)
-        n = 0;
+    if (n < first_kept)
+        n = first_kept;
     const vorn_textctrl_line* l = line(n);
     if (!l) {
         if (n != 0)

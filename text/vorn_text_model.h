@@ -56,8 +56,17 @@ class vorn_text_model {
     static constexpr int initial_height = 20;
     // Visible line count reported when the font has no height (nothing sensible can be drawn).
     static constexpr int fallback_visible_lines = 20;
+    // Without a ceiling of its own the scrollback keeps everything until a clear.
+    static constexpr size_t no_memory_ceiling = SIZE_MAX;
+    // Past its ceiling the scrollback drops its oldest lines until it is this fraction of the
+    // ceiling below it: large blocks at long intervals, never a line at a time.
+    static constexpr int drop_fraction = 8;
+    // A line record and a line piece as memory_use counts them.
+    static constexpr size_t line_record_bytes = sizeof(vorn_textctrl_line);
+    static constexpr size_t chunk_record_bytes = sizeof(vorn_textctrl_chunk);
+    static constexpr size_t raw_run_header_bytes = 4;
 
-    vorn_text_model();
+    explicit vorn_text_model(size_t memory_ceiling = no_memory_ceiling);
     ~vorn_text_model();
     vorn_text_model(const vorn_text_model&) = delete;
     vorn_text_model& operator=(const vorn_text_model&) = delete;
@@ -110,7 +119,27 @@ class vorn_text_model {
     int top_anchored = 0; // bottom_line names the top line of the view and new lines never move it
     int wrap_enabled = 1;
 
+    // --- memory ---
+    // Bytes the scrollback holds: its text with the run headers, its line pieces and the records
+    // of the lines it keeps.
+    size_t memory_use() const {
+        return (size_t)arena_used_total + (size_t)raw_count * raw_run_header_bytes +
+               chunks_held * chunk_record_bytes +
+               (size_t)(last_line - first_kept + 1) * line_record_bytes;
+    }
+    size_t memory_ceiling() const { return ceiling; }
+    // A new ceiling (at least min_memory_ceiling); a scrollback above it drops at once.
+    void set_memory_ceiling(size_t bytes);
+    static constexpr size_t min_memory_ceiling = 64 * 1024;
+    // Lines dropped from the front since the last clear, and calls to front_dropped.
+    long dropped_line_count() const { return dropped_lines; }
+    // Called after the oldest lines were dropped to stay within the ceiling, with how many.
+    std::function<void(int lines)> front_dropped;
+
     // --- lines ---
+    // Lines below first_line() were dropped to stay within the memory ceiling; line() is null
+    // for them. Numbers are never reused until a clear, so a kept line keeps its number.
+    int first_line() const { return first_kept; }
     int current_line() const { return last_line; }
     int bottom_line() const { return view_line; }
     int line_capacity() const { return capacity; }
@@ -140,8 +169,10 @@ class vorn_text_model {
     // Control height / line height, at least 1; fallback_visible_lines (logged) without a font.
     int get_visible_line_count() const;
     void scroll_to_line(int n);
-    // The scroll bar speaks of the top line: returns the line scroll_to_line was given.
+    // The scroll bar speaks of the top line, counted from first_line(): returns the line
+    // scroll_to_line was given.
     int scroll_to_offset(int n);
+    // The scroll bar's position and range, counted from first_line().
     void get_scroll_range(int* first, int* last, int* page) const;
 
     // --- selection ---
@@ -179,6 +210,18 @@ class vorn_text_model {
     // Gives back every line chunk; all lines end up empty.
     void release_chunks();
     void request_repaint();
+    vorn_textctrl_chunk* take_chunk() {
+        chunks_held++;
+        return chunk_take();
+    }
+    void release_chunk(vorn_textctrl_chunk* c) {
+        chunks_held--;
+        chunk_release(c);
+    }
+    // Drops the oldest lines (and the text only they used) until the scrollback is a
+    // drop_fraction of the ceiling below it; nothing while it is within the ceiling.
+    void keep_within_ceiling();
+    void drop_front_lines(int cut);
     char* arena_reserve(int bytes);
     void arena_reset();
     int palette_slot(vorn_color color);
@@ -202,6 +245,14 @@ class vorn_text_model {
 
     int view_line = 0;
     int last_line = 0;
+    int first_kept = 0;
+    size_t ceiling = no_memory_ceiling;
+    size_t drop_above = no_memory_ceiling;
+    size_t chunks_held = 0;
+    long dropped_lines = 0;
+    // Where the kept text starts inside the first storage block after a drop (the text before it
+    // belonged to dropped lines); null when the first block is kept whole.
+    const char* kept_from = nullptr;
     int tab_column = 0;
     int skip_leading_newlines = 1;
     // The record of line last_line, so that an append does not look it up for every piece.
@@ -235,6 +286,15 @@ template <class Visit> void vorn_text_model::for_each_raw_run(Visit&& visit) con
         while (p < end) {
             raw_run run;
             p = read_raw_run(p, &run);
+            // After a drop the first block may start with text of dropped lines.
+            if (b == 0 && kept_from) {
+                if (run.text + run.length <= kept_from)
+                    continue;
+                if (run.text < kept_from) {
+                    run.length -= (int)(kept_from - run.text);
+                    run.text = kept_from;
+                }
+            }
             visit(run);
         }
     }

@@ -56,6 +56,7 @@ class vorn_textctrl : public vorn_embedded_window, private accessible_text_lines
 
   private:
     int accessible_line_count() const override;
+    int accessible_first_line() const override { return text.first_line(); }
     void accessible_line(int n, std::string* out, bool* hard_end) const override;
     uint64_t accessible_generation() const override { return text.layout_generation(); }
 

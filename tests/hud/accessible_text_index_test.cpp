@@ -12,6 +12,8 @@ namespace {
 struct fake_lines : accessible_text_lines {
     std::vector<std::pair<std::string, bool>> rows;
     uint64_t generation = 1;
+    int first = 0; // rows below it were dropped
+    int accessible_first_line() const override { return first; }
     mutable int reads = 0;
     int accessible_line_count() const override { return (int)rows.size(); }
     void accessible_line(int n, std::string* out, bool* hard_end) const override {
@@ -67,6 +69,35 @@ TEST(AccessibleTextIndex, GrowsByNewLinesAndRebuildsOnANewGeneration) {
     index.update(lines);
     EXPECT_EQ(index.char_count(), 0);
     EXPECT_EQ(index.text(lines, 0, -1), "");
+}
+
+// A scrollback past its ceiling drops its oldest lines: their characters leave the front, the
+// offsets of the rest move down by as many, and nothing already measured is read again.
+TEST(AccessibleTextIndex, LinesDroppedFromTheFrontTakeTheirCharacters) {
+    fake_lines lines;
+    for (int i = 0; i < 10; i++)
+        lines.rows.push_back({"row " + std::to_string(i), true}); // 6 characters each
+    lines.rows.push_back({"", false});
+    accessible_text_index index;
+    index.update(lines);
+    ASSERT_EQ(index.char_count(), 60);
+    EXPECT_EQ(index.take_dropped(), 0);
+
+    lines.first = 4;
+    lines.rows[3].first = "gone"; // a dropped line is never read again
+    lines.rows.back().first = "new";
+    lines.reads = 0;
+    index.update(lines);
+    EXPECT_EQ(lines.reads, 1) << "only the open line is measured";
+    EXPECT_EQ(index.take_dropped(), 24);
+    EXPECT_EQ(index.take_dropped(), 0);
+    EXPECT_EQ(index.char_count(), 36 + 3);
+    EXPECT_EQ(index.text(lines, 0, 6), "row 4\n");
+    int64_t start = 0, end = 0;
+    index.line_bounds(7, &start, &end);
+    EXPECT_EQ(start, 6);
+    EXPECT_EQ(end, 12);
+    EXPECT_EQ(index.text(lines, 30, -1), "row 9\nnew");
 }
 
 TEST(AccessibleTextIndex, RequestsAreClampedBoundedAndPrintable) {

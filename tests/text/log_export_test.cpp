@@ -175,3 +175,52 @@ TEST_F(LogExport, SaveSaysWhereOrThatItFailed) {
     struct stat st;
     EXPECT_EQ(stat("/dev/full", &st), 0);
 }
+
+namespace {
+
+// A pane past its memory ceiling drops the oldest text of both its stores, tells its owner once,
+// stays within the ceiling, and a saved log says at its top that the session's start is missing.
+TEST(ScrollbackCeiling, DropsOldestTextTellsOnceAndTheLogSaysSo) {
+    log_pane p;
+    constexpr size_t ceiling = 2u << 20;
+    p.core.set_scrollback_ceiling(ceiling);
+    int told = 0;
+    p.core.scrollback_dropped = [&] { told++; };
+    char line[64];
+    for (int i = 0; i < 2000; i++) {
+        snprintf(line, sizeof line, "\x1b[3%dmline %06d\x1b[0m of the early game\r\n", i % 7 + 1,
+                 i);
+        p.feed(line);
+    }
+    EXPECT_EQ(told, 0);
+    EXPECT_FALSE(p.core.start_dropped());
+    EXPECT_EQ(p.export_to_string(log_format::plain_text).rfind("line 000000", 0), 0u);
+
+    for (int i = 2000; i < 120000; i++) {
+        snprintf(line, sizeof line, "\x1b[3%dmline %06d\x1b[0m of the later game\r\n", i % 7 + 1,
+                 i);
+        p.feed(line);
+    }
+    EXPECT_EQ(told, 1) << "the player is told once";
+    EXPECT_TRUE(p.core.start_dropped());
+    EXPECT_GT(p.model.first_line(), 0);
+    // Within the ceiling, give or take the storage block still shared with kept lines.
+    EXPECT_LE(p.core.scrollback_use(), ceiling + (1u << 20));
+
+    for (log_format format : {log_format::plain_text, log_format::html}) {
+        const std::string log = p.export_to_string(format);
+        const size_t note = log.find("[The start of this session was dropped");
+        EXPECT_NE(note, std::string::npos);
+        EXPECT_EQ(log.find("line 000000"), std::string::npos);
+        EXPECT_LT(note, log.find("line 1")) << "the note comes first";
+        EXPECT_NE(log.find("line 119999"), std::string::npos);
+    }
+
+    // A clear starts a whole session again.
+    p.core.clear_display();
+    EXPECT_FALSE(p.core.start_dropped());
+    p.feed("fresh\r\n");
+    EXPECT_EQ(p.export_to_string(log_format::plain_text), "fresh\n");
+}
+
+} // namespace

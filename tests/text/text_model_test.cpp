@@ -695,3 +695,106 @@ TEST(TextPainting, EveryPixelIsPaintedAfresh) {
 }
 
 } // namespace
+
+namespace {
+
+// A scrollback past its memory ceiling drops its oldest lines in large blocks; line numbers
+// stay, the view and a selection move with the kept text, and a rewrap rebuilds only what is
+// kept, starting with a whole text line.
+TEST(TextModelCeiling, DropsTheOldestLinesInBlocksAndKeepsWhatStays) {
+    constexpr size_t ceiling = 4u << 20;
+    model_at m(400);
+    m.set_memory_ceiling(ceiling);
+    int drops = 0;
+    long dropped_by_calls = 0;
+    m.front_dropped = [&](int lines) {
+        drops++;
+        dropped_by_calls += lines;
+    };
+    char line[96];
+    auto add = [&](int from, int to) {
+        for (int i = from; i < to; i++) {
+            // Three runs in two colors, long enough to wrap at 40 columns.
+            m.foreground = vorn_color(i % 200, 100, 50);
+            snprintf(line, sizeof line, "line %07d ", i);
+            m.append_text(line);
+            m.foreground = color_white;
+            m.append_text("with some words after it to wrap ");
+            m.append_text("and an end\n");
+        }
+    };
+    int added = 0;
+    while (m.memory_use() < ceiling - ceiling / 4) {
+        add(added, added + 500);
+        added += 500;
+    }
+    ASSERT_EQ(drops, 0) << "nothing is dropped below the ceiling";
+    EXPECT_EQ(m.first_line(), 0);
+
+    // A selection from an early line to one far down, made before the first drop: the drop takes
+    // its head, and it starts at the first kept line.
+    m.selection.selection_active = 1;
+    m.selection.sel_start_line = 30;
+    m.selection.sel_start_offset = 3;
+    m.selection.sel_end_line = m.current_line() - 100;
+    m.selection.sel_end_offset = INT_MAX;
+    while (drops == 0) {
+        add(added, added + 100);
+        added += 100;
+    }
+    EXPECT_TRUE(m.selection.selection_active);
+    EXPECT_EQ(m.selection.sel_start_line, m.first_line());
+    EXPECT_EQ(m.selection.sel_start_offset, 0);
+    std::string selected;
+    EXPECT_TRUE(m.selection_text(&selected));
+    EXPECT_EQ(selected.rfind("line ", 0), 0u) << "the selection starts with a whole text line";
+
+    add(added, 200000);
+    EXPECT_GT(drops, 1);
+    EXPECT_EQ(dropped_by_calls, m.dropped_line_count());
+    // Blocks, not lines: every drop takes at least an eighth of the ceiling's worth of lines.
+    EXPECT_GT(m.dropped_line_count() / drops, 1000) << drops << " drops";
+    EXPECT_LE(m.memory_use(), ceiling + ceiling / vorn_text_model::drop_fraction + (2u << 20));
+    EXPECT_EQ(m.first_line(), m.dropped_line_count());
+    EXPECT_EQ(m.line(m.first_line() - 1), nullptr);
+
+    // The first kept line starts a text line; the last one is the newest text.
+    std::string first, last;
+    ASSERT_TRUE(m.line_text(m.first_line(), &first));
+    EXPECT_EQ(first.rfind("line ", 0), 0u) << first;
+    ASSERT_TRUE(m.line_text(m.current_line() - 1, &last));
+    EXPECT_NE(last.find("and an end"), std::string::npos) << last;
+    EXPECT_EQ(m.bottom_line(), m.current_line()) << "a following view stays at the end";
+
+    EXPECT_FALSE(m.selection.selection_active) << "a selection whose lines all went goes too";
+
+    // The scroll bar counts from the first kept line.
+    int top = 0, end = 0, page = 0;
+    m.get_scroll_range(&top, &end, &page);
+    EXPECT_EQ(end, m.current_line() - m.first_line());
+    EXPECT_GE(top, 0);
+
+    // A held view whose lines go moves to the first kept line; a rewrap keeps the numbering.
+    m.view_held = 1;
+    m.scroll_to_line(m.first_line());
+    const int kept_lines = m.current_line() - m.first_line();
+    add(200000, 260000);
+    EXPECT_GE(m.bottom_line(), m.first_line());
+    m.rewrap_all();
+    expect_consistent(m);
+    std::string after_rewrap;
+    ASSERT_TRUE(m.line_text(m.first_line(), &after_rewrap));
+    EXPECT_EQ(after_rewrap.rfind("line ", 0), 0u) << after_rewrap;
+    last.clear();
+    ASSERT_TRUE(m.line_text(m.current_line() - 1, &last));
+    EXPECT_EQ(last, "to wrap and an end");
+    EXPECT_GT(m.current_line() - m.first_line(), kept_lines / 2);
+
+    // A clear forgets the drops.
+    m.clear_text();
+    EXPECT_EQ(m.first_line(), 0);
+    EXPECT_EQ(m.dropped_line_count(), 0);
+    EXPECT_LT(m.memory_use(), 1000u);
+}
+
+} // namespace
