@@ -6,6 +6,7 @@
 #include "hud/vorn_font.h"
 #include "panels/buttons/vorn_buttons.h"
 #include "util/client_text.h"
+#include "util/wx_display_server.h"
 
 #include <algorithm>
 
@@ -142,8 +143,8 @@ class vorn_channel_window::pane : public channel_pane {
         display->set_pane_label(latin1_to_utf8(name));
         tab->Hide();
         display->Hide();
-        tab->SetToolTip(tip);
-        display->SetToolTip(tip);
+        set_window_tool_tip(tab, tip);
+        set_window_tool_tip(display, tip);
         display->set_display_font(text_font);
     }
     ~pane() override {
@@ -199,8 +200,9 @@ vorn_channel_window::vorn_channel_window(wxWindow* parent, panel_host* host)
     placeholder_pane->tab->set_state(0);
     placeholder_pane->tab->page_button()->Hide();
     placeholder_pane->display->SetName("Blank Channel Tab");
-    placeholder_pane->display->SetToolTip("There are no channels to display yet. When\nthere "
-                                          "are, they will be displayed here.");
+    set_window_tool_tip(placeholder_pane->display,
+                        "There are no channels to display yet. When\nthere are, they will be "
+                        "displayed here.");
     placeholder_pane->display->add_text(
         " \n(Tabbed channel window - messages from other players will appear here.)\n");
     pager =

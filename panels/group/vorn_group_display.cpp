@@ -7,6 +7,7 @@
 #include "hud/themes.h"
 #include "hud/vorn_font.h"
 #include "panels/group/group_words.h"
+#include "util/wx_display_server.h"
 
 namespace {
 
@@ -51,10 +52,8 @@ void vorn_group_display::on_mouse(wxMouseEvent& event) {
     if (tip == tip_shown)
         return;
     tip_shown = tip;
-    if (tip.empty())
-        UnsetToolTip();
-    else
-        SetToolTip(wxString::From8BitData(tip.data(), tip.size())); // names are 8-bit server text
+    // Names are 8-bit server text.
+    set_window_tool_tip(this, wxString::From8BitData(tip.data(), tip.size()));
 }
 
 void vorn_group_display::on_set_focus(wxFocusEvent& event) {

@@ -7,6 +7,7 @@
 #include "text/vorn_ansi_display.h"
 #include "util/client_text.h"
 #include "util/debug_log.h"
+#include "util/wx_display_server.h"
 
 #include <algorithm>
 #include <wx/app.h>
@@ -194,23 +195,29 @@ void vorn_popup_button::toggle_state() {
         if (!target)
             return;
         target->Show();
-        int px = 0, py = 0, w = 0, h = 0;
-        target->GetPosition(&px, &py);
-        target->GetSize(&w, &h);
-        vorn_log_if(log_warnings, "vorn_popup_button::toggle_state(), position %d, %d.\n", px, py);
-        const int dw = manager.display_width(), dh = manager.display_height();
-        const popup_position p = popup_open_position(px, py, w, h, dw, dh);
-        if (p.x_reset)
-            vorn_log_if(log_warnings,
-                        "Warning in vorn_popup_button::toggle_state(), X value %d too near display "
-                        "edge %d, resetting.\n",
-                        px, dw);
-        if (p.y_reset)
-            vorn_log_if(log_warnings,
-                        "Warning in vorn_popup_button::toggle_state(), Y value %d too near display "
-                        "edge %d, resetting.\n",
-                        py, dh);
-        target->Move(p.x, p.y);
+        // Where windows cannot be placed, the compositor decides and there is nothing to fix.
+        if (manager.places_windows()) {
+            int px = 0, py = 0, w = 0, h = 0;
+            target->GetPosition(&px, &py);
+            target->GetSize(&w, &h);
+            vorn_log_if(log_warnings, "vorn_popup_button::toggle_state(), position %d, %d.\n", px,
+                        py);
+            const int dw = manager.display_width(), dh = manager.display_height();
+            const popup_position p = popup_open_position(px, py, w, h, dw, dh);
+            if (p.x_reset)
+                vorn_log_if(
+                    log_warnings,
+                    "Warning in vorn_popup_button::toggle_state(), X value %d too near display "
+                    "edge %d, resetting.\n",
+                    px, dw);
+            if (p.y_reset)
+                vorn_log_if(
+                    log_warnings,
+                    "Warning in vorn_popup_button::toggle_state(), Y value %d too near display "
+                    "edge %d, resetting.\n",
+                    py, dh);
+            target->Move(p.x, p.y);
+        }
     }
     return_focus();
 }
@@ -256,6 +263,7 @@ vorn_popup_manager::vorn_popup_manager(wxWindow* parent, panel_host* host, popup
     const wxSize screen = wxGetDisplaySize();
     display_w = screen.x;
     display_h = screen.y;
+    placing = display_places_windows();
 }
 
 vorn_popup_manager::~vorn_popup_manager() {
@@ -308,7 +316,8 @@ void vorn_popup_manager::window_create(const char* data) {
     pane.frame_shown = 0;
     pane.text_control().model().top_anchored = 1;
     pane.on_resize(true);
-    w->Move(popup_coordinate(g.x), popup_coordinate(g.y));
+    if (placing)
+        w->Move(popup_coordinate(g.x), popup_coordinate(g.y));
     if (acts.store_geometry)
         acts.store_geometry(g);
     if (d.no_scroll)
@@ -360,7 +369,9 @@ void vorn_popup_manager::store_all() {
         if (!b || !b->window())
             continue;
         popup_geometry g = acts.lookup_geometry(e->name.c_str());
-        b->window()->GetPosition(&g.x, &g.y);
+        // A position the display server made up would overwrite the one saved where it was real.
+        if (placing)
+            b->window()->GetPosition(&g.x, &g.y);
         b->window()->GetSize(&g.width, &g.height);
         acts.store_geometry(g);
     }
@@ -386,7 +397,8 @@ void vorn_popup_manager::reset_positions() {
         popup_geometry g;
         if (acts.lookup_geometry)
             g = acts.lookup_geometry(e->name.c_str());
-        b->window()->Move(popup_default_position, popup_default_position);
+        if (placing)
+            b->window()->Move(popup_default_position, popup_default_position);
         b->window()->set_text_size(g.requested_w, g.requested_h);
         g.x = g.y = g.width = g.height = 0;
         if (acts.store_geometry)

@@ -136,6 +136,11 @@ class vorn_popup_manager : public vorn_transparent_window, public popup_tag_sink
     // The display's size, found once at start-up.
     int display_width() const { return display_w; }
     int display_height() const { return display_h; }
+    // Whether the display server lets the windows be placed and tells where they are (not so on
+    // Wayland). Where it does not, the windows go where the compositor puts them, only their
+    // sizes are restored, and the places saved under a display that had them are kept.
+    bool places_windows() const { return placing; }
+    void set_places_windows(bool on) { placing = on; }
 
   private:
     vorn_popup_button* button_of(const popup_lists::entry* e) const;
@@ -147,4 +152,5 @@ class vorn_popup_manager : public vorn_transparent_window, public popup_tag_sink
     std::map<int, vorn_popup_button*> buttons;
     int next_key = 1;
     int display_w = 0, display_h = 0;
+    bool placing = true;
 };

@@ -1,6 +1,7 @@
 #include "panels/sky/vorn_sky_bar.h"
 
 #include "panels/sky/sky_words.h"
+#include "util/wx_display_server.h"
 
 vorn_sky_bar::vorn_sky_bar(wxWindow* parent, window_host* host, sky_model& sky, wxWindowID id,
                            const wxString& name)
@@ -23,7 +24,7 @@ void vorn_sky_bar::update_tool_tip() {
     if (tip_shown == sky.tool_tip())
         return;
     tip_shown = sky.tool_tip();
-    SetToolTip(wxString::FromUTF8(tip_shown.c_str()));
+    set_window_tool_tip(this, wxString::FromUTF8(tip_shown.c_str()));
 }
 
 void vorn_sky_bar::on_set_focus(wxFocusEvent& event) {

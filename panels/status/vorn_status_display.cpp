@@ -6,6 +6,7 @@
 #include "hud/vorn_font.h"
 #include "panels/sky/vorn_sky_bar.h"
 #include "panels/status/status_words.h"
+#include "util/wx_display_server.h"
 
 #include <wx/image.h>
 
@@ -38,7 +39,7 @@ vorn_status_display_base::vorn_status_display_base(wxWindow* parent, window_host
 void vorn_status_display_base::set_tool_tip(const char* text) {
     if (!text) {
         if (has_tip)
-            UnsetToolTip();
+            set_window_tool_tip(this, wxString());
         has_tip = false;
         tip_shown.clear();
         return;
@@ -47,7 +48,7 @@ void vorn_status_display_base::set_tool_tip(const char* text) {
         return;
     tip_shown = text;
     has_tip = true;
-    SetToolTip(wxString::FromUTF8(text));
+    set_window_tool_tip(this, wxString::FromUTF8(text));
 }
 
 void vorn_status_display_base::on_set_focus(wxFocusEvent& event) {

@@ -235,6 +235,37 @@ TEST_F(Popups, SavedPlacesComeBackAndWindowsOffTheDisplayReturnOnOpening) {
     EXPECT_LE(window("big")->GetSize().y, screen.y);
 }
 
+// A display server that places no windows (Wayland): the compositor puts them where it likes and
+// reports made-up places, so the sizes come back but the places saved under X are kept as they
+// were, and nothing is "corrected" on opening.
+TEST_F(Popups, WithoutPlacingTheSavedPlacesAreKeptAndOnlySizesComeBack) {
+    log_capture log(2);
+    manager->set_places_windows(false);
+    popup_geometry saved;
+    saved.name = "who";
+    saved.x = -500;
+    saved.y = 60;
+    saved.width = 300;
+    saved.height = 200;
+    records["who"] = saved;
+    create("who\nWho\n40 20\nwho\n\n");
+    vorn_popup_window* w = window("who");
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->GetSize(), wxSize(300, 200));
+    EXPECT_NE(w->GetPosition(), wxPoint(-500, 60));
+
+    manager->toggle_popup(1);
+    EXPECT_TRUE(w->IsShown());
+    EXPECT_EQ(log.text().find("too near display edge"), std::string::npos) << log.text();
+    // Where the compositor put it, resized by the player.
+    w->SetSize(120, 130, 320, 210);
+    manager->store_all();
+    EXPECT_EQ(records["who"].x, -500);
+    EXPECT_EQ(records["who"].y, 60);
+    EXPECT_EQ(records["who"].width, 320);
+    EXPECT_EQ(records["who"].height, 210);
+}
+
 TEST_F(Popups, ADisconnectInsideTheClickRemovesEverythingAfterTheEvent) {
     create("who\nWho\n10 5\nwho\n\n");
     create("eq\nEq\n10 5\neq\nmenuonly\n");
