@@ -2,6 +2,7 @@
 #include "app/vorn_app.h"
 
 #include "app/command_line.h"
+#include "app/session_end.h"
 #include "app/vorn_mw.h"
 #include "audio/audio_output.h"
 #include "build_settings.h"
@@ -67,6 +68,9 @@ bool vorn_app::OnInit() {
 
     wxSetAssertHandler(log_toolkit_assert);
     signal(SIGPIPE, SIG_IGN);
+    // At logout the session manager asks with SIGTERM (or SIGHUP); the main window's tick then
+    // ends the program as "//quit" does, settings saved.
+    catch_session_end_signals();
 
     if (!init_ssl()) {
         vorn_log_if(log_errors, "Boot failed, SSL startup is broken.\n");

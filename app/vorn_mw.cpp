@@ -4,6 +4,7 @@
 #include "app/command_processor.h"
 #include "app/main_menu.h"
 #include "app/menu_model.h"
+#include "app/session_end.h"
 #include "audio/audio_engine.h"
 #include "build_settings.h"
 #include "config/dconfig.h"
@@ -17,8 +18,10 @@
 #include "text/vorn_main_window.h"
 #include "util/debug_log.h"
 
+#include <cstring>
 #include <unistd.h>
 #include <wx/dcclient.h>
+#include <wx/dialog.h>
 
 vorn_mw* vorn_mw::the_main_window = nullptr;
 bool vorn_mw::constructed = false;
@@ -128,6 +131,7 @@ void vorn_mw::main_tick() {
     text_part.show_queued_messages();
     links_part.serve_requests();
 
+    serve_session_end();
     switch (exit.tick(dialogs.any_open())) {
     case exit_countdown::step::force_exit:
         vorn_log_if(log_warnings, "vorn_mw::shutdown - exit forced.\n");
@@ -140,6 +144,24 @@ void vorn_mw::main_tick() {
     case exit_countdown::step::none:
         break;
     }
+}
+
+void vorn_mw::serve_session_end() {
+    const int signal_number = session_end_signal();
+    if (!signal_number)
+        return;
+    if (!session_end_served) {
+        session_end_served = true;
+        vorn_log_if(log_errors, "vorn_mw::serve_session_end() - %s, ending the program.\n",
+                    strsignal(signal_number));
+        // An exit already counting down (the player's "//quit") keeps its pace.
+        if (exit.remaining() == 0)
+            system_shutdown_handler();
+    }
+    // The dialog's own code goes on as after a Cancel; the one under it goes on a later tick.
+    if (wxDialog* dialog = dialogs.innermost())
+        if (dialog->IsModal())
+            dialog->EndModal(wxID_CANCEL);
 }
 
 void vorn_mw::exit_process_now(int code) {

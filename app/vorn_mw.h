@@ -90,6 +90,9 @@ class vorn_mw : public vorn_frame {
     void on_left_down(wxMouseEvent& event);
 
     void main_tick();
+    // A session manager asked the program to end (SIGTERM, SIGHUP): open modal dialogs are
+    // answered Cancel, the innermost one per tick, and the exit goes as "//quit" makes it go.
+    void serve_session_end();
     void shut_down_now();
     // Ends the process at once; the exit countdown's last resort.
     [[noreturn]] static void exit_process_now(int code);
@@ -101,6 +104,7 @@ class vorn_mw : public vorn_frame {
     wxTimer ping_timer;
     wxTimer save_timer;
     exit_countdown exit;
+    bool session_end_served = false;
     // The countdown never destroys the window under an open dialog.
     modal_dialog_watch dialogs;
     audio_engine& audio;

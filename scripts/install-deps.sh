@@ -24,6 +24,8 @@ packages=(
   libxml2-utils
   # the install check: desktop entry, metadata, manual page and the Debian package
   desktop-file-utils appstream groff-base man-db dpkg-dev lintian
+  # the end-to-end test as a Wayland client: a headless compositor
+  weston
 )
 
 missing=()
