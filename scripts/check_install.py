@@ -3,12 +3,14 @@
 
     check_install.py BUILD_DIR
 
-Installs the build tree into a temporary DESTDIR and checks the file list, the desktop entry
+BUILD_DIR is a built Release tree with Debian's build flags (the test command's benchmark tree).
+Installs it into a temporary DESTDIR and checks the file list, the desktop entry
 (desktop-file-validate), the AppStream metadata (appstreamcli validate --no-net), the manual page
 (groff -man -ww -z: no warnings), the icons (PNGs of their stated sizes), and that the installed
-program starts and opens its window under a private Xvfb from outside the build tree. Then builds
-the Debian package with CPack, checks its dependencies (dpkg-deb --info) and runs lintian, which
-must report no errors. Prints what failed and exits 1 when anything did.
+program starts and opens its window under a private Xvfb from outside the build tree. Then
+packages the tree the way scripts/package.sh does (its --tree mode), checks the package's
+dependencies (dpkg-deb --info) and runs lintian with its informational tags shown, which must
+report no error and no hardening tag. Prints what failed and exits 1 when anything did.
 """
 import gzip
 import os
@@ -20,6 +22,7 @@ import tempfile
 import time
 
 APP_ID = "net.mirevale.Kestrel"
+PACKAGE_COMMAND = os.path.join(os.path.dirname(os.path.abspath(__file__)), "package.sh")
 ICON_SIZES = [16, 24, 32, 48, 64, 128, 256]
 EXPECTED = sorted(
     ["usr/games/kestrel",
@@ -133,17 +136,22 @@ def main():
               "the installed program did not open its window")
 
         packages = os.path.join(work, "packages")
-        cpack = run(["cpack", "-G", "DEB", "-B", packages], cwd=build)
+        package = run(["bash", PACKAGE_COMMAND, "--tree", build, "--out", packages])
         debs = [os.path.join(packages, f) for f in os.listdir(packages) if f.endswith(".deb")] \
             if os.path.isdir(packages) else []
-        if check(cpack.returncode == 0 and len(debs) == 1, "cpack: " + cpack.stdout + cpack.stderr):
+        if check(package.returncode == 0 and len(debs) == 1,
+                 "package.sh: " + package.stdout + package.stderr):
             info = run(["dpkg-deb", "--info", debs[0]])
             depends = [l for l in info.stdout.splitlines() if l.strip().startswith("Depends:")]
             check(depends and "libwxgtk3.2" in depends[0] and "libssl3" in depends[0]
                   and "libportaudio2" in depends[0], "dependencies: %s" % depends)
-            lint = run(["lintian", debs[0]])
-            errors = [l for l in lint.stdout.splitlines() if l.startswith("E:")]
+            # Debian 12's lintian reports the hardening tags as information, shown on request.
+            lint = run(["lintian", "--display-info", debs[0]])
+            tags = lint.stdout.splitlines()
+            errors = [l for l in tags if l.startswith("E:")]
             check(not errors, "lintian errors: %s" % errors)
+            hardening = [l for l in tags if "hardening-" in l]
+            check(not hardening, "lintian hardening tags: %s" % hardening)
             print(lint.stdout, end="")
     finally:
         shutil.rmtree(work, ignore_errors=True)

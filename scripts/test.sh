@@ -32,8 +32,11 @@ cmake --build "$build/tsan" -j "$jobs"
 # Benchmark tree: Release, benchmarks only; ctest runs a short smoke pass of each. The toolkit is
 # on for the benchmarks that drive real windows; only the benchmarks and what they need are built
 # (the program and the simulator for the hand-run flood measurement). Its own game and sound
-# ports and log, so the flood measurement never meets a demo's simulator.
+# ports and log, so the flood measurement never meets a demo's simulator. It is built with
+# Debian's flags as the package is, so it measures what is shipped, and the install check
+# packages its program (scripts/package.sh --tree) instead of building one more tree.
 cmake -G Ninja -S . -B "$build/bench" -DCMAKE_BUILD_TYPE=Release -DKESTREL_BUILD_GUI=ON \
+  -DKESTREL_DPKG_BUILDFLAGS=ON \
   -DKESTREL_BUILD_TESTS=OFF -DKESTREL_BUILD_BENCH=ON -DKESTREL_EXPORT_PREFIX=bench. \
   -DKESTREL_GAME_PORT=13202 -DKESTREL_SOUND_PORT=13280 \
   -DKESTREL_DEBUG_LOG=/tmp/kestrel-bench-debug.txt >/dev/null
