@@ -15,6 +15,7 @@
 #include <wx/filedlg.h>
 #include <wx/fontdlg.h>
 #include <wx/menu.h>
+#include <wx/weakref.h>
 
 namespace mi = menu_id;
 
@@ -328,9 +329,19 @@ void main_menu::save_logfile(const std::string& path, log_format format) {
     vorn_main_window* text = mw.parts().main_text_window;
     if (!text)
         return;
-    const std::string message = ::save_logfile(text->core(), path, format, time(nullptr));
-    text->add_text(message.c_str());
-    text->refresh_text();
+    // The file is written on a worker; the pane says where it went (or why not) when it is done.
+    wxWeakRef<vorn_main_window> pane(text);
+    const bool started =
+        saver.start(text->core(), path, format, [pane](const std::string& message) {
+            if (!pane)
+                return;
+            pane->add_text(message.c_str());
+            pane->refresh_text();
+        });
+    if (!started) {
+        text->add_text("\n\nA logfile is still being saved; try again when it is done.\n\n");
+        text->refresh_text();
+    }
 }
 
 // ---------------------------------------------------------------- Maps

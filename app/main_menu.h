@@ -4,6 +4,7 @@
 
 #include "app/confirm_dialogs.h"
 #include "app/confirmations.h"
+#include "app/log_saver.h"
 #include "app/main_command_host.h"
 #include "app/menu_model.h"
 #include "text/log_export.h"
@@ -43,7 +44,8 @@ class main_menu : private confirm_host {
 
     // "Save Logfile": the file dialog, then save_logfile with the chosen path and format.
     void save_logfile_dialog();
-    // Saves the main window's text to path in format and says in the main window how it went.
+    // Saves the main window's text to path in format (the file is written on a worker thread) and
+    // says in the main window how it went once it is done.
     void save_logfile(const std::string& path, log_format format);
 
   private:
@@ -76,6 +78,8 @@ class main_menu : private confirm_host {
 
     vorn_mw& mw;
     main_command_host commands;
+    // Waits for a save in progress when the menu goes.
+    log_saver saver;
     std::unique_ptr<confirm_dialogs> confirm;
     int open_dialogs = 0;
 };

@@ -113,18 +113,35 @@ const char* const dropped_start_note =
     "[The start of this session was dropped from the scrollback to keep it within its memory "
     "limit: this log begins later.]\n";
 
-bool write_text_log(ansi_display_core& display, FILE* file) {
+log_snapshot take_log_snapshot(ansi_display_core& display) {
     close_pending(display);
-    log_writer out(file);
-    if (display.start_dropped())
-        out.put(dropped_start_note);
+    log_snapshot snapshot;
+    size_t bytes = 0;
     for (const vorn_render_list entry : display.render_list())
-        out.run(entry.text, false);
+        bytes += entry.text.size();
+    snapshot.text.reserve(bytes);
+    snapshot.runs.reserve(display.render_list().size());
+    for (const vorn_render_list entry : display.render_list()) {
+        snapshot.text.append(entry.text.data(), entry.text.size());
+        snapshot.runs.push_back({entry.text.size(), entry.code, entry.flags});
+    }
+    snapshot.start_dropped = display.start_dropped();
+    return snapshot;
+}
+
+bool write_text_log(const log_snapshot& snapshot, FILE* file) {
+    log_writer out(file);
+    if (snapshot.start_dropped)
+        out.put(dropped_start_note);
+    size_t at = 0;
+    for (const log_snapshot::run& r : snapshot.runs) {
+        out.run(std::string_view(snapshot.text.data() + at, r.length), false);
+        at += r.length;
+    }
     return out.ok();
 }
 
-bool write_html_log(ansi_display_core& display, FILE* file, time_t now) {
-    close_pending(display);
+bool write_html_log(const log_snapshot& snapshot, FILE* file, time_t now) {
     log_writer out(file);
     char line[160];
     out.put("<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01 Transitional//EN\">\n");
@@ -141,26 +158,41 @@ bool write_html_log(ansi_display_core& display, FILE* file, time_t now) {
     out.put("</style>\n");
     out.put("</head>\n");
     out.put("<body><pre><tt>\n");
-    if (display.start_dropped())
+    if (snapshot.start_dropped)
         out.put(dropped_start_note);
-    for (const vorn_render_list entry : display.render_list()) {
+    size_t at = 0;
+    for (const log_snapshot::run& r : snapshot.runs) {
         out.put("<span class=\"");
-        out.put(html_class_of(entry.code, entry.flags));
+        out.put(html_class_of(r.code, r.flags));
         out.put("\">");
-        out.run(entry.text, true);
+        out.run(std::string_view(snapshot.text.data() + at, r.length), true);
         out.put("</span>");
+        at += r.length;
     }
     out.put("\n</tt></pre></body>\n</html>\n");
     return out.ok();
 }
 
+bool write_text_log(ansi_display_core& display, FILE* file) {
+    return write_text_log(take_log_snapshot(display), file);
+}
+
+bool write_html_log(ansi_display_core& display, FILE* file, time_t now) {
+    return write_html_log(take_log_snapshot(display), file, now);
+}
+
 std::string save_logfile(ansi_display_core& display, const std::string& path, log_format format,
+                         time_t now) {
+    return save_logfile(take_log_snapshot(display), path, format, now);
+}
+
+std::string save_logfile(const log_snapshot& snapshot, const std::string& path, log_format format,
                          time_t now) {
     FILE* file = fopen(path.c_str(), "w");
     if (!file)
         return "\n\nError - unable to open file '" + path + "'.\nLogfile was not saved!\n\n";
-    const bool written = format == log_format::plain_text ? write_text_log(display, file)
-                                                          : write_html_log(display, file, now);
+    const bool written = format == log_format::plain_text ? write_text_log(snapshot, file)
+                                                          : write_html_log(snapshot, file, now);
     const bool closed = fclose(file) == 0;
     if (!written || !closed) {
         // A half-written file is not kept as if it were the log.

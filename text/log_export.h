@@ -2,14 +2,35 @@
 // an HTML page that keeps the colors or as plain text.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <ctime>
 #include <string>
+#include <vector>
 
 class ansi_display_core;
 
 // The file formats of the save dialog's filter, in its order.
 enum class log_format { html = 0, plain_text = 1 };
+
+// What a saved log needs of the pane, copied at once so that the file can be written on another
+// thread while the pane goes on taking text (and dropping its oldest past its ceiling).
+struct log_snapshot {
+    struct run {
+        size_t length;
+        int code;
+        int flags;
+    };
+    std::string text; // the runs' text back to back
+    std::vector<run> runs;
+    bool start_dropped = false;
+};
+// Closes a pending run first.
+log_snapshot take_log_snapshot(ansi_display_core& display);
+bool write_text_log(const log_snapshot& snapshot, FILE* file);
+bool write_html_log(const log_snapshot& snapshot, FILE* file, time_t now);
+std::string save_logfile(const log_snapshot& snapshot, const std::string& path, log_format format,
+                         time_t now);
 
 // Both close a pending run first, then write every run in order (after a note when the oldest
 // text of the session was dropped to stay within the scrollback's ceiling); false when a write

@@ -540,11 +540,19 @@ TEST_F(MainWindow, SaveLogfileWritesTheMainTextAndSaysWhere) {
     mw->process_socket_data(text.data(), (int)text.size());
     const std::string path = dir.path() + "/session.txt";
     mw->parts().menu->save_logfile(path, log_format::plain_text);
+    // Written on a worker while the window goes on; the message comes when it is done.
+    const std::string saved = "\n\nPlain text log saved to file '" + path + "'.\n\n";
+    // The fixture's loop leaves posted calls to the application.
+    const auto posted = [&](const std::string& text) {
+        return pump_until([&] {
+            wxTheApp->ProcessPendingEvents();
+            return shown().find(text) != std::string::npos;
+        });
+    };
+    EXPECT_TRUE(posted(saved));
     EXPECT_NE(test_support::read_file(path).find("a line of the game\n"), std::string::npos);
-    EXPECT_NE(shown().find("\n\nPlain text log saved to file '" + path + "'.\n\n"),
-              std::string::npos);
     mw->parts().menu->save_logfile("/dev/full", log_format::html);
-    EXPECT_NE(shown().find("'/dev/full'.\nLogfile was not saved!\n\n"), std::string::npos);
+    EXPECT_TRUE(posted("'/dev/full'.\nLogfile was not saved!\n\n"));
 }
 
 // The server's panel commands switch settings through the configuration and make panels blink.
