@@ -14,6 +14,7 @@
 #include "hud/vorn_accessible.h"
 #include "panels/channels/vorn_channel_window.h"
 #include "panels/popups/vorn_popups.h"
+#include "services/soundpack.h"
 #include "text/color_schemes.h"
 #include "text/vorn_main_window.h"
 #include "util/debug_log.h"
@@ -122,6 +123,9 @@ void vorn_mw::main_tick() {
     panels.popups->flush_received_text();
     panels.channel_window->model().refresh_received();
     run_animations(main_tick_ms);
+    // Sounds whose decode the worker finished since the last tick play now.
+    if (panels.soundpack)
+        panels.soundpack->tick();
     if (panels.main_text_window)
         panels.main_text_window->partial_line_tick();
     // What the panes took this tick reaches a screen reader as one event per pane.

@@ -24,16 +24,6 @@ namespace {
 // Longest piece of a hostile name repeated in the log.
 constexpr int shown_text_max = 200;
 
-uint32_t entry_hash(const void* thing) {
-    return string_hash(((const sound_entry*)thing)->key);
-}
-uint32_t key_hash(const void* key) {
-    return string_hash((const char*)key);
-}
-int entry_matches(const void* thing, const void* key) {
-    return strcmp(((const sound_entry*)thing)->key, (const char*)key) == 0;
-}
-
 // text for the log: control bytes as \xNN, cut after shown_text_max characters.
 fixed_string shown(const char* text) {
     fixed_string out;
@@ -54,29 +44,26 @@ fixed_string shown(const char* text) {
     return out;
 }
 
+// The sound's name inside its key ("soundpack/" + name + ".ogg").
+fixed_string name_of(const char* key) {
+    fixed_string name;
+    const size_t prefix = strlen(sound_key_prefix), suffix = strlen(sound_key_suffix);
+    const size_t n = strlen(key);
+    if (n >= prefix + suffix)
+        name.append(key + prefix, n - prefix - suffix);
+    return name;
+}
+
 } // namespace
 
 vorn_soundpack::vorn_soundpack(audio_engine& e, const char* dir)
-    : engine(e), config_dir(), index(entry_hash, key_hash, entry_matches) {
+    : engine(e), config_dir(), cache(decode_on_worker, this) {
     config_dir.assign(dir ? dir : "");
     pack_dir.assign(config_dir.c_str());
     pack_dir.append("/soundpack");
 }
 
-vorn_soundpack::~vorn_soundpack() {
-    for (sound_entry* e : owned) {
-        index.remove(e);
-        free(e->data);
-        delete e;
-    }
-}
-
-sound_entry* vorn_soundpack::keep(sound_entry* entry) {
-    index.add(entry);
-    owned.push_back(entry);
-    entries++;
-    return entry;
-}
+vorn_soundpack::~vorn_soundpack() = default;
 
 int vorn_soundpack::open_pack_directory() const {
     return open(pack_dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -88,7 +75,7 @@ void vorn_soundpack::sound(const char* data) {
     parse_audio_tag(data);
 }
 
-int vorn_soundpack::load_from_file(sound_entry* entry, const char* relative) {
+int vorn_soundpack::load_from_file(sound_decoded* out, const char* relative) const {
     fixed_string path(config_dir.c_str());
     path.append("/soundpack/");
     path.append(relative);
@@ -109,10 +96,10 @@ int vorn_soundpack::load_from_file(sound_entry* entry, const char* relative) {
     const char* p = path.c_str();
     switch (code) {
     case ogg_decode_ok:
-        entry->size = result.size;
-        entry->channels = result.channels;
-        entry->data = result.take();
-        entry->state = sound_from_pack;
+        out->size = result.size;
+        out->channels = result.channels;
+        out->data = result.take();
+        out->state = sound_from_pack;
         return 1;
     case ogg_decode_cannot_open:
         vorn_log_if(log_warnings, "Error in vorn_soundpack::load_from_file() - cannot open '%s'.\n",
@@ -146,11 +133,52 @@ int vorn_soundpack::load_from_file(sound_entry* entry, const char* relative) {
                     p);
         break;
     }
-    entry->state = sound_unusable;
+    out->state = sound_unusable;
     return 1;
 }
 
-sound_entry* vorn_soundpack::get_sound_data(const char* name) {
+void vorn_soundpack::decode_on_worker(void* self, const char* key, sound_decoded* out) {
+    ((const vorn_soundpack*)self)->decode(key, out);
+}
+
+void vorn_soundpack::decode(const char* key, sound_decoded* out) const {
+    const fixed_string name = name_of(key);
+    // The custom override is the base name: what follows the name's first "/".
+    const char* slash = strchr(name.c_str(), '/');
+    fixed_string custom("custom/");
+    custom.append(slash ? slash + 1 : name.c_str());
+    custom.append(sound_key_suffix);
+    if (load_from_file(out, custom.c_str())) {
+        if (out->state == sound_from_pack) {
+            out->state = sound_from_custom;
+            vorn_log_if(log_verbose, "vorn_soundpack::get_sound_data() - got custom sound '%s'.\n",
+                        name.c_str());
+            return;
+        }
+        *out = sound_decoded(); // unusable: the pack's own file is tried instead
+    } else {
+        vorn_log_if(log_verbose,
+                    "vorn_soundpack::get_sound_data() - unable to open custom soundpack file "
+                    "'%s'.  Falling back to normal locations.\n",
+                    key);
+    }
+    const char* relative = key + strlen(sound_key_prefix);
+    if (!load_from_file(out, relative)) {
+        vorn_log_if(log_verbose, "vorn_soundpack::get_sound_data() - file '%s' not found.\n", key);
+        out->state = sound_not_loaded;
+        return;
+    }
+    if (out->state == sound_unusable)
+        vorn_log_if(log_verbose, "vorn_soundpack::get_sound_data() - file '%s' failed decode.\n",
+                    key);
+    else
+        vorn_log_if(log_verbose, "vorn_soundpack::get_sound_data() - loaded sound '%s'.\n", key);
+}
+
+sound_entry* vorn_soundpack::get_sound_data(const char* name, bool play_when_decoded,
+                                            bool* decoding) {
+    if (decoding)
+        *decoding = false;
     if (!name)
         return nullptr;
     // A name from the server is a path inside the pack: it may not climb out, and it must fit
@@ -165,9 +193,7 @@ sound_entry* vorn_soundpack::get_sound_data(const char* name) {
     key.append(name);
     key.append(sound_key_suffix);
 
-    std::lock_guard<std::mutex> hold(lock);
-    sound_entry* entry = (sound_entry*)index.find(key.c_str());
-    if (entry) {
+    if (sound_entry* entry = cache.find(key.c_str())) {
         if (entry->state == sound_from_pack)
             return entry;
         if (entry->state == sound_from_custom) {
@@ -175,71 +201,22 @@ sound_entry* vorn_soundpack::get_sound_data(const char* name) {
                         name);
             return entry;
         }
-        return nullptr; // unusable for the rest of the run
+        return nullptr; // unusable for as long as the cache remembers it
     }
-    // Not known yet: an entry is kept only once one of its files was found, so requests for
-    // names that do not exist leave nothing behind.
-    if (entries >= sound_cache_max_entries) {
-        vorn_log_if(log_errors,
-                    "vorn_soundpack::get_sound_data() - could not create sound effect for name "
-                    "'%s', wtf?\n",
-                    name);
-        return nullptr;
-    }
-    std::unique_ptr<sound_entry> fresh(new sound_entry);
-    memcpy(fresh->key, key.c_str(), (size_t)key.length + 1);
-
-    // The custom override is the base name: what follows the name's first "/".
-    const char* slash = strchr(name, '/');
-    fixed_string custom("custom/");
-    custom.append(slash ? slash + 1 : name);
-    custom.append(sound_key_suffix);
-    if (load_from_file(fresh.get(), custom.c_str())) {
-        if (fresh->state == sound_from_pack) {
-            fresh->state = sound_from_custom;
-            vorn_log_if(log_verbose, "vorn_soundpack::get_sound_data() - got custom sound '%s'.\n",
-                        name);
-            return keep(fresh.release());
-        }
-        fresh->state = sound_not_loaded;
-    } else {
+    // Not decoded yet: the worker decodes it and the next tick takes it; an entry is kept only
+    // once one of its files was found, so names that do not exist leave nothing behind.
+    if (cache.request(key.c_str(), play_when_decoded) == sound_cache::request_result::full) {
         vorn_log_if(log_verbose,
-                    "vorn_soundpack::get_sound_data() - unable to open custom soundpack file "
-                    "'%s'.  Falling back to normal locations.\n",
-                    key.c_str());
+                    "vorn_soundpack::get_sound_data() - %d sounds already waiting to be decoded, "
+                    "'%s' skipped.\n",
+                    sound_decode_queue_max, shown(name).c_str());
+    } else if (decoding) {
+        *decoding = true;
     }
-
-    const char* relative = key.c_str() + strlen(sound_key_prefix);
-    if (!load_from_file(fresh.get(), relative)) {
-        vorn_log_if(log_verbose, "vorn_soundpack::get_sound_data() - file '%s' not found.\n",
-                    key.c_str());
-        return nullptr;
-    }
-    sound_entry* kept = keep(fresh.release());
-    if (kept->state == sound_unusable) {
-        vorn_log_if(log_verbose, "vorn_soundpack::get_sound_data() - file '%s' failed decode.\n",
-                    key.c_str());
-        return nullptr;
-    }
-    vorn_log_if(log_verbose, "vorn_soundpack::get_sound_data() - loaded sound '%s'.\n",
-                key.c_str());
-    return kept;
+    return nullptr;
 }
 
-void vorn_soundpack::parse_audio_tag(const char* data) {
-    if (!data)
-        return;
-    fixed_string name;
-    size_t n = 0;
-    while (!is_word_end(data[n]) && n < (size_t)fixed_string::max_length)
-        n++;
-    name.append(data, n);
-    sound_entry* entry = get_sound_data(name.c_str());
-    if (!entry) {
-        vorn_log_if(log_errors, "vorn_soundpack::parse_audio_tag - no sound available for '%s'\n",
-                    shown(data).c_str());
-        return;
-    }
+void vorn_soundpack::play(sound_entry* entry) {
     engine.reap_voices();
     int live = 0;
     {
@@ -262,4 +239,65 @@ void vorn_soundpack::parse_audio_tag(const char* data) {
         vorn_log_if(log_errors,
                     "vorn_soundpack::parse_audio_tag() - data for '%s' has %d channel format?\n",
                     entry->key, entry->channels);
+}
+
+void vorn_soundpack::parse_audio_tag(const char* data) {
+    if (!data)
+        return;
+    fixed_string name;
+    size_t n = 0;
+    while (!is_word_end(data[n]) && n < (size_t)fixed_string::max_length)
+        n++;
+    name.append(data, n);
+    bool decoding = false;
+    if (sound_entry* entry = get_sound_data(name.c_str(), true, &decoding)) {
+        play(entry);
+        return;
+    }
+    // One waiting for its decode is played, or reported, when the decode arrives.
+    if (!decoding)
+        vorn_log_if(log_errors, "vorn_soundpack::parse_audio_tag - no sound available for '%s'\n",
+                    shown(data).c_str());
+}
+
+void vorn_soundpack::decoded_ready(void* self, const sound_ready& report) {
+    vorn_soundpack* pack = (vorn_soundpack*)self;
+    if (report.plays == 0)
+        return;
+    const fixed_string name = name_of(report.key);
+    const bool usable = report.entry && (report.entry->state == sound_from_pack ||
+                                         report.entry->state == sound_from_custom);
+    if (!usable) {
+        if (report.no_room)
+            vorn_log_if(log_verbose,
+                        "vorn_soundpack::tick() - no room for '%s' while the sounds playing hold "
+                        "%lld bytes.\n",
+                        report.key, (long long)pack->cache.bytes());
+        vorn_log_if(log_errors, "vorn_soundpack::parse_audio_tag - no sound available for '%s'\n",
+                    shown(name.c_str()).c_str());
+        return;
+    }
+    if (pack->sounds_on && !pack->sounds_on())
+        return;
+    if (report.waited_ms > sound_late_play_max_ms) {
+        vorn_log_if(log_verbose,
+                    "vorn_soundpack::tick() - sound '%s' decoded %lld ms after it was asked for, "
+                    "not played.\n",
+                    report.key, (long long)report.waited_ms);
+        return;
+    }
+    for (int i = 0; i < report.plays; i++)
+        pack->play(report.entry);
+}
+
+void vorn_soundpack::tick() {
+    // Voices that ended let go of their sounds before the new ones make room.
+    engine.reap_voices();
+    cache.collect(decoded_ready, this);
+}
+
+bool vorn_soundpack::settle(int timeout_ms) {
+    const bool idle = cache.wait_idle(timeout_ms);
+    tick();
+    return idle;
 }

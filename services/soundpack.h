@@ -4,19 +4,16 @@
 
 #include "audio/audio_engine.h"
 #include "audio/audio_voices.h"
+#include "audio/sound_cache.h"
 #include "net/tag_sinks.h"
 #include "util/fixed_string.h"
-#include "util/hash_table.h"
 
 #include <cstdint>
 #include <functional>
-#include <mutex>
 #include <string>
-#include <vector>
 
 // A sound's key is "soundpack/" + name + ".ogg" in a 1000-byte buffer; a name that does not fit
 // whole is refused rather than cut, so a key never loses its ".ogg".
-constexpr int sound_key_capacity = 1000;
 constexpr const char* sound_key_prefix = "soundpack/";
 constexpr const char* sound_key_suffix = ".ogg";
 constexpr int sound_name_max = sound_key_capacity - 1 - 10 - 4;
@@ -24,61 +21,62 @@ constexpr int sound_name_max = sound_key_capacity - 1 - 10 - 4;
 constexpr int64_t sound_decode_max_bytes = 1764000;
 // Playouts of one sound that may run at once; a fourth request is dropped.
 constexpr int sound_playouts_max = 3;
-// Sounds kept decoded. Only names whose file was found take a place, so the pack's own size
-// bounds this; the cap stops a pack of countless tiny files from holding memory without end.
-constexpr int sound_cache_max_entries = 4096;
-
-enum sound_state {
-    sound_not_loaded = 0,
-    sound_from_pack = 3,
-    sound_from_custom = 5,
-    sound_unusable = 99,
-};
-
-struct sound_entry {
-    uint8_t* data = nullptr; // signed 16-bit little-endian PCM at 44100 Hz, interleaved
-    int64_t size = 0;        // bytes of data
-    int channels = 0;
-    char key[sound_key_capacity] = {0};
-    int state = sound_not_loaded;
-    sound_guard guard; // live playouts of data
-};
+// A sound is decoded on the cache's worker thread the first time it is asked for, and plays at
+// the next tick once its samples are there, unless it arrived this late: a sound heard half a
+// second after the event that called for it no longer belongs to what the player sees, so it is
+// skipped (the next request plays at once). A short effect decodes in a millisecond or two.
+constexpr int64_t sound_late_play_max_ms = 500;
 
 class vorn_soundpack : public sound_tag_sink {
   public:
     // config_dir holds "soundpack/"; voices go to engine.
     vorn_soundpack(audio_engine& engine, const char* config_dir);
-    // Frees the decoded sounds: every voice playing them must be gone (the program keeps its
-    // pack for the whole run; tests stop the engine first).
+    // Waits for a decode in hand and frees the decoded sounds: every voice playing them must be
+    // gone (the program keeps its pack for the whole run; tests stop the engine first).
     ~vorn_soundpack() override;
     vorn_soundpack(const vorn_soundpack&) = delete;
     vorn_soundpack& operator=(const vorn_soundpack&) = delete;
 
     // The tag dispatcher's receiver: plays only while sounds_on says so.
     void sound(const char* data) override;
-    // The "sound" tag: the name is the payload's first word.
+    // The "sound" tag: the name is the payload's first word. A sound not decoded yet plays when
+    // its decode arrives (see sound_late_play_max_ms).
     void parse_audio_tag(const char* data);
-    // The cached sound of name, loaded on first use; null when there is none to play.
-    sound_entry* get_sound_data(const char* name);
-    // Loads the file relative beneath the pack directory into entry. 0 when it cannot be opened
-    // (missing, a link, not a regular file); else 1 with entry's state telling the outcome.
-    int load_from_file(sound_entry* entry, const char* relative);
+    // The cached sound of name; null when there is none to play now. A name not decoded yet is
+    // handed to the decoding worker (decoding, when given, says so), and with play it is played
+    // once its samples arrive.
+    sound_entry* get_sound_data(const char* name, bool play = false, bool* decoding = nullptr);
+    // Every tick of the GUI thread: takes the decodes that finished and plays the sounds that
+    // were waiting for them.
+    void tick();
+    // For tests and benchmarks: waits for the worker to finish what it was given, then ticks.
+    // False when that took longer than timeout_ms.
+    bool settle(int timeout_ms = 10000);
+
+    // The decoder, run on the worker thread: the custom override first, then the pack's file.
+    // It reads only the directories fixed at construction.
+    void decode(const char* key, sound_decoded* out) const;
+    // Decodes the file relative beneath the pack directory into out. 0 when it cannot be opened
+    // (missing, a link, not a regular file); else 1 with out's state telling the outcome.
+    int load_from_file(sound_decoded* out, const char* relative) const;
 
     // "Enable Sounds"; null means always on.
     std::function<bool()> sounds_on;
-    int cached_sounds() const { return entries; }
+    int cached_sounds() const { return cache.count(); }
+    int64_t cached_bytes() const { return cache.bytes(); }
+    sound_cache& decoded() { return cache; }
 
   private:
     int open_pack_directory() const;
-    sound_entry* keep(sound_entry* entry);
+    void play(sound_entry* entry);
+    static void decode_on_worker(void* self, const char* key, sound_decoded* out);
+    static void decoded_ready(void* self, const sound_ready& report);
 
     audio_engine& engine;
     fixed_string config_dir;
     fixed_string pack_dir;
-    std::mutex lock; // the cache; lookups and loading run on the GUI thread
-    VoidPointerHashTable index;
-    std::vector<sound_entry*> owned; // every entry in the index
-    int entries = 0;
+    // Last, so that it goes first: its worker reads the directories above.
+    sound_cache cache;
 };
 
 // The whole pack on disk: the sum of the sizes its manifest lists (the player's custom/ and

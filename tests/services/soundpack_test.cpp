@@ -1,6 +1,7 @@
 // The Ogg wrapper against oggdec, and the sound pack through the real mixer: exact samples, the
 // custom override and its refusal, three playouts at most, a long file never decoded twice, a
-// sound that appears later, and hostile names and files that never play.
+// sound that appears later, hostile names and files that never play, and decoding on the
+// cache's worker: a sound plays at the tick that takes its decode, unless that came too late.
 #include "audio/audio_mixer.h"
 #include "audio/ogg_decode.h"
 #include "services/soundpack.h"
@@ -109,6 +110,12 @@ TEST_F(OggFiles, RefusesWhatCannotBePlayed) {
     }
 }
 
+// The decoding worker's clock: it stands still unless a test moves it.
+int64_t clock_now = 0;
+int64_t test_clock() {
+    return clock_now;
+}
+
 // A pack in a temporary configuration directory, played through the engine on a fake device.
 class Soundpack : public OggFiles {
   protected:
@@ -116,6 +123,20 @@ class Soundpack : public OggFiles {
         pack = cfg.path() + "/soundpack";
         ASSERT_EQ(engine.start_audio(), 1);
         ASSERT_TRUE(dev.run_callback()); // past the start-up
+        clock_now = 0;
+        sounds.decoded().clock_ms = test_clock;
+    }
+
+    // The sound of name once the worker has decoded it.
+    sound_entry* decoded(const char* name) {
+        sounds.get_sound_data(name);
+        EXPECT_TRUE(sounds.settle());
+        return sounds.get_sound_data(name);
+    }
+    // A tag, and the tick that takes its decode.
+    void tag(const char* data) {
+        sounds.sound(data);
+        EXPECT_TRUE(sounds.settle());
     }
     void TearDown() override { engine.stop_audio(); }
 
@@ -168,7 +189,7 @@ TEST_F(Soundpack, TagPlaysTheFilesExactSamples) {
     put("ambient/wind.ogg", "stereo.ogg");
     for (const auto& c : {std::make_pair("combat/hit1 extra words", "mono.ogg"),
                           std::make_pair("ambient/wind", "stereo.ogg")}) {
-        sounds.sound(c.first);
+        tag(c.first);
         const std::vector<int16_t> expected =
             as_output(oggdec_samples(file(c.second)), c.second[0] == 'm' ? 1 : 2);
         EXPECT_EQ(render(expected.size() / 2), expected) << c.first;
@@ -176,7 +197,7 @@ TEST_F(Soundpack, TagPlaysTheFilesExactSamples) {
     }
     // "Enable Sounds" off: nothing plays.
     sounds.sounds_on = [] { return false; };
-    sounds.sound("combat/hit1");
+    tag("combat/hit1");
     EXPECT_TRUE(silent(4096));
 }
 
@@ -186,13 +207,13 @@ TEST_F(Soundpack, CustomOverrideAndItsRefusal) {
     put("combat/swing.ogg", "mono.ogg");
     put("custom/swing.ogg", "low.ogg"); // 22050 Hz
     log_capture log(3);
-    ASSERT_NE(sounds.get_sound_data("combat/hit1"), nullptr);
+    ASSERT_NE(decoded("combat/hit1"), nullptr);
     EXPECT_EQ(sounds.get_sound_data("combat/hit1")->state, sound_from_custom);
-    sounds.sound("combat/hit1");
+    tag("combat/hit1");
     const std::vector<int16_t> custom = oggdec_samples(file("stereo.ogg"));
     EXPECT_EQ(render(custom.size() / 2), custom);
 
-    sound_entry* swing = sounds.get_sound_data("combat/swing");
+    sound_entry* swing = decoded("combat/swing");
     ASSERT_NE(swing, nullptr);
     EXPECT_EQ(swing->state, sound_from_pack);
     EXPECT_EQ(swing->channels, 1);
@@ -200,12 +221,20 @@ TEST_F(Soundpack, CustomOverrideAndItsRefusal) {
                               "/soundpack/custom/swing.ogg' had unusable sample rate 22050.\n"),
               std::string::npos)
         << log.text();
-    sounds.sound("combat/swing");
+    tag("combat/swing");
     EXPECT_EQ(render(swing->size / 2), as_output(oggdec_samples(file("mono.ogg")), 1));
 }
 
 TEST_F(Soundpack, AtMostThreePlayoutsOfOneSound) {
     put("combat/hit1.ogg", "mono.ogg");
+    // Four tags before the decode arrives: three wait for it and play at the tick.
+    for (int i = 0; i < 4; i++)
+        sounds.sound("combat/hit1");
+    EXPECT_EQ(engine.mixer().active_count(), 0);
+    ASSERT_TRUE(sounds.settle());
+    EXPECT_EQ(engine.mixer().active_count(), 3);
+    render(oggdec_samples(file("mono.ogg")).size() + 2048);
+    // Four once it is decoded: the fourth is refused while three play.
     log_capture log(3);
     for (int i = 0; i < 4; i++)
         sounds.sound("combat/hit1");
@@ -227,12 +256,12 @@ TEST_F(Soundpack, AtMostThreePlayoutsOfOneSound) {
 TEST_F(Soundpack, LongFileIsNeverPlayedNorDecodedAgain) {
     put("ambient/long.ogg", "long.ogg");
     log_capture log(3);
-    EXPECT_EQ(sounds.get_sound_data("ambient/long"), nullptr);
+    EXPECT_EQ(decoded("ambient/long"), nullptr);
     EXPECT_NE(log.text().find("exceeds available decode space"), std::string::npos) << log.text();
     // Even a good file in its place is not looked at again during this run.
     put("ambient/long.ogg", "mono.ogg");
     log_capture again(3);
-    sounds.sound("ambient/long");
+    tag("ambient/long");
     EXPECT_EQ(again.text(), "vorn_soundpack::parse_audio_tag - no sound available for "
                             "'ambient/long'\n");
     EXPECT_TRUE(silent(2048));
@@ -240,14 +269,18 @@ TEST_F(Soundpack, LongFileIsNeverPlayedNorDecodedAgain) {
 
 TEST_F(Soundpack, MissingSoundPlaysOnceFetched) {
     log_capture log(3);
-    sounds.sound("magic/recall");
+    tag("magic/recall");
     EXPECT_NE(log.text().find("vorn_soundpack::get_sound_data() - file "
                               "'soundpack/magic/recall.ogg' not found.\n"),
               std::string::npos)
         << log.text();
+    EXPECT_NE(log.text().find("vorn_soundpack::parse_audio_tag - no sound available for "
+                              "'magic/recall'\n"),
+              std::string::npos)
+        << log.text();
     EXPECT_EQ(sounds.cached_sounds(), 0); // nothing kept for a name that was not found
     put("magic/recall.ogg", "mono.ogg");
-    sounds.sound("magic/recall");
+    tag("magic/recall");
     const std::vector<int16_t> expected = as_output(oggdec_samples(file("mono.ogg")), 1);
     EXPECT_EQ(render(expected.size() / 2), expected);
     EXPECT_EQ(sounds.cached_sounds(), 1);
@@ -291,7 +324,7 @@ TEST_F(Soundpack, HostileNamesAndFilesNeverPlay) {
     };
     for (const std::string& name : names) {
         const auto start = std::chrono::steady_clock::now();
-        sounds.sound(name.c_str());
+        tag(name.c_str());
         EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2)) << name;
         EXPECT_EQ(engine.mixer().active_count(), 0) << name;
     }
@@ -304,8 +337,46 @@ TEST_F(Soundpack, HostileNamesAndFilesNeverPlay) {
     longest += std::string((size_t)sound_name_max - longest.size(), 'z');
     ASSERT_EQ(longest.size(), (size_t)sound_name_max);
     put(longest + ".ogg", "mono.ogg");
-    sounds.sound(longest.c_str());
+    tag(longest.c_str());
     EXPECT_EQ(engine.mixer().active_count(), 1);
+}
+
+TEST_F(Soundpack, ASoundPlaysAtTheTickThatTakesItsDecodeUnlessThatIsTooLate) {
+    put("combat/hit1.ogg", "mono.ogg");
+    put("combat/miss.ogg", "stereo.ogg");
+    // The tag only hands the name over: nothing is decoded on this thread.
+    sounds.sound("combat/hit1");
+    EXPECT_EQ(sounds.cached_sounds(), 0);
+    EXPECT_EQ(engine.mixer().active_count(), 0);
+    ASSERT_TRUE(sounds.decoded().wait_idle(10000));
+    EXPECT_EQ(sounds.cached_sounds(), 0) << "taken only by the tick";
+    clock_now = sound_late_play_max_ms; // just in time
+    sounds.tick();
+    EXPECT_EQ(sounds.cached_sounds(), 1);
+    EXPECT_EQ(engine.mixer().active_count(), 1);
+    const std::vector<int16_t> hit = as_output(oggdec_samples(file("mono.ogg")), 1);
+    EXPECT_EQ(render(hit.size() / 2), hit);
+
+    // Decoded later than a player would still connect with its event: skipped, and kept, so the
+    // next tag plays at once.
+    log_capture log(3);
+    clock_now = 1000;
+    sounds.sound("combat/miss");
+    ASSERT_TRUE(sounds.decoded().wait_idle(10000));
+    clock_now = 1000 + sound_late_play_max_ms + 1;
+    sounds.tick();
+    EXPECT_EQ(engine.mixer().active_count(), 0);
+    EXPECT_NE(log.text().find("vorn_soundpack::tick() - sound 'soundpack/combat/miss.ogg' decoded "
+                              "501 ms after it was asked for, not played.\n"),
+              std::string::npos)
+        << log.text();
+    sounds.sound("combat/miss");
+    EXPECT_EQ(engine.mixer().active_count(), 1);
+    EXPECT_EQ(sounds.cached_sounds(), 2);
+    // Bytes of 16-bit samples as decoded: one channel for the hit, two for the miss.
+    EXPECT_EQ(sounds.cached_bytes(), (int64_t)(oggdec_samples(file("mono.ogg")).size() +
+                                               oggdec_samples(file("stereo.ogg")).size()) *
+                                         2);
 }
 
 } // namespace
