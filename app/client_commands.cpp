@@ -40,6 +40,7 @@ constexpr table_row slash_rows_after_ping[] = {
     {"//debugfill", match_rule::whole_word, 0, client_command::debug_fill},
     {"//icons", match_rule::whole_word, 0, client_command::icons},
     {"//soundtest", match_rule::whole_word, 0, client_command::sound_test},
+    {"//scrollback", match_rule::whole_word, 0, client_command::scrollback},
     // Not in the command list: named only in the message of a refused server key.
     {"//trustserver", match_rule::whole_word, 0, client_command::trust_server},
 };
@@ -137,6 +138,7 @@ const char* const command_list_lines[] = {
     "\n//clear                  - quick clear of all backscroll",
     "\n//quit                   - quick program exit",
     "\n//disconnect             - quick disconnect",
+    "\n//scrollback [MiB]       - show or set the scrollback's memory limit",
     "\n",
     "\nCommands Used While Disconnected -----------------------",
     "\nconnect <port>           - connect on a specified port",

@@ -223,6 +223,11 @@ void process_client_command(command_host& host, const char* line, bool echo,
         host.main_refresh();
         break;
     }
+    case client_command::scrollback:
+        host.begin_client_message();
+        host.main_add_text(host.scrollback(argument).c_str());
+        host.main_refresh();
+        break;
     case client_command::trust_server:
         host.begin_client_message();
         host.main_add_text(host.trust_server_key().c_str());

@@ -51,6 +51,8 @@ class command_host {
     virtual void socket_connect(int port) = 0;
     // Trusts the key the game server was last refused for; the text says what was done.
     virtual std::string trust_server_key() = 0;
+    // "//scrollback [MiB]" for the main text window: the message says the use or the new limit.
+    virtual std::string scrollback(const char* argument) = 0;
     // Standard output of the fill test's statistics, and the sizes of the text records it lists
     // before the render-list count.
     virtual void print_stdout(const char* text) = 0;

@@ -2,6 +2,7 @@
 #include "app/main_command_host.h"
 
 #include "app/command_line.h"
+#include "app/scrollback_command.h"
 #include "app/vorn_mw.h"
 #include "config/config_directory.h"
 #include "config/dconfig.h"
@@ -147,6 +148,18 @@ void main_command_host::clear_channels() {
 void main_command_host::print_stdout(const char* text) {
     fputs(text, stdout);
     fflush(stdout);
+}
+
+std::string main_command_host::scrollback(const char* argument) {
+    vorn_main_window* pane = main_window();
+    if (!pane)
+        return "\nThere is no main text window.\n";
+    ansi_display_core& core = pane->core();
+    const scrollback_answer answer =
+        scrollback_command(argument, core.scrollback_use(), core.scrollback_ceiling());
+    if (answer.change)
+        core.set_scrollback_ceiling(answer.new_ceiling);
+    return answer.message;
 }
 
 std::string main_command_host::record_sizes_text() {

@@ -44,6 +44,7 @@ class main_command_host : public command_host {
     void socket_connect(int port) override;
     void print_stdout(const char* text) override;
     std::string record_sizes_text() override;
+    std::string scrollback(const char* argument) override;
 
     // --- the debug log ---
     int debug_level() override;

@@ -86,6 +86,7 @@ class fuzz_host : public command_host {
     }
     void print_stdout(const char*) override { require(false); }
     std::string record_sizes_text() override { return ""; }
+    std::string scrollback(const char*) override { return "\n"; }
 
     int debug_level() override { return level; }
     void set_debug_level(int l) override { level = l; }

@@ -81,6 +81,10 @@ class recording_host : public command_host {
         events.push_back(std::string("stdout:") + text);
     }
     std::string record_sizes_text() override { return "sizes\n"; }
+    std::string scrollback(const char* argument) override {
+        events.push_back(std::string("scrollback:") + (argument ? argument : ""));
+        return "\nScrollback: said.\n";
+    }
 
     int debug_level() override { return level; }
     void set_debug_level(int l) override { level = l; }
@@ -146,6 +150,8 @@ TEST(CommandProcessor, EachCommandActsThroughItsHost) {
         {"//icons a b", 2, true, {"tag:icons:a b"}},
         {"//soundtest", 2, true, {"tag:sound:"}},
         {"//trustserver", 0, false, {"trust"}},
+        {"//scrollback", 0, false, {"scrollback:"}},
+        {"//scrollback 256", 2, true, {"scrollback:256"}},
         {"//trustserverx", 2, true, {"send://trustserverx"}},
         {"//version", 2, true, {"send:version"}},
         {"//version", 1, true, {}},
@@ -172,6 +178,7 @@ TEST(CommandProcessor, ServerTextNeverRunsClientCommands) {
         {"//debugfilename /home/p/.bashrc", 2, true, {"send://debugfilename /home/p/.bashrc"}},
         {"//cclear", 2, true, {"send://cclear"}},
         {"//icons a b", 2, true, {"send://icons a b"}},
+        {"//scrollback 16", 2, true, {"send://scrollback 16"}},
         {"kxping", 2, true, {"send:kxping"}},
         {"kill rat", 2, true, {"send:kill rat"}},
         {"//quit", 0, false, {}},
