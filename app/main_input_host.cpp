@@ -192,3 +192,7 @@ void main_input_host::popup_quick_toggle(int n) {
     if (session.playing())
         parts.popups->toggle_popup(n);
 }
+
+bool main_input_host::speech_key(int code, bool ctrl, bool alt, bool shift) {
+    return window.speech().key(code, ctrl, alt, shift);
+}

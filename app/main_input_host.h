@@ -56,6 +56,7 @@ class main_input_host : public input_line_host {
     void toggle_hp_bar() override;
     void toggle_preference(setting which) override;
     void popup_quick_toggle(int n) override;
+    bool speech_key(int code, bool ctrl, bool alt, bool shift) override;
 
   private:
     vorn_mw& window;

@@ -136,6 +136,7 @@ std::vector<menu_spec> build_tree() {
           check("Enable URL Linking", mi::url_linking, s::url_hotlinking),
           separator(),
           sounds,
+          check("Speak &Game Text", mi::speak_game_text, s::speak_game_text, cmd),
           separator(),
           item("Use Default Preferences", mi::default_preferences)}},
         {"&Themes",

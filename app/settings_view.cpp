@@ -135,3 +135,7 @@ int settings_view::start_audio() {
 void settings_view::stop_audio() {
     audio.stop_audio();
 }
+
+void settings_view::follow_speech_setting(bool on) {
+    window.speech().control().follow_setting(on);
+}

@@ -37,6 +37,7 @@ class settings_view : public config_ui {
     // The "Enable Sounds" setting switches the audio output.
     int start_audio() override;
     void stop_audio() override;
+    void follow_speech_setting(bool on) override;
 
   private:
     vorn_mw& window;

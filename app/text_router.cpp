@@ -2,11 +2,20 @@
 // and the color flashes of the current target.
 #include "app/text_router.h"
 
+#include "app/speech_reader.h"
 #include "net/stream_decoder.h"
 #include "text/vorn_ansi_display.h"
 #include "util/debug_log.h"
 
+#include <cstring>
+
 namespace {
+
+// A name longer than speech says is not kept longer either: a server's name costs no more than
+// this however long it is.
+void keep_name(std::string& kept, const char* name) {
+    kept.assign(name ? name : "", name ? strnlen(name, speech_reader::max_label_bytes) : 0);
+}
 
 // The client's own white for the apology about an unknown pop-up: attribute 0, color 0x37.
 constexpr int normal_attribute = 0, white_code = 0x37;
@@ -20,8 +29,10 @@ void text_router::set_main_window(vorn_ansi_display* window) {
 }
 
 void text_router::forget_display(vorn_ansi_display* display) {
-    if (target == display)
+    if (target == display) {
         target = main_window;
+        target_name.clear();
+    }
     if (main_window == display) {
         main_window = nullptr;
         if (target == display)
@@ -46,11 +57,25 @@ void text_router::text_run(const char* bytes, int length) {
         write(main_window, bytes, length);
     if (d.current_target)
         write(target, bytes, length);
+    if (reader && reader->active() && length > 0) {
+        // Diverted text is spoken once, after its channel's or pop-up's name, however many panes
+        // show it.
+        const bool to_popup = d.current_target && target && target != main_window;
+        const bool in_main = main_window && (d.main_window || (d.current_target && !to_popup));
+        const char* label = channel_divert ? channel_name.c_str()
+                            : to_popup     ? target_name.c_str()
+                                           : nullptr;
+        if (in_main || to_popup || d.channel)
+            reader->text_run(bytes, (size_t)length, label, in_main);
+    }
 }
 
 vorn_ansi_display* text_router::find_target(const char* window) {
-    if (vorn_ansi_display* display = popups ? popups->display_of(window) : nullptr)
+    if (vorn_ansi_display* display = popups ? popups->display_of(window) : nullptr) {
+        keep_name(target_name, window);
         return display;
+    }
+    target_name.clear();
     if (main_window) {
         main_window->set_ansi_codes(normal_attribute, white_code);
         main_window->add_text("\n");
@@ -81,6 +106,7 @@ void text_router::unappend() {
         target->scroll_to_end();
     }
     target = main_window;
+    target_name.clear();
 }
 
 void text_router::undivert() {
@@ -91,6 +117,7 @@ void text_router::undivert() {
         target->set_scroll_top(top);
     }
     target = main_window;
+    target_name.clear();
 }
 
 bool text_router::colorflash_enabled() const {
@@ -106,6 +133,7 @@ void text_router::colorflash(const char* arguments) {
 
 void text_router::chdiv(const char* channel) {
     channel_divert = true;
+    keep_name(channel_name, channel);
     if (channel_window)
         channel_window->chdiv(channel);
 }

@@ -5,6 +5,9 @@
 #include "config/panel_host.h"
 #include "net/tag_sinks.h"
 
+#include <string>
+
+class speech_reader;
 class vorn_ansi_display;
 
 // The pop-up windows' displays by name, once pop-up windows exist.
@@ -23,6 +26,8 @@ class text_router : public text_target_sink, public channel_tag_sink {
     void set_main_window(vorn_ansi_display* window);
     void set_channel_window(channel_text_sink* window) { channel_window = window; }
     void set_popups(popup_displays* displays) { popups = displays; }
+    // What speech hears of the text (null: nothing); it is told where each run went.
+    void set_reader(speech_reader* r) { reader = r; }
 
     // One text run of the server's stream.
     void text_run(const char* bytes, int length);
@@ -47,7 +52,8 @@ class text_router : public text_target_sink, public channel_tag_sink {
     void chudiv() override;
 
   private:
-    // The pop-up's display for "append"/"divert", or the main window with the apology.
+    // The pop-up's display for "append"/"divert", or the main window with the apology; the
+    // pop-up's name is kept for speech.
     vorn_ansi_display* find_target(const char* window);
     void write(vorn_ansi_display* display, const char* bytes, int length);
 
@@ -57,4 +63,8 @@ class text_router : public text_target_sink, public channel_tag_sink {
     channel_text_sink* channel_window = nullptr;
     popup_displays* popups = nullptr;
     bool channel_divert = false;
+    speech_reader* reader = nullptr;
+    // The names speech says before diverted text: the channel of the diversion, the pop-up of the
+    // current target.
+    std::string channel_name, target_name;
 };

@@ -134,6 +134,8 @@ void vorn_mw::main_tick() {
     session_part.send_layout_report_if_due();
     text_part.show_queued_messages();
     links_part.serve_requests();
+    // The server's lines of this tick go to the voice.
+    speech_part.tick();
 
     serve_session_end();
     switch (exit.tick(dialogs.any_open())) {

@@ -10,6 +10,7 @@
 #include "app/main_command_host.h"
 #include "app/main_input_host.h"
 #include "app/main_panel_commands.h"
+#include "app/main_speech.h"
 #include "app/main_window_parts.h"
 #include "app/modal_dialog_watch.h"
 #include "app/panel_placer.h"
@@ -49,6 +50,7 @@ class vorn_mw : public vorn_frame {
     settings_view& settings() { return settings_part; }
     main_input_host& input() { return input_part; }
     link_opener& links() { return links_part; }
+    main_speech& speech() { return speech_part; }
     audio_engine& audio_output() { return audio; }
 
     // Operations every part of the program knows the main window by.
@@ -112,6 +114,7 @@ class vorn_mw : public vorn_frame {
     // The collaborators hold references to each other and to the panels; the panels go first
     // when the window does, before the connection and the text path they were wired to.
     text_path text_part{panels, input_part};
+    main_speech speech_part{panels, text_part};
     game_session session_part{*this, panels, text_part, placer_part};
     panel_placer placer_part{*this, panels, session_part};
     settings_view settings_part{*this, panels, placer_part, session_part, audio};

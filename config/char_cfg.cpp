@@ -41,6 +41,7 @@ const setting_info setting_table[setting_count] = {
     {"channel_window_height", setting::channel_window_height, 25, nk::range, 10, 80, 25},
     {"channel_window_dupe", setting::channel_window_dupe, 1, nk::flag, 0, 0, 0},
     {"colorflash_enable", setting::colorflash_enable, 1, nk::flag, 0, 0, 0},
+    {"speak_game_text", setting::speak_game_text, 0, nk::flag, 0, 0, 0},
 };
 
 const setting_info* find_setting(const char* key) {

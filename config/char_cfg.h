@@ -41,8 +41,9 @@ enum class setting {
     channel_window_height,
     channel_window_dupe,
     colorflash_enable,
+    speak_game_text,
 };
-constexpr int setting_count = 35;
+constexpr int setting_count = 36;
 
 // Where a pop-up window was and how big it was, remembered per character by window name.
 struct popup_geometry {

@@ -34,6 +34,8 @@ class config_ui {
     // 1 when the audio output started.
     virtual int start_audio() = 0;
     virtual void stop_audio() = 0;
+    // Speaking the game's text: the voice follows the character's setting.
+    virtual void follow_speech_setting(bool on) = 0;
 };
 
 class config_fonts {

@@ -34,6 +34,7 @@ class detached_ui : public config_ui {
     void reapply_panels() override {}
     int start_audio() override { return 1; }
     void stop_audio() override {}
+    void follow_speech_setting(bool) override {}
 };
 
 // Fonts as they are before the toolkit made any: no description, the start-up sizes.
@@ -83,6 +84,7 @@ enum class panel_action {
     channel_window,        // the channel window follows the value
     themes,                // the themes are applied again
     themes_and_background, // the same, rebuilding the background
+    speech,                // the voice follows the value
 };
 
 struct setting_effect {
@@ -147,6 +149,7 @@ constexpr setting_effect setting_effects[setting_count] = {
     {setting::channel_window_height, 0, mm::none, 0, pa::none},
     {setting::channel_window_dupe, mi::channel_dupe, mm::none, effect_report, pa::none},
     {setting::colorflash_enable, mi::color_flash, mm::check, effect_report, pa::none},
+    {setting::speak_game_text, mi::speak_game_text, mm::check, 0, pa::speech},
 };
 
 // A row out of place would give one setting another's effects; a marking row without its
@@ -497,6 +500,9 @@ void DConfig::apply_setting_effects(setting s, int old_value, int value) {
     case panel_action::themes_and_background:
         u.apply_themes(e.panel == panel_action::themes_and_background);
         break;
+    case panel_action::speech:
+        u.follow_speech_setting(on);
+        break;
     }
 
     if (e.flags & effect_layout)
@@ -543,6 +549,7 @@ void DConfig::apply_all_settings() {
         setting::compact_mode,
         setting::automap_display,
         setting::automap_docked,
+        setting::speak_game_text,
     };
     static_assert(all_have_check_marks(checked), "a check mark set at login has no menu item");
     for (setting s : checked)
@@ -553,6 +560,7 @@ void DConfig::apply_all_settings() {
         u.show_status_bar(get(setting::status_bar) || get(setting::sky_bar));
     }
     u.enable_channel_window(get(setting::channel_window_enable) != 0);
+    u.follow_speech_setting(get(setting::speak_game_text) != 0);
     u.set_automap_size(get(setting::automap_size));
     u.reapply_panels();
     u.layout();

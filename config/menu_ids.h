@@ -3,6 +3,7 @@
 
 namespace menu_id {
 constexpr int connect = 1, disconnect = 2, save_logfile = 3, save_and_quit = 4;
+constexpr int speak_game_text = 5;
 constexpr int clear_scrollback = 6;
 constexpr int layout_embedded = 7, layout_left_top = 8, layout_left_bottom = 9;
 constexpr int popup_buttons = 10, hint_buttons = 11, direction_buttons = 12, fkey_buttons = 13;

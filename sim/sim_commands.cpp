@@ -76,6 +76,7 @@ const game_session::command_entry game_session::command_table[] = {
     {"probehints", 10, &game_session::cmd_probe_hints},
     {"channels", 8, &game_session::cmd_channels},
     {"chanflood", 9, &game_session::cmd_channel_flood},
+    {"floodlines", 10, &game_session::cmd_flood_lines},
     {"dropdiverted", 12, &game_session::cmd_drop_diverted},
     {"mkwindow", 8, &game_session::cmd_make_window},
     {"appendto", 8, &game_session::cmd_append_to},
@@ -341,6 +342,16 @@ void game_session::cmd_channel_flood(const std::string& count) {
         out_raw(channel_text(name, "x\n"));
     }
     out_text("Flood of " + std::to_string(n) + " channels sent.\n");
+    send_prompt();
+}
+
+// count numbered lines of plain game text in one chunk, "Flood line 1 of N" to "Flood line N of
+// N": what a flood leaves of them can be counted.
+void game_session::cmd_flood_lines(const std::string& count) {
+    const int n = std::max(0, std::min(atoi(count.c_str()), 100000));
+    const std::string of = " of " + std::to_string(n) + "\n";
+    for (int i = 1; i <= n; i++)
+        out_text("Flood line " + std::to_string(i) + of);
     send_prompt();
 }
 

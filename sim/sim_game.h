@@ -102,6 +102,7 @@ class game_session {
     void cmd_probe_hints(const std::string&);
     void cmd_channels(const std::string& names);
     void cmd_channel_flood(const std::string& count);
+    void cmd_flood_lines(const std::string& count);
     void cmd_drop_diverted(const std::string&);
     void cmd_make_window(const std::string& words);
     void cmd_append_to(const std::string& words);

@@ -297,6 +297,8 @@ void vorn_line_edit::key_down(wxKeyEvent& event) {
     last_key = code;
     last_ctrl = ctrl ? 1 : 0;
 
+    if (host->speech_key(code, ctrl, event.AltDown(), shift))
+        return;
     if (walking_key(code, ctrl, shift, repeat))
         return;
     if (whole_line_selected_key(code, ctrl, shift))

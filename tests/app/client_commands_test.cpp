@@ -75,6 +75,9 @@ const table_case table_cases[] = {
     {"//icon", playing, true, cc::send_line, nullptr},
     {"//SoundTest bell", logged_out, false, cc::sound_test, "bell"},
     {"//sound", playing, true, cc::send_line, nullptr},
+    {"//speech", logged_out, false, cc::speech, nullptr},
+    {"//SPEECH on", playing, true, cc::speech, "on"},
+    {"//speec on", playing, true, cc::send_line, "on"},
     // Row 17: anything else while connected goes out unchanged, offline words included.
     {"c 4000", playing, true, cc::send_line, "4000"},
     {"quit", logged_out, true, cc::send_line, nullptr},
@@ -177,6 +180,8 @@ TEST(ClientCommands, KeyboardHelpFunctionKeysOnlyWhilePlaying) {
               std::string::npos);
     EXPECT_EQ(joined(keyboard_help_text(login_phase::creating)).find(fkeys), std::string::npos);
     EXPECT_NE(text.find("\nControl \\         - (abort)"), std::string::npos);
+    EXPECT_NE(text.find("\nControl           - stop speaking at once"), std::string::npos);
+    EXPECT_NE(text.find("\nAlt 1-9, Alt 0    - say"), std::string::npos);
     // Opened and closed by the yellow separator.
     EXPECT_EQ(in_game[1], (styled_text{message_style::bright_yellow, screen_separator}));
     EXPECT_EQ(in_game[in_game.size() - 2], in_game[1]);

@@ -171,6 +171,7 @@ TEST_F(MenusOfACharacter, TheToolkitHoldsTheDesignedTreeWithMarksFromTheSettings
         "&Preferences/Enable URL Linking|32|check|_",
         "&Preferences/---",
         "&Preferences/Enable Sounds|34|check|x",
+        "&Preferences/Speak &Game Text|5|check|_",
         "&Preferences/---",
         "&Preferences/Use Default Preferences|35|normal",
         "&Themes/Button Colors >",

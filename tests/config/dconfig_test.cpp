@@ -64,6 +64,7 @@ class recording_ui : public config_ui {
         return audio_works;
     }
     void stop_audio() override { add("stop"); }
+    void follow_speech_setting(bool on) override { add(std::string("speech") + (on ? "+" : "-")); }
 
     std::string take() {
         std::string r = calls;
@@ -137,6 +138,7 @@ const char* const golden_bob = "<single_config>\n"
                                "  <channel_window_height>25</channel_window_height>\n"
                                "  <channel_window_dupe>1</channel_window_dupe>\n"
                                "  <colorflash_enable>1</colorflash_enable>\n"
+                               "  <speak_game_text>0</speak_game_text>\n"
                                "  <popup_window_list>\n"
                                "    <single_popup_window>\n"
                                "      <name>who</name>\n"
@@ -299,7 +301,8 @@ TEST_F(Store, LoadingNormalisesAndHonoursLegacyKeys) {
     EXPECT_EQ((*eve)[setting::theme_bg_setting], 3);
     EXPECT_EQ((*eve)[setting::channel_window_height], 25);
     EXPECT_EQ((*eve)[setting::font_colors_setting], 2);
-    EXPECT_EQ((*eve)[setting::hp_display], 0); // not a number: the default stays
+    EXPECT_EQ((*eve)[setting::hp_display], 0);      // not a number: the default stays
+    EXPECT_EQ((*eve)[setting::speak_game_text], 0); // a file from before speech
 }
 
 TEST_F(Store, WrongNameOldLocationAndBadHeader) {
@@ -507,6 +510,8 @@ TEST_F(Store, SettersAskTheInterfaceForWhatTheyChange) {
         {setting::current_background_theme, 33, "themes+bg due"}, // no radio item for 33
         {setting::theme_bg_setting, 4, "check59+ themes+bg due"},
         {setting::channel_window_enable, 1, "channel+ layout repaint due"},
+        {setting::speak_game_text, 1, "check5+ speech+"},
+        {setting::speak_game_text, 0, "check5- speech-"},
     };
     for (const auto& c : cases) {
         store->set(c.s, c.value);

@@ -80,6 +80,11 @@ class recording_host : public input_line_host {
         calls.push_back("preference " + std::to_string((int)which));
     }
     void popup_quick_toggle(int n) override { calls.push_back("popup " + std::to_string(n)); }
+    bool speech_key(int code, bool c, bool a, bool s) override {
+        speech_keys.push_back(std::to_string(code) + (c ? " ctrl" : "") + (a ? " alt" : "") +
+                              (s ? " shift" : ""));
+        return speech_takes;
+    }
 
     main_pane pane;
     bool with_main = true;
@@ -89,6 +94,9 @@ class recording_host : public input_line_host {
     vorn_line_edit* edit = nullptr;
     std::vector<std::string> calls;
     std::vector<int> visible_when_processed;
+    // The keys offered to speech, and whether it takes them.
+    std::vector<std::string> speech_keys;
+    bool speech_takes = false;
 };
 
 using calls_t = std::vector<std::string>;
@@ -345,6 +353,28 @@ TEST_F(LineEdit, CtrlShortcutsReachTheHostOncePerPress) {
     EXPECT_TRUE(host.calls.empty());
     EXPECT_TRUE(down(WXK_BACK, ctrl));
     EXPECT_TRUE(down(WXK_BACK, ctrl)) << "Ctrl-Backspace keeps repeating";
+}
+
+// Speech sees every key first, modifiers alone included; a key it takes goes nowhere else, one it
+// leaves behaves as before.
+TEST_F(LineEdit, SpeechIsOfferedEveryKeyFirst) {
+    type("typed");
+    host.speech_takes = true;
+    EXPECT_FALSE(press('1', alt));
+    EXPECT_FALSE(press('M', ctrl));
+    EXPECT_FALSE(press(WXK_NUMPAD8));
+    EXPECT_FALSE(press(WXK_RETURN));
+    EXPECT_TRUE(host.calls.empty());
+    EXPECT_EQ(text(), "typed");
+
+    host.speech_takes = false;
+    EXPECT_TRUE(press(WXK_CONTROL, ctrl));
+    EXPECT_TRUE(press('1', alt));
+    EXPECT_FALSE(press('M', ctrl));
+    EXPECT_EQ(host.calls, calls_t{"toggle_automap"});
+    EXPECT_EQ(host.speech_keys,
+              (calls_t{"49 alt", "77 ctrl", std::to_string(WXK_NUMPAD8), std::to_string(WXK_RETURN),
+                       std::to_string(WXK_CONTROL) + " ctrl", "49 alt", "77 ctrl"}));
 }
 
 TEST_F(LineEdit, FreezeAndUnfreezeTheMainThenTheChannelWindow) {

@@ -1,0 +1,78 @@
+// main_speech: speech's keys, the panels' words and the setting, over the main window's parts.
+#include "app/main_speech.h"
+
+#include "app/main_window_parts.h"
+#include "app/text_path.h"
+#include "config/dconfig.h"
+#include "panels/automap/automap_words.h"
+#include "panels/automap/vorn_automap.h"
+#include "panels/group/group_words.h"
+#include "panels/group/vorn_group_display.h"
+#include "panels/sky/sky_words.h"
+#include "panels/status/status_words.h"
+#include "panels/status/vorn_status_display.h"
+#include "services/speechd_backend.h"
+#include "util/client_text.h"
+
+#include <wx/defs.h>
+
+main_speech::main_speech(main_window_parts& parts, text_path& text)
+    : parts(parts), text(text), speech(*this, make_speechd_backend) {
+    text.router().set_reader(&speech.reader());
+}
+
+main_speech::~main_speech() {
+    text.router().set_reader(nullptr);
+}
+
+bool main_speech::speech_setting_on() const {
+    return DConfig::get().get(setting::speak_game_text) != 0;
+}
+
+void main_speech::store_speech_setting(bool on) {
+    DConfig::get().set(setting::speak_game_text, on ? 1 : 0);
+}
+
+// The service's reasons come in UTF-8; the main window shows the client's 8-bit text.
+void main_speech::show_speech_message(const std::string& line) {
+    std::string shown;
+    utf8_to_client_text(line.data(), line.size(), shown);
+    text.begin_client_message();
+    text.write_main_text((shown + "\n").c_str());
+}
+
+std::string main_speech::panel_words(int letter) const {
+    switch (letter) {
+    case 'H':
+        return parts.status_display ? status_display_words(parts.status_display->model()) : "";
+    case 'R':
+        return parts.automap ? room_words(parts.automap->model()) : "";
+    case 'G':
+        return parts.group_display ? group_words(parts.group_display->model()) : "";
+    case 'B':
+        return parts.status_bar ? status_bar_words(parts.status_bar->model()) + ". " +
+                                      sky_words(parts.status_bar->model().sky())
+                                : "";
+    default:
+        return "";
+    }
+}
+
+bool main_speech::key(int code, bool ctrl, bool alt, bool shift) {
+    if (code == WXK_CONTROL || code == WXK_RAW_CONTROL) {
+        // As a screen reader's: the voice stops, and the key goes on to whatever it starts.
+        speech.silence();
+        return false;
+    }
+    if (shift)
+        return false;
+    if (alt && !ctrl && code >= '0' && code <= '9')
+        return speech.review(code == '0' ? 10 : code - '0');
+    if (alt && ctrl) {
+        const int letter = code >= 'a' && code <= 'z' ? code - 'a' + 'A' : code;
+        const std::string words = panel_words(letter);
+        if (!words.empty())
+            return speech.say_now(words);
+    }
+    return false;
+}

@@ -1,0 +1,38 @@
+// main_speech: the main window's voice. The speech switch over the desktop's speech service, the
+// keys that silence it and speak on demand (with the panels' words), and the setting as the
+// configuration store keeps it.
+#pragma once
+
+#include "app/speech_control.h"
+
+struct main_window_parts;
+class text_path;
+
+class main_speech : public speech_host {
+  public:
+    main_speech(main_window_parts& parts, text_path& text);
+    ~main_speech() override;
+    main_speech(const main_speech&) = delete;
+    main_speech& operator=(const main_speech&) = delete;
+
+    speech_control& control() { return speech; }
+    // The main window's tick.
+    void tick() { speech.tick(); }
+    // A key of the input line, before anything else sees it: true when speech took it. Ctrl
+    // alone silences and is passed on; Alt with a digit reviews a line; Ctrl-Alt with H, R, G or
+    // B speaks a panel. While speech is off only Ctrl does anything, and the rest are passed on.
+    bool key(int code, bool ctrl, bool alt, bool shift);
+
+    // speech_host
+    bool speech_setting_on() const override;
+    void store_speech_setting(bool on) override;
+    void show_speech_message(const std::string& line) override;
+
+  private:
+    // The words of the panel a Ctrl-Alt key names, or empty when the key names none.
+    std::string panel_words(int letter) const;
+
+    main_window_parts& parts;
+    text_path& text;
+    speech_control speech;
+};

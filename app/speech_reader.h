@@ -1,0 +1,59 @@
+// speech_reader: which of the server's text is spoken and how. Lines as the panes show them, with
+// their colours and escapes dropped; a prompt once it has waited three ticks, as the main window's
+// line collector passes it on; text of a channel or pop-up once, named after it; and the last lines
+// of the main window for the review keys. Only the server's text comes here: the player's echoed
+// commands and the client's own messages never do.
+#pragma once
+
+#include "services/speech_queue.h"
+
+#include <array>
+#include <cstddef>
+#include <string>
+
+class speech_reader {
+  public:
+    // A partial line (a prompt) is spoken after it has waited this many ticks with nothing added.
+    static constexpr int partial_line_ticks = 3;
+    // The review keys reach back this many lines.
+    static constexpr int review_line_count = 10;
+    // A channel's or pop-up's name is said with at most this many bytes of it.
+    static constexpr size_t max_label_bytes = 64;
+
+    // Off, nothing is kept and text costs one test; switching either way starts afresh.
+    void set_active(bool on);
+    bool active() const { return on; }
+
+    // A run of the server's text. label: the channel or pop-up it went to (null or empty: the
+    // main window only); shown_in_main: the main window shows it (itself or as a channel's
+    // duplicate), so its lines join the review lines.
+    void text_run(const char* bytes, size_t length, const char* label, bool shown_in_main);
+    // The main window's tick.
+    void tick();
+
+    // Lines completed so far (UTF-8), for the voice; the queue's cap applies here too.
+    speech_queue& completed() { return lines; }
+    // The nth most recent line the main window showed (1 is the newest); empty when there is
+    // none that far back.
+    std::string recent_line(int n) const;
+
+  private:
+    void add_byte(unsigned char byte);
+    void finish_line();
+    bool same_destination(const char* label, bool shown_in_main) const;
+
+    bool on = false;
+    // The escape parser: text, just after ESC, inside ESC [ (parameters until a final byte).
+    enum class escape_state { text, escape, sequence };
+    escape_state escape = escape_state::text;
+
+    // The line being collected: its 8-bit text, where it goes, and the ticks it has waited.
+    std::string line;
+    std::string line_label;
+    bool line_in_main = true;
+    int waited_ticks = 0;
+
+    speech_queue lines;
+    std::array<std::string, review_line_count> recent;
+    int recent_next = 0, recent_count = 0;
+};
