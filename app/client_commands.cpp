@@ -41,6 +41,7 @@ constexpr table_row slash_rows_after_ping[] = {
     {"//icons", match_rule::whole_word, 0, client_command::icons},
     {"//soundtest", match_rule::whole_word, 0, client_command::sound_test},
     {"//scrollback", match_rule::whole_word, 0, client_command::scrollback},
+    {"//speech", match_rule::whole_word, 0, client_command::speech},
     // Not in the command list: named only in the message of a refused server key.
     {"//trustserver", match_rule::whole_word, 0, client_command::trust_server},
 };
@@ -139,6 +140,7 @@ const char* const command_list_lines[] = {
     "\n//quit                   - quick program exit",
     "\n//disconnect             - quick disconnect",
     "\n//scrollback [MiB]       - show or set the scrollback's memory limit",
+    "\n//speech [on|off]        - say or switch speaking of game text",
     "\n",
     "\nCommands Used While Disconnected -----------------------",
     "\nconnect <port>           - connect on a specified port",
@@ -170,6 +172,17 @@ constexpr const char* keyboard_lines[] = {
     "\nControl-Shift 1-9 - quick enable/disable of various features",
 };
 
+// The keys of speech (Preferences, Speak Game Text); Alt with a letter stays the menus'.
+constexpr const char* speech_key_lines[] = {
+    "\nWith Speak Game Text on (Preferences menu, or //speech on):",
+    "\nControl           - stop speaking at once",
+    "\nAlt 1-9, Alt 0    - say the 1st-9th, 10th most recent line again",
+    "\nControl-Alt H     - say health, mana, movement, enemy and experience",
+    "\nControl-Alt R     - say the area, the exits and whether you fight",
+    "\nControl-Alt G     - say the group's health, mana and movement",
+    "\nControl-Alt B     - say conditions, ping, game time and the sky",
+};
+
 void add(std::vector<styled_text>& out, const char* text) {
     out.push_back({message_style::normal, text});
 }
@@ -190,6 +203,9 @@ std::vector<styled_text> keyboard_help_text(login_phase phase) {
     if (phase == login_phase::playing)
         add(out, "\nF1-F12            - trigger aliases 'f01' through 'f12'");
     add(out, "\nUp/Down           - look through previous commands");
+    add(out, "\n");
+    for (const char* line : speech_key_lines)
+        add(out, line);
     add_separator(out);
     add(out, "\n");
     return out;

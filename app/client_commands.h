@@ -25,6 +25,7 @@ enum class client_command {
     icons,           // "//icons"
     sound_test,      // "//soundtest"
     scrollback,      // "//scrollback [MiB]": the scrollback's memory use, or a new ceiling
+    speech,          // "//speech": say or switch speaking of the game's text
     trust_server,    // "//trustserver": trust the key a game server was refused for
     send_line,       // anything else while connected: the line goes to the server unchanged
     offline_connect, // "connect", "restart", "start" or "login" while disconnected

@@ -223,6 +223,10 @@ void process_client_command(command_host& host, const char* line, bool echo,
         host.main_refresh();
         break;
     }
+    case client_command::speech:
+        host.speech_command(argument);
+        host.main_refresh();
+        break;
     case client_command::scrollback:
         host.begin_client_message();
         host.main_add_text(host.scrollback(argument).c_str());

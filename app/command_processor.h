@@ -53,6 +53,8 @@ class command_host {
     virtual std::string trust_server_key() = 0;
     // "//scrollback [MiB]" for the main text window: the message says the use or the new limit.
     virtual std::string scrollback(const char* argument) = 0;
+    // "//speech" with its argument (null for none): says or switches speaking of the game's text.
+    virtual void speech_command(const char* argument) = 0;
     // Standard output of the fill test's statistics, and the sizes of the text records it lists
     // before the render-list count.
     virtual void print_stdout(const char* text) = 0;

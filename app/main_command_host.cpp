@@ -47,6 +47,10 @@ std::string main_command_host::trust_server_key() {
     return mw.session().connection().trust_refused_key();
 }
 
+void main_command_host::speech_command(const char* argument) {
+    mw.speech().control().command(argument);
+}
+
 void main_command_host::close_connection(const char* message) {
     mw.session().close(message);
 }

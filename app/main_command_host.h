@@ -38,6 +38,7 @@ class main_command_host : public command_host {
     void shutdown() override;
     void close_connection(const char* message) override;
     std::string trust_server_key() override;
+    void speech_command(const char* argument) override;
     void clear_channels() override;
     void send_ping() override;
     void process_tagged_data(const char* name, const char* data, int length) override;

@@ -119,8 +119,10 @@ void main_menu::sync_checks() {
 
 bool main_menu::handle(int id) {
     static const command_row rows[] = {
-        {mi::connect, mi::clear_scrollback, &main_menu::on_file},
+        {mi::connect, mi::save_and_quit, &main_menu::on_file},
+        {mi::clear_scrollback, mi::clear_scrollback, &main_menu::on_file},
         {mi::enable_sounds, mi::enable_sounds, &main_menu::on_sounds},
+        {mi::speak_game_text, mi::speak_game_text, &main_menu::on_speech},
         {mi::default_preferences, mi::default_preferences, &main_menu::on_default_preferences},
         {mi::default_colors, mi::default_colors, &main_menu::on_default_colors},
         {mi::font_colors_default, mi::font_colors_bright, &main_menu::on_font_colors},
@@ -230,6 +232,14 @@ void main_menu::on_sounds(int) {
     DConfig& cfg = DConfig::get();
     cfg.SetSystemAudio(cfg.GetSystemAudio() ? 0 : 1);
     set_check(mi::enable_sounds, cfg.GetSystemAudio() != 0);
+}
+
+// On waits for the speech service, so the mark stays with the setting until it has answered; a
+// second choice while it is still starting gives up waiting.
+void main_menu::on_speech(int) {
+    speech_control& speech = mw.speech().control();
+    speech.request(!speech.on() && !speech.starting());
+    set_check(mi::speak_game_text, DConfig::get().get(setting::speak_game_text) != 0);
 }
 
 // The store puts the settings back and the panels follow; the themes, the color scheme and the

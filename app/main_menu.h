@@ -65,6 +65,7 @@ class main_menu : private confirm_host {
     void on_setting_item(int id);
     void on_file(int id);
     void on_sounds(int id);
+    void on_speech(int id);
     void on_default_preferences(int id);
     void on_default_colors(int id);
     void on_font_colors(int id);

@@ -80,6 +80,7 @@ class fuzz_host : public command_host {
         require(data && (int)strlen(data) == length);
     }
     std::string trust_server_key() override { return "\nNo game server key is waiting.\n"; }
+    void speech_command(const char*) override {}
     void socket_connect(int) override {
         require(!connected_now);
         connects++;

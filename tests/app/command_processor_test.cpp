@@ -77,6 +77,9 @@ class recording_host : public command_host {
         events.push_back("trust");
         return "\ntrusted\n";
     }
+    void speech_command(const char* argument) override {
+        events.push_back(std::string("speech:") + (argument ? argument : "(none)"));
+    }
     void print_stdout(const char* text) override {
         events.push_back(std::string("stdout:") + text);
     }
@@ -152,6 +155,8 @@ TEST(CommandProcessor, EachCommandActsThroughItsHost) {
         {"//trustserver", 0, false, {"trust"}},
         {"//scrollback", 0, false, {"scrollback:"}},
         {"//scrollback 256", 2, true, {"scrollback:256"}},
+        {"//speech", 0, false, {"speech:(none)"}},
+        {"//speech on", 2, true, {"speech:on"}},
         {"//trustserverx", 2, true, {"send://trustserverx"}},
         {"//version", 2, true, {"send:version"}},
         {"//version", 1, true, {}},
@@ -179,6 +184,7 @@ TEST(CommandProcessor, ServerTextNeverRunsClientCommands) {
         {"//cclear", 2, true, {"send://cclear"}},
         {"//icons a b", 2, true, {"send://icons a b"}},
         {"//scrollback 16", 2, true, {"send://scrollback 16"}},
+        {"//speech on", 2, true, {"send://speech on"}},
         {"kxping", 2, true, {"send:kxping"}},
         {"kill rat", 2, true, {"send:kill rat"}},
         {"//quit", 0, false, {}},
