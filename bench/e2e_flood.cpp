@@ -3,6 +3,7 @@
 // halfway through. Run by hand (see the README); it prints one line per figure.
 #include "build_settings.h"
 #include "tests/support/process.h"
+#include "tests/support/speech_daemon.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -16,6 +17,7 @@
 #include <cstring>
 #include <deque>
 #include <fcntl.h>
+#include <memory>
 #include <netinet/in.h>
 #include <poll.h>
 #include <string>
@@ -56,6 +58,12 @@ constexpr auto flood_timeout = std::chrono::seconds(600);
 constexpr auto stall_timeout = std::chrono::seconds(10);
 // Time given to the idle client to show a key fully (the caret moves after the glyph).
 constexpr auto settle_time = std::chrono::milliseconds(100);
+// With --speech: how long the private speech service's voice takes over each message, about a
+// short line's worth of a real voice.
+constexpr double speech_seconds_per_message = 0.5;
+// The flood scenario's character.
+constexpr const char* flood_character = "Tester";
+
 // A GTK setting in the temporary HOME: a blinking caret would change the input line's pixels by
 // itself and look like the typed key.
 constexpr const char* gtk_settings = "[Settings]\ngtk-cursor-blink=false\n";
@@ -292,21 +300,28 @@ struct options {
     int flood_mb = default_flood_mb;
     std::string client = E2E_CLIENT_BINARY;
     std::string sim = E2E_SIM_BINARY;
+    bool speech = false;
 };
 
 const char usage[] =
-    "usage: e2e_flood [--mb N] [--client PATH] [--sim PATH]\n"
+    "usage: e2e_flood [--mb N] [--client PATH] [--sim PATH] [--speech]\n"
     "  --mb N         megabytes of flood (default 20)\n"
     "  --client PATH  the kestrel program (default: the one built beside this tool); one built\n"
     "                 elsewhere must have the same game port as this tree (%d)\n"
-    "  --sim PATH     the game simulator (default: the one built beside this tool)\n";
+    "  --sim PATH     the game simulator (default: the one built beside this tool)\n"
+    "  --speech       the character speaks the game's text, through a private speech service\n"
+    "                 whose voice takes %.1f s per message and writes nothing out\n";
 
 int parse_options(int argc, char** argv, options* o) {
     for (int i = 1; i < argc; i++) {
         const std::string option = argv[i];
         if (option == "--help") {
-            printf(usage, KESTREL_GAME_PORT);
+            printf(usage, KESTREL_GAME_PORT, speech_seconds_per_message);
             return 0;
+        }
+        if (option == "--speech") {
+            o->speech = true;
+            continue;
         }
         if (i + 1 >= argc) {
             fail("%s needs a value", option.c_str());
@@ -368,7 +383,25 @@ int main(int argc, char** argv) {
         fail("Xvfb did not start");
         return 1;
     }
-    const auto env = test_support::environment_with({"DISPLAY=" + display, "HOME=" + home.path()});
+    std::vector<std::string> env_set = {"DISPLAY=" + display, "HOME=" + home.path()};
+    // With speech the character has it on, and the client reaches a private service only.
+    std::unique_ptr<test_support::speech_daemon> voice;
+    if (opt.speech) {
+        voice = std::make_unique<test_support::speech_daemon>(speech_seconds_per_message);
+        if (!voice->ok()) {
+            fail("speech-dispatcher did not start");
+            return 1;
+        }
+        mkdir((home.path() + "/.MireVale").c_str(), 0700);
+        mkdir((home.path() + "/.MireVale/char_configs").c_str(), 0700);
+        test_support::write_file(
+            home.path() + "/.MireVale/char_configs/" + flood_character + ".cfg",
+            std::string("<single_config><name>") + flood_character +
+                "</name><speak_game_text>1</speak_game_text></single_config>\n");
+        env_set.push_back("SPEECHD_ADDRESS=" + voice->address());
+        env_set.push_back("SPEECHD_CMD=" + home.path() + "/no-other-speech-service");
+    }
+    const auto env = test_support::environment_with(env_set);
 
     // The simulator on a free port it picks itself: the flood right after the greeting.
     int out[2];
@@ -547,5 +580,11 @@ int main(int argc, char** argv) {
         printf("key typed halfway, on screen after: %.1f ms\n", key_latency_ms);
     else
         printf("key typed halfway, on screen after: not seen\n");
+    if (voice) {
+        // Most lines of a flood are skipped; the voice must still have been speaking.
+        const std::vector<std::string> said = voice->said();
+        printf("speech: %zu messages spoken, the last \"%s\"\n", said.size(),
+               said.empty() ? "" : said.back().c_str());
+    }
     return key_latency_ms >= 0 ? 0 : 1;
 }
