@@ -17,6 +17,12 @@
 
 using namespace test_support;
 
+// libspeechd does not free the message of a failed autospawn it builds into the reason it hands
+// back (which the backend frees); the sanitizer tree must not count the library's leak as ours.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:__vasprintf_internal\n";
+}
+
 namespace {
 
 constexpr int wait_ms = 10000;
