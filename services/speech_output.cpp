@@ -127,8 +127,18 @@ size_t speech_output::most_waiting() const {
 
 namespace {
 
+// A reason is said in one line of the main window: long library messages are cut, at a
+// character boundary.
+constexpr size_t max_failure_bytes = 300;
+
 std::string one_line(const std::string& text) {
     std::string out = text;
+    if (out.size() > max_failure_bytes) {
+        size_t end = max_failure_bytes;
+        while (end > 0 && ((unsigned char)out[end] & 0xC0) == 0x80)
+            end--;
+        out.resize(end);
+    }
     for (char& c : out)
         if ((unsigned char)c < 32)
             c = ' ';

@@ -26,6 +26,8 @@ struct fake_service {
     std::vector<std::string> said;
     int cancels = 0;
     bool open_ok = true;
+    std::string failure = "no service here:\ntry later"; // what a failed open says
+
     bool hold_open = false; // open waits until released
     bool in_open = false;
     bool refuse_say = false;
@@ -66,7 +68,7 @@ class fake_backend : public speech_backend {
         f->changed.wait(lock, [this] { return !f->hold_open; });
         f->finished = finished;
         if (!f->open_ok)
-            *error = "no service here:\ntry later";
+            *error = f->failure;
         return f->open_ok;
     }
     long say(const std::string& text) override {

@@ -226,6 +226,10 @@ TEST(SpeechOutput, AServiceThatCannotBeReachedOrGoesAwaySaysWhyInOneLine) {
     EXPECT_FALSE(f.start());
     EXPECT_EQ(f.output.current_state(), speech_output::state::unavailable);
     EXPECT_EQ(f.output.failure(), "no service here: try later");
+    // A library's long reason is cut to one short line, never inside a character.
+    f.service->failure = std::string(299, 'x') + "\xC3\xA9 and the rest\r\n";
+    EXPECT_FALSE(f.start());
+    EXPECT_EQ(f.output.failure(), std::string(299, 'x'));
     // Lines for a voice that is not there are dropped, not kept.
     f.speak({"lost"});
     EXPECT_EQ(f.output.waiting(), 0u);
