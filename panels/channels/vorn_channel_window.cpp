@@ -102,7 +102,9 @@ void vorn_channel_tab::set_state(int s) {
 // ---------------------------------------------------------------- display
 
 vorn_channel_display::vorn_channel_display(wxWindow* parent, panel_host* host, const wxString& name)
-    : vorn_ansi_display(parent, host, wxID_ANY, name) {}
+    : vorn_ansi_display(parent, host, wxID_ANY, name) {
+    core().set_scrollback_ceiling(ansi_display_core::side_pane_scrollback_ceiling);
+}
 
 void vorn_channel_display::set_tab(int x, int w) {
     if (x != tab_x || w != tab_w) {

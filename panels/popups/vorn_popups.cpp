@@ -46,6 +46,7 @@ vorn_popup_window::vorn_popup_window(wxWindow* parent, panel_host* host, const w
     SetName(wxString("popup window ") + title);
     pane->SetName(wxString("popup window ") + title + " display");
     pane->set_pane_label(title.utf8_string());
+    pane->core().set_scrollback_ceiling(ansi_display_core::side_pane_scrollback_ceiling);
     pane->set_display_font(text_font);
     Bind(wxEVT_SIZE, &vorn_popup_window::on_size, this);
     Bind(wxEVT_CLOSE_WINDOW, &vorn_popup_window::on_close, this);
