@@ -86,8 +86,16 @@ void check_selection(const manifest_entry* list, int count) {
         bool first = true;
         for (const manifest_entry* f = list; f != e; f = f->next)
             first = first && strcmp(f->name, e->name) != 0;
-        if (first && updater.kept_by_manifest(e))
-            kept += e->size;
+        if (!first || !updater.kept_by_manifest(e))
+            continue;
+        // A name is kept once, with one of its entries (an earlier one past the cap may be
+        // skipped and a later one kept): its smallest installable size is a lower bound.
+        int64_t smallest = e->size;
+        for (const manifest_entry* f = e->next; f; f = f->next)
+            if (strcmp(f->name, e->name) == 0 && updater.name_installable(f, &reason) &&
+                f->size < smallest)
+                smallest = f->size;
+        kept += smallest;
     }
     require(kept <= fuzz_manifest_cap);
     require(updater.files_skipped >= count - installable);
