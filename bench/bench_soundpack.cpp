@@ -5,6 +5,7 @@
 #include "bench/bench_main.h"
 #include "http/file_manifest_updater.h"
 #include "http/http_transport.h"
+#include "tests/http/refusing_transport.h"
 #include "tests/support/ogg_files.h"
 #include "tests/support/process.h"
 
@@ -19,18 +20,6 @@ namespace {
 constexpr int manifest_entries = 100000;
 constexpr int manifest_smoke_entries = 2000;
 
-// The selection step never transfers anything; a transport that refuses everything proves it.
-class no_transport : public http_transport {
-  public:
-    int set_tls(bool) override { return 0; }
-    int connect(uint32_t, int, int) override { return 0; }
-    bool is_connected() override { return false; }
-    int read(char*, int, int) override { return -1; }
-    int write(const char*, int, int) override { return -1; }
-    void close() override {}
-    int last_error() const override { return 0; }
-};
-
 std::string hash_of(int i, int version) {
     char text[40];
     snprintf(text, sizeof text, "%08x%08x%08x", (unsigned)i * 2654435761u, (unsigned)version,
@@ -40,7 +29,7 @@ std::string hash_of(int i, int version) {
 
 // A local manifest of n installed files and a remote one where every tenth file changed.
 struct manifests {
-    no_transport transport;
+    refusing_transport transport;
     file_manifest_updater updater{transport};
     manifest_entry* remote = nullptr;
     int n;
@@ -92,7 +81,7 @@ void BM_manifest_load(benchmark::State& state) {
     const std::string pack = m.temp->path() + "/pack";
     int loaded = 0;
     for (auto _ : state) {
-        no_transport transport;
+        refusing_transport transport;
         file_manifest_updater u(transport);
         u.set_destination(pack.c_str());
         u.load_manifest(m.local.c_str());

@@ -23,23 +23,12 @@ import sys
 import tempfile
 import time
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "scripts"))
+from private_display import start_xvfb  # noqa: E402
+
 IDLE_SECONDS = 3.0
 # CPU ticks (10 ms) per second that still count as idle: the window's own timers.
 IDLE_TICKS_PER_SECOND = 5
-
-
-def start_xvfb():
-    read_end, write_end = os.pipe()
-    xvfb = subprocess.Popen(
-        ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
-        pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    os.close(write_end)
-    with os.fdopen(read_end) as f:
-        number = f.readline().strip()
-    if not number:
-        xvfb.kill()
-        sys.exit("soak: Xvfb did not start")
-    return xvfb, ":" + number
 
 
 def rss_bytes(pid):
@@ -98,7 +87,7 @@ def main():
     started = time.time()
     processes = []
     try:
-        xvfb, display = start_xvfb()
+        xvfb, display = start_xvfb("soak")
         processes.append(xvfb)
         env = dict(os.environ, HOME=home, DISPLAY=display, XDG_CONFIG_HOME=home + "/.config",
                    NO_AT_BRIDGE="1", LANG="C.UTF-8")

@@ -4,6 +4,7 @@
 #include "http/file_manifest.h"
 #include "http/file_manifest_updater.h"
 #include "http/remote_manifest_reader.h"
+#include "tests/http/refusing_transport.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -35,18 +36,6 @@ std::string check_and_describe(manifest_entry* list, int count) {
     require(n == count && n <= remote_manifest_max_entries);
     return out;
 }
-
-// The selection never fetches anything: a transport that refuses everything proves it.
-class refusing_transport : public http_transport {
-  public:
-    int set_tls(bool) override { return 0; }
-    int connect(uint32_t, int, int) override { return 0; }
-    bool is_connected() override { return false; }
-    int read(char*, int, int) override { return -1; }
-    int write(const char*, int, int) override { return -1; }
-    void close() override {}
-    int last_error() const override { return 0; }
-};
 
 // Small caps, so that inputs reach them: what one run fetches and what the destination holds.
 constexpr int64_t fuzz_update_cap = 5000;

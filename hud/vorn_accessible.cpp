@@ -34,7 +34,6 @@ struct object_state {
     bool enabled = true;
     bool selected = false;
     accessible_text_index index;
-    std::string text_out; // what the last text request returned
     int64_t announced = 0;
     uint64_t announced_generation = 0;
 };

@@ -22,25 +22,13 @@ import sys
 import tempfile
 import time
 
+from private_display import start_xvfb  # noqa: E402
+
 NOON = 720
 # The window must look the same for this long before the shot is taken.
 SETTLE_SECONDS = 1.0
 # The client pings 15 s after it starts; the shot must come before the answer is shown.
 DEADLINE_SECONDS = 12.0
-
-
-def start_xvfb():
-    read_end, write_end = os.pipe()
-    xvfb = subprocess.Popen(
-        ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
-        pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    os.close(write_end)
-    with os.fdopen(read_end) as f:
-        number = f.readline().strip()
-    if not number:
-        xvfb.kill()
-        sys.exit("session_shot: Xvfb did not start")
-    return xvfb, ":" + number
 
 
 def grab(display):
@@ -65,7 +53,7 @@ def main():
         f.write("[Settings]\ngtk-cursor-blink = false\ngtk-enable-animations = false\n")
     processes = []
     try:
-        xvfb, display = start_xvfb()
+        xvfb, display = start_xvfb("session_shot")
         processes.append(xvfb)
         sim = subprocess.Popen(
             [args.sim, "--port", str(args.port), "--scenario", "autologin", "--minute", str(NOON),

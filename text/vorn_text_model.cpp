@@ -504,7 +504,6 @@ void vorn_text_model::clear_text() {
     release_chunks();
     last_line = 0;
     first_kept = 0;
-    dropped_lines = 0;
     kept_from = nullptr;
     drop_above = ceiling;
     tab_column = 0;
@@ -571,7 +570,6 @@ void vorn_text_model::drop_front_lines(int cut) {
     // Line records go a whole block of the table at a time.
     for (int b = first_kept / line_table_step; b < cut / line_table_step; b++)
         line_blocks[(size_t)b].reset();
-    dropped_lines += cut - first_kept;
     const int count = cut - first_kept;
     first_kept = cut;
 

@@ -131,8 +131,8 @@ class vorn_text_model {
     // A new ceiling (at least min_memory_ceiling); a scrollback above it drops at once.
     void set_memory_ceiling(size_t bytes);
     static constexpr size_t min_memory_ceiling = 64 * 1024;
-    // Lines dropped from the front since the last clear, and calls to front_dropped.
-    long dropped_line_count() const { return dropped_lines; }
+    // Lines dropped from the front since the last clear (numbers are never reused until then).
+    long dropped_line_count() const { return first_kept; }
     // Called after the oldest lines were dropped to stay within the ceiling, with how many.
     std::function<void(int lines)> front_dropped;
 
@@ -249,7 +249,6 @@ class vorn_text_model {
     size_t ceiling = no_memory_ceiling;
     size_t drop_above = no_memory_ceiling;
     size_t chunks_held = 0;
-    long dropped_lines = 0;
     // Where the kept text starts inside the first storage block after a drop (the text before it
     // belonged to dropped lines); null when the first block is kept whole.
     const char* kept_from = nullptr;

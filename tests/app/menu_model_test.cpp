@@ -209,6 +209,17 @@ const lines closed = {"begin", "text \nThe connection closed while the dialog wa
 const lines left = {"begin", "text \nThe character left the game while the dialog was open: "
                              "nothing was sent to the server.\n"};
 
+// Runs a path whose dialog sees what happens flag (the connection closes, the character is
+// logged off) while it is open.
+void expect_path_while(const path_case& c, bool recording_confirm_host::*happens) {
+    recording_confirm_host host;
+    host.phase = c.phase;
+    host.answer = c.answer;
+    host.*happens = true;
+    c.path(host);
+    EXPECT_EQ(host.events, c.expected) << c.what;
+}
+
 TEST(Confirmations, AnAnswerAfterTheConnectionClosedSendsNothing) {
     using lp = login_phase;
     using cb = confirm_button;
@@ -234,14 +245,8 @@ TEST(Confirmations, AnAnswerAfterTheConnectionClosedSendsNothing) {
          cb::ok,
          {"ask vorn_newbie_quit_dialog", "shutdown"}},
     };
-    for (const path_case& c : cases) {
-        recording_confirm_host host;
-        host.phase = c.phase;
-        host.answer = c.answer;
-        host.drop_while_asking = true;
-        c.path(host);
-        EXPECT_EQ(host.events, c.expected) << c.what;
-    }
+    for (const path_case& c : cases)
+        expect_path_while(c, &recording_confirm_host::drop_while_asking);
 }
 
 // A server that logs the character off keeps the connection for the next login: the answer's
@@ -263,14 +268,8 @@ TEST(Confirmations, AnAnswerAfterTheCharacterLeftTheGameSendsNothing) {
          cb::no,
          {"send quit -check", "ask vorn_pgm_exit_dialog", "shutdown"}},
     };
-    for (const path_case& c : cases) {
-        recording_confirm_host host;
-        host.phase = c.phase;
-        host.answer = c.answer;
-        host.log_off_while_asking = true;
-        c.path(host);
-        EXPECT_EQ(host.events, c.expected) << c.what;
-    }
+    for (const path_case& c : cases)
+        expect_path_while(c, &recording_confirm_host::log_off_while_asking);
 }
 
 TEST(MenuModel, FontStepsStayWithinWhatTheConfigurationKeeps) {

@@ -27,6 +27,9 @@ gi.require_version("Atspi", "2.0")
 from gi.repository import GLib  # noqa: E402
 import pyatspi  # noqa: E402
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts"))
+from private_display import start_xvfb  # noqa: E402
+
 # Every wait is bounded; the client plays within a few seconds on a loaded machine.
 WAIT_SECONDS = 30.0
 ROOM_TEXT = "Worn cobbles ring a moss-covered well"
@@ -60,20 +63,6 @@ def wait_for(predicate, seconds=WAIT_SECONDS):
             return value
         time.sleep(0.1)
     return None
-
-
-def start_xvfb():
-    read_end, write_end = os.pipe()
-    xvfb = subprocess.Popen(
-        ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
-        pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    os.close(write_end)
-    with os.fdopen(read_end) as f:
-        number = f.readline().strip()
-    if not number:
-        xvfb.kill()
-        sys.exit("accessibility_test: Xvfb did not start")
-    return xvfb, ":" + number
 
 
 def walk(node, depth=0):
@@ -123,7 +112,7 @@ def main():
     record = os.path.join(work, "record.txt")
     processes = []
     try:
-        xvfb, display = start_xvfb()
+        xvfb, display = start_xvfb("accessibility_test")
         processes.append(xvfb)
         sim = subprocess.Popen([args.sim, "--port", str(args.port), "--scenario", "autologin",
                                 "--record", record],

@@ -6,6 +6,7 @@
 #include "http/remote_manifest_reader.h"
 #include "services/tcp_http_transport.h"
 #include "tests/http/gzip_text.h"
+#include "tests/http/refusing_transport.h"
 #include "tests/support/nginx_server.h"
 #include "tests/support/process.h"
 
@@ -303,18 +304,6 @@ TEST_F(Updater, FilesTheManifestDropsAreRemovedAfterAGoodRun) {
     EXPECT_EQ(manifest.find("b.ogg"), std::string::npos) << manifest;
     EXPECT_NE(manifest.find(" mine.ogg\n"), std::string::npos) << manifest;
 }
-
-// The selection step alone, over a transport that refuses everything.
-class refusing_transport : public http_transport {
-  public:
-    int set_tls(bool) override { return 0; }
-    int connect(uint32_t, int, int) override { return 0; }
-    bool is_connected() override { return false; }
-    int read(char*, int, int) override { return -1; }
-    int write(const char*, int, int) override { return -1; }
-    void close() override {}
-    int last_error() const override { return 0; }
-};
 
 struct selection {
     refusing_transport transport;
