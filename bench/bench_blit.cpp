@@ -1,5 +1,5 @@
 // Benchmark: putting a finished back buffer on screen, through the cached native image (only the
-// changed rectangle converted and sent) beside the former toolkit-bitmap path (the whole picture
+// changed rectangle copied and sent) beside the former toolkit-bitmap path (the whole picture
 // copied and converted on every draw), for a whole text pane and for one row of text, on a private
 // X server whose processor time is read from /proc beside ours.
 #include "bench/bench_main.h"
@@ -218,8 +218,9 @@ void BM_screen_bitmap_row(benchmark::State& state) {
     screen_blit<bitmap_path_window>(state, one_row);
 }
 
-// The copy steps alone, without the X server: the conversion into the native image of the area
-// against the whole picture's copy into the toolkit bitmap, beside a memcpy of the area's bytes.
+// The copy steps alone, without the X server: the copy into the native image of the area
+// against the whole picture's conversion into the toolkit bitmap, beside a memcpy of the area's
+// bytes.
 void convert_native(benchmark::State& state, const wxRect& area) {
     bitmap_blitter blitter;
     for (auto _ : state) {

@@ -11,13 +11,11 @@
 
 namespace {
 
-// Pixels are handled as 32-bit words so that the row loops vectorise; the words are assembled
-// from bytes, so the memory order stays red, green, blue, alpha on any host.
+// A pixel is the host's 32-bit word 0xAARRGGBB, the layout of the drawing library's images, so a
+// finished picture reaches the screen without a conversion.
 inline uint32_t pack(int red, int green, int blue, int alpha) {
-    const uint8_t bytes[4] = {(uint8_t)red, (uint8_t)green, (uint8_t)blue, (uint8_t)alpha};
-    uint32_t word;
-    memcpy(&word, bytes, sizeof word);
-    return word;
+    return ((uint32_t)(uint8_t)alpha << 24) | ((uint32_t)(uint8_t)red << 16) |
+           ((uint32_t)(uint8_t)green << 8) | (uint32_t)(uint8_t)blue;
 }
 inline uint32_t alpha_bits() {
     return pack(0, 0, 0, 255);
@@ -33,6 +31,11 @@ inline void store(uint8_t* p, uint32_t word) {
 inline uint32_t color_bits(const vorn_color* c) {
     return pack(c->red, c->green, c->blue, 0);
 }
+
+constexpr int red_byte = vorn_bitmap::red_byte;
+constexpr int green_byte = vorn_bitmap::green_byte;
+constexpr int blue_byte = vorn_bitmap::blue_byte;
+constexpr int alpha_byte = vorn_bitmap::alpha_byte;
 
 // Sets count whole pixels, alpha included.
 void fill_words(uint8_t* p, size_t count, uint32_t word) {
@@ -121,7 +124,7 @@ std::array<uint8_t, 4> vorn_bitmap::pixel(int x, int y) const {
     if (x < 0 || y < 0 || x >= w || y >= h)
         return {0, 0, 0, 0};
     const uint8_t* p = pixels.data() + ((size_t)y * (size_t)w + (size_t)x) * 4;
-    return {p[0], p[1], p[2], p[3]};
+    return {p[red_byte], p[green_byte], p[blue_byte], p[alpha_byte]};
 }
 
 void vorn_bitmap::SetPixel(int x, int y, const vorn_color* c) {
@@ -133,9 +136,7 @@ void vorn_bitmap::SetPixel(int x, int y, int red, int green, int blue) {
     if (x < 0 || y < 0 || x >= w || y >= h)
         return;
     uint8_t* p = pixels.data() + ((size_t)y * (size_t)w + (size_t)x) * 4;
-    p[0] = (uint8_t)red;
-    p[1] = (uint8_t)green;
-    p[2] = (uint8_t)blue;
+    store(p, (load(p) & alpha_bits()) | pack(red, green, blue, 0));
 }
 
 void vorn_bitmap::fill_span(int x0, int x1, int y, const vorn_color* c) {
@@ -582,10 +583,10 @@ void vorn_bitmap::DrawBitmapNukeAlpha(const vorn_bitmap& src, int x, int y) {
         const uint8_t* s =
             src.pixels.data() + ((size_t)(ty - y) * (size_t)src.w + (size_t)(r.x0 - x)) * 4;
         for (int i = 0; i < columns; i++, d += 4, s += 4) {
-            const unsigned alpha = s[3];
-            d[0] = (uint8_t)((s[0] * alpha) >> 8);
-            d[1] = (uint8_t)((s[1] * alpha) >> 8);
-            d[2] = (uint8_t)((s[2] * alpha) >> 8);
+            const unsigned alpha = s[alpha_byte];
+            d[red_byte] = (uint8_t)((s[red_byte] * alpha) >> 8);
+            d[green_byte] = (uint8_t)((s[green_byte] * alpha) >> 8);
+            d[blue_byte] = (uint8_t)((s[blue_byte] * alpha) >> 8);
         }
     }
 }
@@ -634,9 +635,9 @@ void vorn_bitmap::DrawTextGlyph(const glyph& g, int x, int y, const vorn_color* 
                 store(d, (load(d) & keep) | paper);
                 continue;
             }
-            d[0] = blend(fg->red, bg->red, coverage);
-            d[1] = blend(fg->green, bg->green, coverage);
-            d[2] = blend(fg->blue, bg->blue, coverage);
+            d[red_byte] = blend(fg->red, bg->red, coverage);
+            d[green_byte] = blend(fg->green, bg->green, coverage);
+            d[blue_byte] = blend(fg->blue, bg->blue, coverage);
         }
     }
 }
@@ -663,9 +664,9 @@ void vorn_bitmap::DrawTextGlyphTransparent(const glyph& g, int x, int y, const v
             const int coverage = k[i];
             if (coverage == 0)
                 continue;
-            d[0] = blend(fg->red, d[0], coverage);
-            d[1] = blend(fg->green, d[1], coverage);
-            d[2] = blend(fg->blue, d[2], coverage);
+            d[red_byte] = blend(fg->red, d[red_byte], coverage);
+            d[green_byte] = blend(fg->green, d[green_byte], coverage);
+            d[blue_byte] = blend(fg->blue, d[blue_byte], coverage);
         }
     }
 }
@@ -704,9 +705,9 @@ void vorn_bitmap::DrawTextTransparent(const glyph_table& font, const char* text,
             for (const glyph::ink_pixel& ink : g->ink) {
                 uint8_t* d = origin + ink.row * stride + (size_t)ink.column * 4;
                 const unsigned coverage = ink.coverage, paper_part = 255u - coverage;
-                d[0] = (uint8_t)((d[0] * paper_part + red * coverage) >> 8);
-                d[1] = (uint8_t)((d[1] * paper_part + green * coverage) >> 8);
-                d[2] = (uint8_t)((d[2] * paper_part + blue * coverage) >> 8);
+                d[red_byte] = (uint8_t)((d[red_byte] * paper_part + red * coverage) >> 8);
+                d[green_byte] = (uint8_t)((d[green_byte] * paper_part + green * coverage) >> 8);
+                d[blue_byte] = (uint8_t)((d[blue_byte] * paper_part + blue * coverage) >> 8);
             }
         } else {
             DrawTextGlyphTransparent(*g, (int)pen, y, fg);

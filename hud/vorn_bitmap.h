@@ -1,4 +1,5 @@
-// vorn_bitmap: a 32-bit RGBA picture in memory with the software drawing primitives of the HUD.
+// vorn_bitmap: a 32-bit picture in the display's pixel format in memory with the software drawing
+// primitives of the HUD.
 #pragma once
 
 #include "hud/glyph_table.h"
@@ -26,9 +27,12 @@ constexpr int edge_right = 2;  // columns width - 1 and width - 2, light
 constexpr int edge_bottom = 4; // row height - 1, light
 constexpr int edge_left = 8;   // column 0 light, column 1 shade
 
-// Pixels are four bytes red, green, blue, alpha, rows stored top to bottom with no padding
-// (stride = 4 x width). A new picture has alpha 255 everywhere and black color bytes. Every
-// primitive writes only the color bytes and leaves alpha alone, except Clear and ClearAlpha.
+// Pixels are the host's 32-bit words 0xAARRGGBB (in memory blue, green, red, alpha on a
+// little-endian host; the *_byte constants name the positions), rows stored top to bottom with no
+// padding (stride = 4 x width). That is the drawing library's image layout, so the blit copies
+// rows without converting them; pixel() reads a pixel back as red, green, blue, alpha. A new
+// picture has alpha 255 everywhere and black color bytes. Every primitive writes only the color
+// bytes and leaves alpha alone, except Clear and ClearAlpha.
 //
 // A picture that could not be created (a side of 0 or less, or too many pixels) holds no pixels
 // and reports 0 x 0; the block primitives treat it as a failed pixel access: they log and draw
@@ -58,6 +62,15 @@ class vorn_bitmap {
     int height() const { return h; }
     int GetWidth() const { return w; }
     int GetHeight() const { return h; }
+    // Where each channel's byte sits inside a pixel word in memory.
+    static constexpr bool little_endian = __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__;
+    static_assert(little_endian || __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__,
+                  "pixel words are laid out for little- or big-endian hosts only");
+    static constexpr int blue_byte = little_endian ? 0 : 3;
+    static constexpr int green_byte = little_endian ? 1 : 2;
+    static constexpr int red_byte = little_endian ? 2 : 1;
+    static constexpr int alpha_byte = little_endian ? 3 : 0;
+
     int stride() const { return w * 4; }
     uint8_t* data() { return pixels.data(); }
     const uint8_t* data() const { return pixels.data(); }

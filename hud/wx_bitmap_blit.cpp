@@ -1,4 +1,4 @@
-// bitmap_blitter: converting the changed part of a vorn_bitmap into a cached native image for the
+// bitmap_blitter: copying the changed part of a vorn_bitmap into a cached native image for the
 // final blit, and the toolkit-bitmap path for device contexts without one.
 #include "hud/wx_bitmap_blit.h"
 
@@ -11,30 +11,8 @@
 
 #include <cstring>
 
-namespace {
-
-// The byte the drawing library ignores in a 24-bit image; kept at 255 so that a read-back has the
-// alpha of an opaque picture.
-constexpr uint32_t native_unused = 0xFF000000u;
-
-// Red, green, blue, alpha bytes to the native word 0x__RRGGBB. Whole words are read where the host
-// is little-endian (alpha in the top byte), which the compiler turns into a few vector shifts.
-inline void to_native_row(const uint8_t* src, uint32_t* dst, int count) {
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-    for (int i = 0; i < count; i++) {
-        uint32_t s;
-        memcpy(&s, src + 4 * i, 4);
-        dst[i] = native_unused | ((s & 0xFFu) << 16) | (s & 0xFF00u) | ((s >> 16) & 0xFFu);
-    }
-#else
-    for (int i = 0; i < count; i++) {
-        const uint8_t* s = src + 4 * i;
-        dst[i] = native_unused | ((uint32_t)s[0] << 16) | ((uint32_t)s[1] << 8) | s[2];
-    }
-#endif
-}
-
-} // namespace
+// Our pixel words are the drawing library's 24-bit image layout (0x__RRGGBB in a host word; the
+// top byte, our alpha, is ignored by it), so a blit copies rows as they are.
 
 bitmap_blitter::~bitmap_blitter() {
     if (cache)
@@ -75,8 +53,9 @@ bool bitmap_blitter::update(const vorn_bitmap& picture, const wxRect& area) {
     const int cache_stride = cairo_image_surface_get_stride(cache);
     const uint8_t* src = picture.data() + (size_t)r.y * (size_t)picture.stride() + (size_t)r.x * 4;
     uint8_t* dst = base + (size_t)r.y * (size_t)cache_stride + (size_t)r.x * 4;
+    const size_t row_bytes = (size_t)r.width * 4;
     for (int row = 0; row < r.height; row++) {
-        to_native_row(src, reinterpret_cast<uint32_t*>(dst), r.width);
+        memcpy(dst, src, row_bytes);
         src += picture.stride();
         dst += cache_stride;
     }
@@ -120,17 +99,11 @@ vorn_bitmap bitmap_blitter::shown() const {
     if (!out.IsOk())
         return out;
     const uint8_t* row = cairo_image_surface_get_data(cache);
-    uint8_t* p = out.data();
-    for (int y = 0; y < h; y++, row += cairo_image_surface_get_stride(cache)) {
-        for (int x = 0; x < w; x++, p += 4) {
-            uint32_t v;
-            memcpy(&v, row + 4 * x, 4);
-            p[0] = (uint8_t)(v >> 16);
-            p[1] = (uint8_t)(v >> 8);
-            p[2] = (uint8_t)v;
-            p[3] = 255;
-        }
-    }
+    const int cache_stride = cairo_image_surface_get_stride(cache);
+    for (int y = 0; y < h; y++, row += cache_stride)
+        memcpy(out.data() + (size_t)y * (size_t)out.stride(), row, (size_t)out.stride());
+    // The library's unused byte says nothing; what reached the screen is opaque.
+    out.ClearAlpha();
     return out;
 }
 
@@ -148,8 +121,10 @@ bool bitmap_blitter::update_bitmap(const vorn_bitmap& picture) {
         return false;
     using format = wxAlphaPixelFormat;
     // Where the toolkit keeps the same byte order as we do, rows are copied whole.
-    constexpr bool same_layout = format::SizePixel == 4 && format::RED == 0 && format::GREEN == 1 &&
-                                 format::BLUE == 2 && format::ALPHA == 3;
+    constexpr bool same_layout = format::SizePixel == 4 && format::RED == vorn_bitmap::red_byte &&
+                                 format::GREEN == vorn_bitmap::green_byte &&
+                                 format::BLUE == vorn_bitmap::blue_byte &&
+                                 format::ALPHA == vorn_bitmap::alpha_byte;
     wxAlphaPixelData::Iterator row(data);
     const uint8_t* src = picture.data();
     for (int y = 0; y < h; y++, src += picture.stride()) {
@@ -158,10 +133,11 @@ bool bitmap_blitter::update_bitmap(const vorn_bitmap& picture) {
         } else {
             wxAlphaPixelData::Iterator p = row;
             for (int x = 0; x < w; x++, ++p) {
-                p.Red() = src[4 * x];
-                p.Green() = src[4 * x + 1];
-                p.Blue() = src[4 * x + 2];
-                p.Alpha() = src[4 * x + 3];
+                const uint8_t* s = src + 4 * x;
+                p.Red() = s[vorn_bitmap::red_byte];
+                p.Green() = s[vorn_bitmap::green_byte];
+                p.Blue() = s[vorn_bitmap::blue_byte];
+                p.Alpha() = s[vorn_bitmap::alpha_byte];
             }
         }
         row.OffsetY(data, 1);
@@ -187,10 +163,10 @@ vorn_bitmap vorn_bitmap_from_image(const wxImage& image) {
     uint8_t* p = out.data();
     const size_t count = (size_t)out.width() * (size_t)out.height();
     for (size_t i = 0; i < count; i++, p += 4) {
-        p[0] = rgb[3 * i];
-        p[1] = rgb[3 * i + 1];
-        p[2] = rgb[3 * i + 2];
-        p[3] = alpha ? alpha[i] : 255;
+        p[vorn_bitmap::red_byte] = rgb[3 * i];
+        p[vorn_bitmap::green_byte] = rgb[3 * i + 1];
+        p[vorn_bitmap::blue_byte] = rgb[3 * i + 2];
+        p[vorn_bitmap::alpha_byte] = alpha ? alpha[i] : 255;
     }
     return out;
 }

@@ -14,10 +14,10 @@ typedef struct _cairo_surface cairo_surface_t;
 
 // One per window. The cached image is a 32-bit image surface of the drawing library under the
 // toolkit (blue, green, red, unused byte in memory on little-endian hosts): the layout the X server
-// takes for a 24-bit display, so putting it on screen converts nothing. A blit converts only the
-// rectangle that is to reach the screen from our red, green, blue, alpha order; the rest of the
-// cache keeps what earlier blits put there. The cache is recreated only when the picture's size
-// changes, so a steady repaint copies pixels and allocates nothing.
+// takes for a 24-bit display, and the layout of our own pixels, so neither the blit nor putting it
+// on screen converts anything. A blit copies only the rows of the rectangle that is to reach the
+// screen; the rest of the cache keeps what earlier blits put there. The cache is recreated only
+// when the picture's size changes, so a steady repaint copies pixels and allocates nothing.
 //
 // Back buffers are opaque (every primitive keeps alpha at 255), so alpha is not carried over: the
 // screen shows the color bytes of every pixel as they are.

@@ -1,6 +1,8 @@
 // The main window's background picture (sizes, the cache, the patterns) and the logo's place.
 #include "app/background.h"
 
+#include "tests/hud/picture_text.h"
+
 #include "util/random.h"
 
 #include <gtest/gtest.h>
@@ -11,10 +13,7 @@ namespace {
 const vorn_color colors[3] = {{200, 30, 30}, {30, 200, 30}, {30, 30, 200}};
 
 uint64_t hash_of(const vorn_bitmap& b) {
-    uint64_t h = 1469598103934665603ull;
-    for (int i = 0; i < b.width() * b.height() * 4; i++)
-        h = (h ^ b.data()[i]) * 1099511628211ull;
-    return h;
+    return test_support::picture_hash(b);
 }
 
 int count(const vorn_bitmap& b, const vorn_color& c) {

@@ -32,6 +32,10 @@ rows ink_map(const vorn_bitmap& b) {
 
 using pixel = std::array<uint8_t, 4>;
 
+// Where the channels sit inside a pixel's bytes.
+constexpr int red = vorn_bitmap::red_byte, green = vorn_bitmap::green_byte,
+              blue = vorn_bitmap::blue_byte, alpha = vorn_bitmap::alpha_byte;
+
 } // namespace
 
 TEST(Bitmap, NewPicturesAreOpaqueBlackAndRefusedSizesAreEmpty) {
@@ -42,9 +46,9 @@ TEST(Bitmap, NewPicturesAreOpaqueBlackAndRefusedSizesAreEmpty) {
     const vorn_bitmap b(3, 2);
     ASSERT_EQ(b.stride(), 12);
     for (int i = 0; i < 6; i++)
-        EXPECT_EQ(
-            (pixel{b.data()[4 * i], b.data()[4 * i + 1], b.data()[4 * i + 2], b.data()[4 * i + 3]}),
-            (pixel{0, 0, 0, 255}));
+        EXPECT_EQ((pixel{b.data()[4 * i + red], b.data()[4 * i + green], b.data()[4 * i + blue],
+                         b.data()[4 * i + alpha]}),
+                  (pixel{0, 0, 0, 255}));
     EXPECT_EQ(b.pixel(3, 0), (pixel{0, 0, 0, 0})); // outside
 
     log_capture log(3);
@@ -112,21 +116,21 @@ TEST(Bitmap, OnlyClearAndClearAlphaWriteAlpha) {
     for (const auto& p : primitives) {
         vorn_bitmap b(8, 8);
         for (int i = 0; i < 64; i++)
-            b.data()[4 * i + 3] = 9;
+            b.data()[4 * i + alpha] = 9;
         p.draw(b);
         bool drew = false;
         for (int i = 0; i < 64; i++) {
-            EXPECT_EQ(b.data()[4 * i + 3], 9) << p.name << " pixel " << i;
-            drew |= b.data()[4 * i] != 0 || b.data()[4 * i + 1] != 0;
+            EXPECT_EQ(b.data()[4 * i + alpha], 9) << p.name << " pixel " << i;
+            drew |= b.data()[4 * i + red] != 0 || b.data()[4 * i + green] != 0;
         }
         EXPECT_TRUE(drew) << p.name;
     }
 
     vorn_bitmap b(2, 1);
-    b.data()[3] = 9;
+    b.data()[alpha] = 9;
     b.ClearAlpha();
     EXPECT_EQ(b.pixel(0, 0), (pixel{0, 0, 0, 255}));
-    b.data()[3] = 9;
+    b.data()[alpha] = 9;
     b.Clear(&ink);
     EXPECT_EQ(b.pixel(0, 0), (pixel{200, 10, 20, 255}));
 }
@@ -175,7 +179,7 @@ TEST(Bitmap, GlyphCoverageBlends) {
         vorn_bitmap b(5, 1);
         b.Clear(&under);
         for (int i = 0; i < 5; i++)
-            b.data()[4 * i + 3] = 9;
+            b.data()[4 * i + alpha] = 9;
         if (opaque)
             b.DrawText(font, "a", 0, 0, &ink, &paper);
         else
@@ -193,7 +197,7 @@ TEST(Bitmap, GlyphCoverageBlends) {
         vorn_bitmap cut(4, 1);
         cut.Clear(&under);
         for (int i = 0; i < 4; i++)
-            cut.data()[4 * i + 3] = 9;
+            cut.data()[4 * i + alpha] = 9;
         if (opaque)
             cut.DrawText(font, "a", -1, 0, &ink, &paper);
         else
@@ -456,7 +460,7 @@ TEST(Bitmap, CopiesClipAndKeepTheTargetAlpha) {
     vorn_bitmap src(3, 2);
     src.Clear(&ink);
     src.SetPixel(0, 0, &color_white);
-    src.data()[3] = 0; // source alpha plays no part in DrawBitmap
+    src.data()[alpha] = 0; // source alpha plays no part in DrawBitmap
     const struct {
         int x, y;
         rows expected;
@@ -467,7 +471,7 @@ TEST(Bitmap, CopiesClipAndKeepTheTargetAlpha) {
     };
     for (const auto& c : cases) {
         vorn_bitmap b = blank(4, 3);
-        b.data()[4 * 5 + 3] = 77;
+        b.data()[4 * 5 + alpha] = 77;
         b.DrawBitmap(src, c.x, c.y);
         EXPECT_EQ(picture_text(b, {{'.', paper}, {'#', ink}, {'w', color_white}}), c.expected)
             << c.x << "," << c.y;
@@ -488,11 +492,12 @@ TEST(Bitmap, NukeAlphaScalesEachChannelByTheSourceAlpha) {
     vorn_bitmap src(4, 1);
     for (int i = 0; i < 4; i++) {
         uint8_t* p = src.data() + 4 * i;
-        p[0] = cases[i].red, p[1] = cases[i].green, p[2] = cases[i].blue, p[3] = cases[i].alpha;
+        p[red] = cases[i].red, p[green] = cases[i].green, p[blue] = cases[i].blue;
+        p[alpha] = cases[i].alpha;
     }
     vorn_bitmap b = blank(5, 2);
     for (int i = 0; i < 10; i++)
-        b.data()[4 * i + 3] = 33;
+        b.data()[4 * i + alpha] = 33;
     b.DrawBitmapNukeAlpha(src, 1, 1);
     for (int i = 0; i < 4; i++)
         EXPECT_EQ(b.pixel(i + 1, 1), cases[i].expected) << i;

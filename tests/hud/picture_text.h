@@ -3,6 +3,7 @@
 
 #include "hud/vorn_bitmap.h"
 
+#include <cstdint>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -35,6 +36,17 @@ inline rows picture_text(const vorn_bitmap& b, std::initializer_list<color_key> 
         out.push_back(row);
     }
     return out;
+}
+
+// FNV-1a over red, green, blue and alpha of every pixel, rows top to bottom: a fingerprint that
+// does not depend on how the picture keeps its pixels in memory.
+inline uint64_t picture_hash(const vorn_bitmap& b) {
+    uint64_t h = 1469598103934665603ull;
+    for (int y = 0; y < b.height(); y++)
+        for (int x = 0; x < b.width(); x++)
+            for (uint8_t channel : b.pixel(x, y))
+                h = (h ^ channel) * 1099511628211ull;
+    return h;
 }
 
 } // namespace test_support

@@ -2,6 +2,8 @@
 // compass, the cell size and the panel's title bar.
 #include "panels/automap/automap_model.h"
 
+#include "tests/hud/picture_text.h"
+
 #include "tests/hud/readable_font.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/test_panel_host.h"
@@ -70,10 +72,7 @@ struct map_text {
 };
 
 uint64_t hash_of(const vorn_bitmap& b) {
-    uint64_t h = 1469598103934665603ull;
-    for (int i = 0; i < b.width() * b.height() * 4; i++)
-        h = (h ^ b.data()[i]) * 1099511628211ull;
-    return h;
+    return test_support::picture_hash(b);
 }
 
 using pixel = std::array<uint8_t, 4>;
@@ -440,8 +439,9 @@ TEST(Automap, SlidesFromTheMoveAndBlackWhenOnlyTheLetter) {
         if (c.text[0] == 'A') {
             const vorn_bitmap& p = f.model->picture();
             bool black = true;
-            for (int i = 0; i < p.width() * p.height() * 4; i += 4)
-                black = black && p.data()[i] == 0 && p.data()[i + 1] == 0 && p.data()[i + 2] == 0;
+            for (int y = 0; y < p.height(); y++)
+                for (int x = 0; x < p.width(); x++)
+                    black = black && p.pixel(x, y) == rgb(0, 0, 0);
             EXPECT_TRUE(black);
         }
         f.settle();
