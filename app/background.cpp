@@ -83,8 +83,9 @@ void paint_background(vorn_bitmap& b, int style, const vorn_color (&color)[3]) {
 }
 
 bool background_picture::build(int cw, int ch, int style, int theme, const vorn_color (&color)[3],
-                               bool force) {
-    const bool same_look = style == built_style && theme == built_theme;
+                               bool force, int scale) {
+    const bool same_look =
+        style == built_style && theme == built_theme && image && image->scale() == scale;
     const bool fits = image && cw <= w && ch <= h;
     if (fits && same_look && !force)
         return false;
@@ -95,7 +96,7 @@ bool background_picture::build(int cw, int ch, int style, int theme, const vorn_
         new_w = (std::max(cw, w) / size_step) * size_step + size_step;
         new_h = (std::max(ch, h) / size_step) * size_step + size_step;
     }
-    image = std::make_unique<vorn_bitmap>(new_w, new_h);
+    image = std::make_unique<vorn_bitmap>(new_w, new_h, scale);
     paint_background(*image, style, color);
     w = new_w;
     h = new_h;

@@ -29,9 +29,10 @@ class background_picture {
     // Keeps the picture when it still fits the client area and was built for this style and
     // color theme (force: never). A new picture keeps the size of one that still fits; otherwise
     // it is never smaller than the last and grows to the next step beyond the client area.
+    // The picture has the given scale (device pixels per pixel; a new scale builds it anew).
     // Returns true when it built a new one.
     bool build(int client_w, int client_h, int style, int theme, const vorn_color (&color)[3],
-               bool force);
+               bool force, int scale = 1);
 
     // Null before the first build.
     const vorn_bitmap* picture() const { return image.get(); }

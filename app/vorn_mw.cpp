@@ -12,6 +12,7 @@
 #include "hud/pictures.h"
 #include "hud/themes.h"
 #include "hud/vorn_accessible.h"
+#include "hud/vorn_embedded_window.h"
 #include "panels/channels/vorn_channel_window.h"
 #include "panels/popups/vorn_popups.h"
 #include "services/soundpack.h"
@@ -258,12 +259,15 @@ void vorn_mw::build_background(bool force) {
         for (int i = 0; i < 3; i++)
             colors[i] = theme->color[i];
     if (back.build(w, h, cfg.get(setting::theme_bg_setting),
-                   cfg.get(setting::current_background_theme), colors, force))
+                   cfg.get(setting::current_background_theme), colors, force, window_scale(this)))
         Refresh();
 }
 
 void vorn_mw::repaint_handler(wxPaintEvent& /*event*/) {
     wxPaintDC dc(this);
+    // A screen of another scale: the pattern is drawn anew in its device pixels.
+    if (back.picture() && back.picture()->scale() != window_scale(this))
+        build_background(false);
     const vorn_bitmap* picture = back.picture();
     if (!picture) {
         vorn_log_if(log_warnings, "Error in vorn_mw::repaint_handler() - no background image?\n");
@@ -284,6 +288,7 @@ void vorn_mw::repaint_handler(wxPaintEvent& /*event*/) {
     dc.GetTextExtent(caption, &tw, &th);
     const wxBitmap* logo = builtin_bitmap(picture_logo);
     const int bw = logo ? logo->GetWidth() : 0, bh = logo ? logo->GetHeight() : 0;
+    logo = builtin_bitmap(picture_logo, window_scale(this));
     int W, H;
     GetClientSize(&W, &H);
     const logo_placement p =

@@ -17,6 +17,32 @@ void glyph_table::clear() {
         entries[code].width = 0;
         entries[code].height = 0;
         entries[code].coverage.clear();
+        entries[code].device = nullptr;
+        entries[code].device_scale = 0;
+    }
+    device_table.reset();
+    device_factor = 1;
+}
+
+void glyph_table::set_device_glyphs(int scale, glyph_table device) {
+    new_generation();
+    device_table.reset();
+    device_factor = 1;
+    for (glyph& g : entries) {
+        g.device = nullptr;
+        g.device_scale = 0;
+    }
+    if (scale <= 1)
+        return;
+    device_table = std::make_shared<const glyph_table>(std::move(device));
+    device_factor = scale;
+    for (int code = first_code; code <= last_code; code++) {
+        const glyph* d = device_table->lookup((unsigned char)code);
+        glyph& g = entries[code];
+        if (present[code] && d && d->width == g.width * scale && d->height == g.height * scale) {
+            g.device = d;
+            g.device_scale = scale;
+        }
     }
 }
 
@@ -41,6 +67,8 @@ bool glyph_table::set_glyph(int code, int width, int height, const uint8_t* cove
                 g.ink.push_back({(uint16_t)row, (uint16_t)column, k[column]});
     }
     g.ink_listed = true;
+    g.device = nullptr;
+    g.device_scale = 0;
     present[code] = true;
     new_generation();
     return true;

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 // One character's picture: exactly the text extent of the character, so the width is also how
@@ -20,6 +21,11 @@ struct glyph {
     };
     std::vector<ink_pixel> ink;
     bool ink_listed = false;
+    // The same character rasterised for a screen of device_scale device pixels per pixel, exactly
+    // device_scale times this glyph's size; null when its table has none. It lives in the table
+    // this glyph came from (shared by the table's copies).
+    const glyph* device = nullptr;
+    int device_scale = 0;
 };
 
 class glyph_table {
@@ -53,6 +59,15 @@ class glyph_table {
         const int code = byte & 0x7F;
         return present[code] ? &entries[code] : nullptr;
     }
+    // The same glyphs rasterised from the font at `scale` times its size, for a screen of that
+    // many device pixels per pixel: every glyph here whose device counterpart is exactly scale
+    // times its size gets it as glyph::device; the others are drawn magnified by whole pixels.
+    // Replaces an earlier set; scale 1 removes it. Counts as a change of the glyphs, and so does
+    // any later set_glyph (which drops that code's device glyph).
+    void set_device_glyphs(int scale, glyph_table device);
+    // The scale of the device glyphs, 1 when there are none.
+    int device_scale() const { return device_factor; }
+
     // Number of codes that have a glyph.
     int size() const;
     // Changes with every change of the glyphs. The values come from one count for the whole
@@ -75,4 +90,6 @@ class glyph_table {
     std::array<glyph, codes> entries;
     std::array<bool, codes> present{};
     uint64_t stamp = 0;
+    std::shared_ptr<const glyph_table> device_table;
+    int device_factor = 1;
 };

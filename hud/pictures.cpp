@@ -1,6 +1,7 @@
 // The built-in pictures decoded once at start-up into toolkit images and bitmaps.
 #include "hud/pictures.h"
 
+#include "hud/vorn_bitmap.h"
 #include "util/debug_log.h"
 
 #include <cstring>
@@ -15,6 +16,8 @@ namespace {
 // must not be destroyed by static destructors after the toolkit has shut down.
 wxImage* images[builtin_picture_count];
 wxBitmap* bitmaps[builtin_picture_count];
+// Magnified copies for screens of more device pixels per pixel, made when first asked for.
+wxBitmap* magnified[builtin_picture_count][vorn_bitmap::max_scale + 1];
 
 bool in_range(builtin_picture which) {
     return which >= 0 && which < builtin_picture_count;
@@ -62,6 +65,22 @@ const wxImage* builtin_image(builtin_picture which) {
 
 const wxBitmap* builtin_bitmap(builtin_picture which) {
     return in_range(which) ? bitmaps[which] : nullptr;
+}
+
+const wxBitmap* builtin_bitmap(builtin_picture which, int scale) {
+    if (scale <= 1 || scale > vorn_bitmap::max_scale)
+        return builtin_bitmap(which);
+    if (!in_range(which) || !images[which])
+        return nullptr;
+    wxBitmap*& copy = magnified[which][scale];
+    if (!copy) {
+        // Pixel art: every pixel becomes a block, never a smoothed blend of its neighbours.
+        const wxImage& image = *images[which];
+        copy = new wxBitmap(image.Scale(image.GetWidth() * scale, image.GetHeight() * scale,
+                                        wxIMAGE_QUALITY_NEAREST),
+                            32, scale);
+    }
+    return copy;
 }
 
 int builtin_picture_by_name(const char* name) {

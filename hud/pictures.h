@@ -16,6 +16,10 @@ bool decode_builtin_pictures();
 // whole run.
 const wxImage* builtin_image(builtin_picture which);
 const wxBitmap* builtin_bitmap(builtin_picture which);
+// The same magnified by whole pixels (nearest, never smoothed) for a screen of scale device pixels
+// per pixel, and marked with that scale, so that it is drawn at the picture's size in pixels;
+// scale 1 gives the picture itself. Made when first asked for and kept for the run.
+const wxBitmap* builtin_bitmap(builtin_picture which, int scale);
 
 // Decodes one PNG into image and checks it has the stated size; logs and returns false otherwise.
 // The PNG handler must be registered.

@@ -65,12 +65,12 @@ struct clip_rect {
     int x0, y0, x1, y1;
     bool empty() const { return x0 >= x1 || y0 >= y1; }
 };
-clip_rect clip(int x, int y, int sw, int sh, int tw, int th) {
+clip_rect clip(long long x, long long y, long long sw, long long sh, int tw, int th) {
     clip_rect r;
-    r.x0 = (int)std::max<long long>(x, 0);
-    r.y0 = (int)std::max<long long>(y, 0);
-    r.x1 = (int)std::min<long long>((long long)x + sw, tw);
-    r.y1 = (int)std::min<long long>((long long)y + sh, th);
+    r.x0 = (int)std::min<long long>(std::max<long long>(x, 0), tw);
+    r.y0 = (int)std::min<long long>(std::max<long long>(y, 0), th);
+    r.x1 = (int)std::max<long long>(std::min<long long>(x + sw, tw), 0);
+    r.y1 = (int)std::max<long long>(std::min<long long>(y + sh, th), 0);
     return r;
 }
 
@@ -98,24 +98,37 @@ int truncate_to_int(double v) {
 
 vorn_bitmap::vorn_bitmap() : vorn_bitmap(default_side, default_side) {}
 
-vorn_bitmap::vorn_bitmap(int width, int height) {
-    Create(width, height);
+vorn_bitmap::vorn_bitmap(int width, int height, int scale) {
+    Create(width, height, scale);
 }
 
 bool vorn_bitmap::Create(int width, int height) {
-    const bool size_ok = width > 0 && height > 0 && (long long)width * height <= max_pixels;
+    return Create(width, height, s);
+}
+
+bool vorn_bitmap::Create(int width, int height, int scale) {
+    if (scale < 1 || scale > max_scale) {
+        vorn_log_if(log_errors, "vorn_bitmap: refused a scale of %d.\n", scale);
+        scale = 1;
+        width = height = 0;
+    }
+    const bool size_ok =
+        width > 0 && height > 0 && (long long)width * scale * height * scale <= max_pixels;
     if (!size_ok) {
         if (width > 0 && height > 0)
             vorn_log_if(log_errors, "vorn_bitmap: refused a picture of %d x %d pixels.\n", width,
                         height);
-        w = h = 0;
+        w = h = dw = dh = 0;
         pixels.clear();
         pixels.shrink_to_fit();
     } else {
         w = width;
         h = height;
-        pixels.assign((size_t)w * (size_t)h * 4, 0);
+        dw = width * scale;
+        dh = height * scale;
+        pixels.assign((size_t)dw * (size_t)dh * 4, 0);
     }
+    s = scale;
     ClearAlpha();
     return size_ok;
 }
@@ -123,8 +136,21 @@ bool vorn_bitmap::Create(int width, int height) {
 std::array<uint8_t, 4> vorn_bitmap::pixel(int x, int y) const {
     if (x < 0 || y < 0 || x >= w || y >= h)
         return {0, 0, 0, 0};
-    const uint8_t* p = pixels.data() + ((size_t)y * (size_t)w + (size_t)x) * 4;
+    return device_pixel(x * s, y * s);
+}
+
+std::array<uint8_t, 4> vorn_bitmap::device_pixel(int x, int y) const {
+    if (x < 0 || y < 0 || x >= dw || y >= dh)
+        return {0, 0, 0, 0};
+    const uint8_t* p = pixels.data() + ((size_t)y * (size_t)dw + (size_t)x) * 4;
     return {p[red_byte], p[green_byte], p[blue_byte], p[alpha_byte]};
+}
+
+// The logical rectangle [x0, x1] x [y0, y1] (inclusive, inside the picture) in device pixels.
+void vorn_bitmap::fill_block(int x0, int y0, int x1, int y1, uint32_t rgb) {
+    const int columns = (x1 - x0 + 1) * s;
+    for (int y = y0 * s; y < (y1 + 1) * s; y++)
+        fill_rgb(pixels.data() + ((size_t)y * (size_t)dw + (size_t)x0 * s) * 4, columns, rgb);
 }
 
 void vorn_bitmap::SetPixel(int x, int y, const vorn_color* c) {
@@ -135,8 +161,7 @@ void vorn_bitmap::SetPixel(int x, int y, const vorn_color* c) {
 void vorn_bitmap::SetPixel(int x, int y, int red, int green, int blue) {
     if (x < 0 || y < 0 || x >= w || y >= h)
         return;
-    uint8_t* p = pixels.data() + ((size_t)y * (size_t)w + (size_t)x) * 4;
-    store(p, (load(p) & alpha_bits()) | pack(red, green, blue, 0));
+    fill_block(x, y, x, y, pack(red, green, blue, 0));
 }
 
 void vorn_bitmap::fill_span(int x0, int x1, int y, const vorn_color* c) {
@@ -146,7 +171,7 @@ void vorn_bitmap::fill_span(int x0, int x1, int y, const vorn_color* c) {
     const int b = std::min(x1, w - 1);
     if (a > b)
         return;
-    fill_rgb(pixels.data() + ((size_t)y * (size_t)w + (size_t)a) * 4, b - a + 1, color_bits(c));
+    fill_block(a, y, b, y, color_bits(c));
 }
 
 void vorn_bitmap::fill_column(int x, int y0, int y1, const vorn_color* c) {
@@ -154,8 +179,8 @@ void vorn_bitmap::fill_column(int x, int y0, int y1, const vorn_color* c) {
         return;
     const int a = std::max(y0, 0);
     const int b = std::min(y1, h - 1);
-    for (int y = a; y <= b; y++)
-        SetPixel(x, y, c);
+    if (a <= b)
+        fill_block(x, a, x, b, color_bits(c));
 }
 
 void vorn_bitmap::DrawLine(int x0, int y0, int x1, int y1, const vorn_color* c) {
@@ -369,7 +394,7 @@ void vorn_bitmap::Clear(const vorn_color* c) {
         access_failed("Clear");
         return;
     }
-    fill_words(pixels.data(), (size_t)w * (size_t)h, pack(c->red, c->green, c->blue, 255));
+    fill_words(pixels.data(), (size_t)dw * (size_t)dh, pack(c->red, c->green, c->blue, 255));
 }
 
 void vorn_bitmap::ClearRows(int y0, int y1, const vorn_color* c) {
@@ -383,8 +408,8 @@ void vorn_bitmap::ClearRows(int y0, int y1, const vorn_color* c) {
     y1 = std::min(y1, h - 1);
     if (y0 > y1)
         return;
-    fill_words(pixels.data() + (size_t)y0 * (size_t)w * 4, (size_t)w * (size_t)(y1 - y0 + 1),
-               pack(c->red, c->green, c->blue, 255));
+    fill_words(pixels.data() + (size_t)y0 * s * (size_t)dw * 4,
+               (size_t)dw * (size_t)(y1 - y0 + 1) * s, pack(c->red, c->green, c->blue, 255));
 }
 
 void vorn_bitmap::ClearAlpha() {
@@ -394,7 +419,7 @@ void vorn_bitmap::ClearAlpha() {
     }
     const uint32_t opaque = alpha_bits();
     uint8_t* p = pixels.data();
-    const size_t count = (size_t)w * (size_t)h;
+    const size_t count = (size_t)dw * (size_t)dh;
     for (size_t i = 0; i < count; i++)
         store(p + 4 * i, load(p + 4 * i) | opaque);
 }
@@ -406,7 +431,8 @@ void vorn_bitmap::ScrollRows(int dy) {
     }
     if (dy == 0 || dy >= h || dy <= -h)
         return;
-    const size_t stride = (size_t)w * 4;
+    // Whole logical rows, each scale device rows.
+    const size_t stride = (size_t)dw * 4 * s;
     const size_t moved = (size_t)(h - (dy > 0 ? dy : -dy)) * stride;
     uint8_t* base = pixels.data();
     if (dy > 0)
@@ -424,10 +450,8 @@ void vorn_bitmap::DrawFilledRectangle(int x0, int y0, int x1, int y1, const vorn
     }
     if (!order_corners(x0, y0, x1, y1, w, h))
         return;
-    const int a = std::max(x0, 0), b = std::min(x1, w - 1);
-    const uint32_t rgb = color_bits(c);
-    for (int y = std::max(y0, 0); y <= std::min(y1, h - 1); y++)
-        fill_rgb(pixels.data() + ((size_t)y * (size_t)w + (size_t)a) * 4, b - a + 1, rgb);
+    fill_block(std::max(x0, 0), std::max(y0, 0), std::min(x1, w - 1), std::min(y1, h - 1),
+               color_bits(c));
 }
 
 void vorn_bitmap::DrawXGradientRectangle(int x0, int y0, int x1, int y1, const vorn_color* from,
@@ -459,31 +483,33 @@ void vorn_bitmap::draw_gradient_rectangle(bool along_x, const char* name, int x0
     long long red = from->red * 256LL, green = from->green * 256LL, blue = from->blue * 256LL;
     const int a = std::max(x0, 0), b = std::min(x1, w - 1);
     const int top = std::max(y0, 0), bottom = std::min(y1, h - 1);
-    const size_t row_bytes = (size_t)w * 4;
-    uint8_t* first = pixels.data() + (size_t)top * row_bytes + (size_t)a * 4;
-    const int columns = b - a + 1;
+    // Device rows and columns: each logical step of the gradient is scale pixels wide.
+    const size_t row_bytes = (size_t)dw * 4;
+    uint8_t* first = pixels.data() + (size_t)top * s * row_bytes + (size_t)a * s * 4;
+    const int columns = (b - a + 1) * s;
     if (along_x) {
         // The first visible row gets the gradient; the others copy its color bytes.
-        for (int i = 0; i < columns; i++) {
+        for (int i = 0; i < columns; i += s) {
             red += red_step;
             green += green_step;
             blue += blue_step;
             const uint32_t rgb = pack((int)(red >> 8), (int)(green >> 8), (int)(blue >> 8), 0);
-            fill_rgb(first + 4 * i, 1, rgb);
+            fill_rgb(first + 4 * i, s, rgb);
         }
         const uint32_t keep = alpha_bits();
-        for (int y = top + 1; y <= bottom; y++) {
-            uint8_t* row = first + (size_t)(y - top) * row_bytes;
+        for (int y = 1; y < (bottom - top + 1) * s; y++) {
+            uint8_t* row = first + (size_t)y * row_bytes;
             for (int i = 0; i < columns; i++)
                 store(row + 4 * i, (load(row + 4 * i) & keep) | (load(first + 4 * i) & ~keep));
         }
     } else {
-        for (int y = top; y <= bottom; y++) {
+        for (int y = 0; y <= bottom - top; y++) {
             red += red_step;
             green += green_step;
             blue += blue_step;
             const uint32_t rgb = pack((int)(red >> 8), (int)(green >> 8), (int)(blue >> 8), 0);
-            fill_rgb(first + (size_t)(y - top) * row_bytes, columns, rgb);
+            for (int k = 0; k < s; k++)
+                fill_rgb(first + ((size_t)y * s + k) * row_bytes, columns, rgb);
         }
     }
 }
@@ -551,17 +577,25 @@ void vorn_bitmap::DrawBitmap(const vorn_bitmap& src, int x, int y) {
         access_failed("DrawBitmap", "src");
         return;
     }
-    const clip_rect r = clip(x, y, src.w, src.h, w, h);
+    const long long ox = (long long)x * s, oy = (long long)y * s;
+    const clip_rect r = clip(ox, oy, (long long)src.w * s, (long long)src.h * s, dw, dh);
     if (r.empty())
         return;
     const uint32_t keep = alpha_bits();
     const int columns = r.x1 - r.x0;
     for (int ty = r.y0; ty < r.y1; ty++) {
-        uint8_t* d = pixels.data() + ((size_t)ty * (size_t)w + (size_t)r.x0) * 4;
-        const uint8_t* s =
-            src.pixels.data() + ((size_t)(ty - y) * (size_t)src.w + (size_t)(r.x0 - x)) * 4;
-        for (int i = 0; i < columns; i++)
-            store(d + 4 * i, (load(d + 4 * i) & keep) | (load(s + 4 * i) & ~keep));
+        uint8_t* d = pixels.data() + ((size_t)ty * (size_t)dw + (size_t)r.x0) * 4;
+        if (src.s == s) {
+            const uint8_t* from = src.device_row(ty - oy) + (size_t)(r.x0 - ox) * 4;
+            for (int i = 0; i < columns; i++)
+                store(d + 4 * i, (load(d + 4 * i) & keep) | (load(from + 4 * i) & ~keep));
+            continue;
+        }
+        const uint8_t* from = src.device_row((ty - oy) * src.s / s);
+        for (int i = 0; i < columns; i++) {
+            const uint8_t* p = from + (size_t)((r.x0 + i - ox) * src.s / s) * 4;
+            store(d + 4 * i, (load(d + 4 * i) & keep) | (load(p) & ~keep));
+        }
     }
 }
 
@@ -574,19 +608,20 @@ void vorn_bitmap::DrawBitmapNukeAlpha(const vorn_bitmap& src, int x, int y) {
         access_failed("DrawBitmapNukeAlpha", "src");
         return;
     }
-    const clip_rect r = clip(x, y, src.w, src.h, w, h);
+    const long long ox = (long long)x * s, oy = (long long)y * s;
+    const clip_rect r = clip(ox, oy, (long long)src.w * s, (long long)src.h * s, dw, dh);
     if (r.empty())
         return;
     const int columns = r.x1 - r.x0;
     for (int ty = r.y0; ty < r.y1; ty++) {
-        uint8_t* d = pixels.data() + ((size_t)ty * (size_t)w + (size_t)r.x0) * 4;
-        const uint8_t* s =
-            src.pixels.data() + ((size_t)(ty - y) * (size_t)src.w + (size_t)(r.x0 - x)) * 4;
-        for (int i = 0; i < columns; i++, d += 4, s += 4) {
-            const unsigned alpha = s[alpha_byte];
-            d[red_byte] = (uint8_t)((s[red_byte] * alpha) >> 8);
-            d[green_byte] = (uint8_t)((s[green_byte] * alpha) >> 8);
-            d[blue_byte] = (uint8_t)((s[blue_byte] * alpha) >> 8);
+        uint8_t* d = pixels.data() + ((size_t)ty * (size_t)dw + (size_t)r.x0) * 4;
+        const uint8_t* from = src.device_row((ty - oy) * src.s / s);
+        for (int i = 0; i < columns; i++, d += 4) {
+            const uint8_t* p = from + (size_t)((r.x0 + i - ox) * src.s / s) * 4;
+            const unsigned alpha = p[alpha_byte];
+            d[red_byte] = (uint8_t)((p[red_byte] * alpha) >> 8);
+            d[green_byte] = (uint8_t)((p[green_byte] * alpha) >> 8);
+            d[blue_byte] = (uint8_t)((p[blue_byte] * alpha) >> 8);
         }
     }
 }
@@ -608,6 +643,55 @@ inline bool is_byte_color(const vorn_color* c) {
 
 } // namespace
 
+// The picture a glyph is drawn from at this picture's scale and how many device pixels each of its
+// pixels covers: the glyph itself at scale 1, its device glyph where the font has one for this
+// scale, else the glyph magnified by whole pixels.
+const glyph& vorn_bitmap::glyph_source(const glyph& g, int* magnify) const {
+    *magnify = 1;
+    if (s == 1)
+        return g;
+    if (g.device && g.device_scale == s && glyph_ok(*g.device))
+        return *g.device;
+    *magnify = s;
+    return g;
+}
+
+// Blends coverage k of the glyph src over the device pixels from (ox, oy): with a paper color,
+// bg where k is 0 and (bg x (255 - k) + fg x k) / 256 elsewhere; without one, the transparent
+// blend over what is there where k > 0. Each coverage pixel covers magnify x magnify pixels.
+void vorn_bitmap::blend_glyph(const glyph& src, int magnify, long long ox, long long oy,
+                              const vorn_color* fg, const vorn_color* bg) {
+    const clip_rect r =
+        clip(ox, oy, (long long)src.width * magnify, (long long)src.height * magnify, dw, dh);
+    if (r.empty())
+        return;
+    const uint32_t keep = alpha_bits();
+    const uint32_t paper = bg ? color_bits(bg) : 0;
+    const int columns = r.x1 - r.x0;
+    for (int ty = r.y0; ty < r.y1; ty++) {
+        uint8_t* d = pixels.data() + ((size_t)ty * (size_t)dw + (size_t)r.x0) * 4;
+        const uint8_t* k = src.coverage.data() + (size_t)((ty - oy) / magnify) * (size_t)src.width;
+        const long long first = r.x0 - ox;
+        for (int i = 0; i < columns; i++, d += 4) {
+            const int coverage = magnify == 1 ? k[first + i] : k[(first + i) / magnify];
+            if (coverage == 0) {
+                if (bg)
+                    store(d, (load(d) & keep) | paper);
+                continue;
+            }
+            if (bg) {
+                d[red_byte] = blend(fg->red, bg->red, coverage);
+                d[green_byte] = blend(fg->green, bg->green, coverage);
+                d[blue_byte] = blend(fg->blue, bg->blue, coverage);
+            } else {
+                d[red_byte] = blend(fg->red, d[red_byte], coverage);
+                d[green_byte] = blend(fg->green, d[green_byte], coverage);
+                d[blue_byte] = blend(fg->blue, d[blue_byte], coverage);
+            }
+        }
+    }
+}
+
 void vorn_bitmap::DrawTextGlyph(const glyph& g, int x, int y, const vorn_color* fg,
                                 const vorn_color* bg) {
     if (!fg || !bg)
@@ -620,26 +704,9 @@ void vorn_bitmap::DrawTextGlyph(const glyph& g, int x, int y, const vorn_color* 
         access_failed("DrawTextGlyph", "src");
         return;
     }
-    const clip_rect r = clip(x, y, g.width, g.height, w, h);
-    if (r.empty())
-        return;
-    const uint32_t keep = alpha_bits();
-    const uint32_t paper = color_bits(bg);
-    const int columns = r.x1 - r.x0;
-    for (int ty = r.y0; ty < r.y1; ty++) {
-        uint8_t* d = pixels.data() + ((size_t)ty * (size_t)w + (size_t)r.x0) * 4;
-        const uint8_t* k = g.coverage.data() + (size_t)(ty - y) * (size_t)g.width + (r.x0 - x);
-        for (int i = 0; i < columns; i++, d += 4) {
-            const int coverage = k[i];
-            if (coverage == 0) {
-                store(d, (load(d) & keep) | paper);
-                continue;
-            }
-            d[red_byte] = blend(fg->red, bg->red, coverage);
-            d[green_byte] = blend(fg->green, bg->green, coverage);
-            d[blue_byte] = blend(fg->blue, bg->blue, coverage);
-        }
-    }
+    int magnify = 1;
+    const glyph& src = glyph_source(g, &magnify);
+    blend_glyph(src, magnify, (long long)x * s, (long long)y * s, fg, bg);
 }
 
 void vorn_bitmap::DrawTextGlyphTransparent(const glyph& g, int x, int y, const vorn_color* fg) {
@@ -653,22 +720,9 @@ void vorn_bitmap::DrawTextGlyphTransparent(const glyph& g, int x, int y, const v
         access_failed("DrawTextGlyphTransparent", "src");
         return;
     }
-    const clip_rect r = clip(x, y, g.width, g.height, w, h);
-    if (r.empty())
-        return;
-    const int columns = r.x1 - r.x0;
-    for (int ty = r.y0; ty < r.y1; ty++) {
-        uint8_t* d = pixels.data() + ((size_t)ty * (size_t)w + (size_t)r.x0) * 4;
-        const uint8_t* k = g.coverage.data() + (size_t)(ty - y) * (size_t)g.width + (r.x0 - x);
-        for (int i = 0; i < columns; i++, d += 4) {
-            const int coverage = k[i];
-            if (coverage == 0)
-                continue;
-            d[red_byte] = blend(fg->red, d[red_byte], coverage);
-            d[green_byte] = blend(fg->green, d[green_byte], coverage);
-            d[blue_byte] = blend(fg->blue, d[blue_byte], coverage);
-        }
-    }
+    int magnify = 1;
+    const glyph& src = glyph_source(g, &magnify);
+    blend_glyph(src, magnify, (long long)x * s, (long long)y * s, fg, nullptr);
 }
 
 void vorn_bitmap::DrawText(const glyph_table& font, const char* text, int x, int y,
@@ -691,18 +745,20 @@ void vorn_bitmap::DrawTextTransparent(const glyph_table& font, const char* text,
     // Glyphs wholly inside the picture in an ordinary color (nearly all of them) are blended
     // here directly; the rest take the checked path of a single glyph.
     const bool direct = !pixels.empty() && is_byte_color(fg) && y >= 0;
-    const size_t stride = (size_t)w * 4;
+    const size_t stride = (size_t)dw * 4;
     long long pen = x;
     for (const char* p = text; *p && pen <= INT_MAX; p++) {
         const glyph* g = font.lookup((unsigned char)*p);
         if (!g)
             continue;
-        if (direct && g->ink_listed && pen >= 0 && pen + g->width <= w &&
+        int magnify = 1;
+        const glyph& src = glyph_source(*g, &magnify);
+        if (direct && magnify == 1 && src.ink_listed && pen >= 0 && pen + g->width <= w &&
             (long long)y + g->height <= h) {
-            uint8_t* origin = pixels.data() + (size_t)y * stride + (size_t)pen * 4;
+            uint8_t* origin = pixels.data() + (size_t)y * s * stride + (size_t)pen * s * 4;
             const unsigned red = (unsigned)fg->red, green = (unsigned)fg->green,
                            blue = (unsigned)fg->blue;
-            for (const glyph::ink_pixel& ink : g->ink) {
+            for (const glyph::ink_pixel& ink : src.ink) {
                 uint8_t* d = origin + ink.row * stride + (size_t)ink.column * 4;
                 const unsigned coverage = ink.coverage, paper_part = 255u - coverage;
                 d[red_byte] = (uint8_t)((d[red_byte] * paper_part + red * coverage) >> 8);

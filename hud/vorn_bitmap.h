@@ -29,10 +29,18 @@ constexpr int edge_left = 8;   // column 0 light, column 1 shade
 
 // Pixels are the host's 32-bit words 0xAARRGGBB (in memory blue, green, red, alpha on a
 // little-endian host; the *_byte constants name the positions), rows stored top to bottom with no
-// padding (stride = 4 x width). That is the drawing library's image layout, so the blit copies
-// rows without converting them; pixel() reads a pixel back as red, green, blue, alpha. A new
-// picture has alpha 255 everywhere and black color bytes. Every primitive writes only the color
-// bytes and leaves alpha alone, except Clear and ClearAlpha.
+// padding (4 x width x scale bytes per row of device pixels). That is the drawing library's image
+// layout, so the blit copies rows without converting them; pixel() reads a pixel back as red,
+// green, blue, alpha. A new picture has alpha 255 everywhere and black color bytes. Every primitive
+// writes only the color bytes and leaves alpha alone, except Clear and ClearAlpha.
+//
+// A picture has a whole-number scale for screens with several device pixels per pixel (1 unless
+// created otherwise). Its width and height and every primitive's coordinates are pixels at scale
+// 1, so every layout number holds at any scale; the memory holds scale x scale device pixels for
+// each of them. A pixel is drawn as a block, a one-pixel line is scale pixels wide, a picture of
+// another scale is copied magnified (or reduced) by nearest whole pixels, and text is drawn from
+// the glyphs rasterised for this scale (glyph::device) where its table has them, each at its
+// pixel advance x scale, so text wraps and lines up as at scale 1 but stays sharp.
 //
 // A picture that could not be created (a side of 0 or less, or too many pixels) holds no pixels
 // and reports 0 x 0; the block primitives treat it as a failed pixel access: they log and draw
@@ -44,18 +52,22 @@ class vorn_bitmap {
     // 64 M pixels (256 MiB) is far beyond any screen-sized back buffer; a bigger request is a
     // broken size and gets an empty picture rather than exhausting memory.
     static constexpr long long max_pixels = 1LL << 26;
+    // No screen asks for more device pixels per pixel.
+    static constexpr int max_scale = 4;
 
     vorn_bitmap(); // 16 x 16
-    vorn_bitmap(int width, int height);
+    vorn_bitmap(int width, int height, int scale = 1);
     // Copies are deep: drawing into a copy never touches the original.
     vorn_bitmap(const vorn_bitmap&) = default;
     vorn_bitmap& operator=(const vorn_bitmap&) = default;
     vorn_bitmap(vorn_bitmap&&) = default;
     vorn_bitmap& operator=(vorn_bitmap&&) = default;
 
-    // Replaces the picture by a new one of this size (black, alpha 255). Returns false and leaves
-    // an empty picture when the size is refused.
+    // Replaces the picture by a new one of this size (black, alpha 255) at the same scale, or at
+    // the scale given (1 .. max_scale). Returns false and leaves an empty picture when the size
+    // or scale is refused.
     bool Create(int width, int height);
+    bool Create(int width, int height, int scale);
     bool IsOk() const { return !pixels.empty(); }
 
     int width() const { return w; }
@@ -71,11 +83,21 @@ class vorn_bitmap {
     static constexpr int red_byte = little_endian ? 2 : 1;
     static constexpr int alpha_byte = little_endian ? 3 : 0;
 
-    int stride() const { return w * 4; }
+    int scale() const { return s; }
+    int device_width() const { return dw; }
+    int device_height() const { return dh; }
+    // Bytes of one row of pixels: scale rows of device pixels, so rows y0 .. y1 are the bytes
+    // from y0 x stride() to (y1 + 1) x stride() at any scale.
+    int stride() const { return dw * 4 * s; }
+    // Bytes of one row of device pixels.
+    int device_stride() const { return dw * 4; }
     uint8_t* data() { return pixels.data(); }
     const uint8_t* data() const { return pixels.data(); }
-    // Red, green, blue, alpha of one pixel; all zero outside the picture.
+    // Red, green, blue, alpha of one pixel (the top-left device pixel of its block); all zero
+    // outside the picture.
     std::array<uint8_t, 4> pixel(int x, int y) const;
+    // The same of one device pixel.
+    std::array<uint8_t, 4> device_pixel(int x, int y) const;
 
     // Writes the low 8 bits of each channel when (x, y) is inside the picture.
     void SetPixel(int x, int y, const vorn_color* c);
@@ -137,6 +159,11 @@ class vorn_bitmap {
                              const vorn_color* fg);
 
   private:
+    const uint8_t* device_row(long long y) const { return pixels.data() + (size_t)y * dw * 4; }
+    void fill_block(int x0, int y0, int x1, int y1, uint32_t rgb);
+    const glyph& glyph_source(const glyph& g, int* magnify) const;
+    void blend_glyph(const glyph& src, int magnify, long long ox, long long oy,
+                     const vorn_color* fg, const vorn_color* bg);
     void fill_span(int x0, int x1, int y, const vorn_color* c);
     void fill_column(int x, int y0, int y1, const vorn_color* c);
     void draw_gradient_rectangle(bool along_x, const char* name, int x0, int y0, int x1, int y1,
@@ -144,5 +171,8 @@ class vorn_bitmap {
 
     int w = 0;
     int h = 0;
+    int s = 1;
+    int dw = 0; // device pixels: w x s by h x s
+    int dh = 0;
     std::vector<uint8_t> pixels;
 };

@@ -2,8 +2,11 @@
 #include "hud/vorn_embedded_window.h"
 
 #include "hud/vorn_accessible.h"
+#include "hud/vorn_font.h"
 #include "util/debug_log.h"
 
+#include <algorithm>
+#include <cmath>
 #include <wx/dcclient.h>
 
 namespace {
@@ -20,6 +23,12 @@ int at_least_one(int side) {
 }
 
 } // namespace
+
+int window_scale(const wxWindow* window) {
+    // The toolkit reports whole factors; anything else is rounded to the nearest one we draw.
+    const int factor = (int)std::lround(window->GetContentScaleFactor());
+    return std::clamp(factor, 1, vorn_bitmap::max_scale);
+}
 
 wxBEGIN_EVENT_TABLE(vorn_embedded_window, wxWindow) EVT_PAINT(vorn_embedded_window::on_paint)
     EVT_SIZE(vorn_embedded_window::on_size) EVT_ERASE_BACKGROUND(vorn_embedded_window::on_erase)
@@ -51,13 +60,16 @@ bool vorn_embedded_window::animation_callback(int) {
     return false;
 }
 
-// The buffer always has the window's size, so comparing with it is comparing with the window.
+// The buffer always has the window's size and its screen's scale, so comparing with it is
+// comparing with the window.
 bool vorn_embedded_window::fit_buffer(int& width, int& height) {
     width = at_least_one(width);
     height = at_least_one(height);
-    if (buffer.width() == width && buffer.height() == height)
+    const int scale = window_scale(this);
+    if (buffer.width() == width && buffer.height() == height && buffer.scale() == scale)
         return false;
-    buffer.Create(width, height);
+    vorn_font::set_device_scale(scale);
+    buffer.Create(width, height, scale);
     return true;
 }
 
@@ -77,6 +89,13 @@ void vorn_embedded_window::on_paint(wxPaintEvent&) {
     wxPaintDC dc(this);
     if (!IsShown())
         return;
+    // The window moved to a screen of another scale (or learnt its scale only when shown): the
+    // picture is drawn anew in that many device pixels.
+    if (window_scale(this) != buffer.scale()) {
+        int width = buffer.width(), height = buffer.height();
+        fit_buffer(width, height);
+        on_resize(true);
+    }
     render(&buffer);
     // Only what the toolkit asked for is converted and put on screen: a panel that asked for a few
     // rows costs a few rows. A region of several pieces goes as its bounding box, one copy. A paint

@@ -10,6 +10,10 @@
 #include <string>
 #include <wx/window.h>
 
+// Device pixels per pixel of the screen the window is on (1 .. vorn_bitmap::max_scale): the scale
+// its back buffer is drawn at.
+int window_scale(const wxWindow* window);
+
 // Every custom-drawn window is its own accessible_peer: by default an unnamed panel; the panels,
 // panes and buttons say what they are.
 class vorn_embedded_window : public wxWindow, public panel_hooks, public accessible_peer {

@@ -16,6 +16,15 @@ class vorn_font : public wxFont {
     // Every holder of a font shares the one object (the font dialog edits it in place).
     vorn_font(const vorn_font&) = delete;
     vorn_font& operator=(const vorn_font&) = delete;
+    ~vorn_font() override;
+
+    // Device pixels per pixel of the screen the windows are on (1 .. vorn_bitmap::max_scale).
+    // Above 1, every font's table also holds its glyphs rasterised at that many times its size
+    // (glyph_table::set_device_glyphs), so text on the screen is drawn from the font, not
+    // magnified; the pixel glyphs, and so every measurement, stay as they are. Setting a new
+    // factor rebuilds the device glyphs of every font.
+    static void set_device_scale(int scale);
+    static int device_scale();
 
     // Sets the size; the glyphs are rebuilt when the font differs from what they were built for.
     void SetPointSize(int point_size) override;
@@ -37,6 +46,8 @@ class vorn_font : public wxFont {
     int GetGlyphSize(int code, int* width, int* height) const;
 
   private:
+    // The glyphs at the device scale, each exactly scale times the size of its pixel glyph.
+    void build_device_glyphs(int scale);
     // The font's native description with its underlining, as the glyphs were last built for.
     wxString identity() const;
 

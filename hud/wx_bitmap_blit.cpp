@@ -19,9 +19,9 @@ bitmap_blitter::~bitmap_blitter() {
         cairo_surface_destroy(cache);
 }
 
-bool bitmap_blitter::fit_cache(int width, int height) {
+bool bitmap_blitter::fit_cache(int width, int height, int scale) {
     if (cache && cairo_image_surface_get_width(cache) == width &&
-        cairo_image_surface_get_height(cache) == height)
+        cairo_image_surface_get_height(cache) == height && scale == cache_scale)
         return true;
     if (cache)
         cairo_surface_destroy(cache);
@@ -33,6 +33,10 @@ bool bitmap_blitter::fit_cache(int width, int height) {
         cache = nullptr;
         return false;
     }
+    // The image is in device pixels; at the screen's scale it covers the picture's size, so the
+    // toolkit's scaled context copies it pixel for pixel instead of stretching it.
+    cairo_surface_set_device_scale(cache, scale, scale);
+    cache_scale = scale;
     created++;
     return true;
 }
@@ -42,21 +46,25 @@ bool bitmap_blitter::update(const vorn_bitmap& picture) {
 }
 
 bool bitmap_blitter::update(const vorn_bitmap& picture, const wxRect& area) {
-    if (!picture.IsOk() || !fit_cache(picture.width(), picture.height()))
+    if (!picture.IsOk() ||
+        !fit_cache(picture.device_width(), picture.device_height(), picture.scale()))
         return false;
-    const wxRect r = area.Intersect(wxRect(0, 0, picture.width(), picture.height()));
-    if (r.IsEmpty())
+    const wxRect logical = area.Intersect(wxRect(0, 0, picture.width(), picture.height()));
+    if (logical.IsEmpty())
         return true;
+    const int k = picture.scale();
+    const wxRect r(logical.x * k, logical.y * k, logical.width * k, logical.height * k);
     // The library may still hold pending drawing of its own on the image; it must land first.
     cairo_surface_flush(cache);
     uint8_t* base = cairo_image_surface_get_data(cache);
     const int cache_stride = cairo_image_surface_get_stride(cache);
-    const uint8_t* src = picture.data() + (size_t)r.y * (size_t)picture.stride() + (size_t)r.x * 4;
+    const size_t src_stride = (size_t)picture.device_stride();
+    const uint8_t* src = picture.data() + (size_t)r.y * src_stride + (size_t)r.x * 4;
     uint8_t* dst = base + (size_t)r.y * (size_t)cache_stride + (size_t)r.x * 4;
     const size_t row_bytes = (size_t)r.width * 4;
     for (int row = 0; row < r.height; row++) {
         memcpy(dst, src, row_bytes);
-        src += picture.stride();
+        src += src_stride;
         dst += cache_stride;
     }
     cairo_surface_mark_dirty_rectangle(cache, r.x, r.y, r.width, r.height);
@@ -95,26 +103,30 @@ vorn_bitmap bitmap_blitter::shown() const {
         return vorn_bitmap(0, 0);
     cairo_surface_flush(cache);
     const int w = cairo_image_surface_get_width(cache), h = cairo_image_surface_get_height(cache);
-    vorn_bitmap out(w, h);
+    vorn_bitmap out(w / cache_scale, h / cache_scale, cache_scale);
     if (!out.IsOk())
         return out;
     const uint8_t* row = cairo_image_surface_get_data(cache);
     const int cache_stride = cairo_image_surface_get_stride(cache);
+    const size_t out_stride = (size_t)out.device_stride();
     for (int y = 0; y < h; y++, row += cache_stride)
-        memcpy(out.data() + (size_t)y * (size_t)out.stride(), row, (size_t)out.stride());
+        memcpy(out.data() + (size_t)y * out_stride, row, out_stride);
     // The library's unused byte says nothing; what reached the screen is opaque.
     out.ClearAlpha();
     return out;
 }
 
 bool bitmap_blitter::update_bitmap(const vorn_bitmap& picture) {
-    const int w = picture.width(), h = picture.height();
+    // Device pixels, marked with the picture's scale so that DrawBitmap places them 1:1.
+    const int w = picture.device_width(), h = picture.device_height();
     if (!picture.IsOk())
         return false;
-    if (!fallback.IsOk() || fallback.GetWidth() != w || fallback.GetHeight() != h) {
+    if (!fallback.IsOk() || fallback.GetWidth() != w || fallback.GetHeight() != h ||
+        fallback.GetScaleFactor() != picture.scale()) {
         fallback = wxBitmap();
         if (!fallback.Create(w, h, 32))
             return false;
+        fallback.SetScaleFactor(picture.scale());
     }
     wxAlphaPixelData data(fallback);
     if (!data)
@@ -127,9 +139,9 @@ bool bitmap_blitter::update_bitmap(const vorn_bitmap& picture) {
                                  format::ALPHA == vorn_bitmap::alpha_byte;
     wxAlphaPixelData::Iterator row(data);
     const uint8_t* src = picture.data();
-    for (int y = 0; y < h; y++, src += picture.stride()) {
+    for (int y = 0; y < h; y++, src += picture.device_stride()) {
         if (same_layout) {
-            memcpy(row.m_ptr, src, (size_t)picture.stride());
+            memcpy(row.m_ptr, src, (size_t)picture.device_stride());
         } else {
             wxAlphaPixelData::Iterator p = row;
             for (int x = 0; x < w; x++, ++p) {

@@ -54,9 +54,10 @@ class bitmap_blitter {
     const wxBitmap& bitmap() const { return fallback; }
 
   private:
-    bool fit_cache(int width, int height);
+    bool fit_cache(int width, int height, int scale);
 
     cairo_surface_t* cache = nullptr;
+    int cache_scale = 1;
     int created = 0;
     wxBitmap fallback;
 };

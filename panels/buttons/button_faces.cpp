@@ -102,7 +102,8 @@ struct face_recipe {
 } // namespace
 
 void build_button_faces(button_faces& out, int W, int H, const button_theme& t,
-                        const glyph_table& font, const char* label, bool lit, bool toggle) {
+                        const glyph_table& font, const char* label, bool lit, bool toggle,
+                        int scale) {
     W = std::max(W, 1);
     H = std::max(H, 1);
     const face_recipe recipes[face_count] = {
@@ -122,7 +123,7 @@ void build_button_faces(button_faces& out, int W, int H, const button_theme& t,
                           theme_unlit_hover_text, bevel_style::raised},
         {face_disabled, theme_disabled_face, -1, theme_disabled_text, bevel_style::raised},
     };
-    vorn_bitmap scratch(W, H);
+    vorn_bitmap scratch(W, H, scale);
     for (const face_recipe& r : recipes) {
         make_face(scratch, t.slot[r.face_slot], r.style);
         if (r.frame_slot >= 0)
@@ -133,6 +134,7 @@ void build_button_faces(button_faces& out, int W, int H, const button_theme& t,
     out.up_hover_set = out.down_hover_set = true;
     out.width = W;
     out.height = H;
+    out.scale = scale;
 }
 
 caption_lines split_caption(const glyph_table& font, const char* text, int width) {
@@ -179,12 +181,12 @@ caption_lines split_caption(const glyph_table& font, const char* text, int width
 
 void build_fkey_faces(button_faces& out, int W, int H, const button_theme& t,
                       const glyph_table& panel, const glyph_table& small, const char* key_label,
-                      const caption_lines& caption, bool active) {
+                      const caption_lines& caption, bool active, int scale) {
     W = std::max(W, 1);
     H = std::max(H, 1);
     const int lh = text_height(small, key_label);
     const int h1 = caption.line1.empty() ? 0 : text_height(panel, caption.line1.c_str());
-    vorn_bitmap scratch(W, H);
+    vorn_bitmap scratch(W, H, scale);
     auto finish = [&](face_index which, int text_slot) {
         scratch.DrawTextTransparent(small, key_label, 2, 2, &color_white);
         if (active && text_slot >= 0) {
@@ -217,6 +219,7 @@ void build_fkey_faces(button_faces& out, int W, int H, const button_theme& t,
     out.up_hover_set = out.down_hover_set = true;
     out.width = W;
     out.height = H;
+    out.scale = scale;
 }
 
 image_button_state::outcome image_button_state::mouse(button_mouse event) {

@@ -32,11 +32,13 @@ struct button_faces {
     vorn_bitmap face[face_count];
     bool up_hover_set = false, down_hover_set = false;
     int width = 0, height = 0; // the size they were built for; 0: not built
+    int scale = 1;             // and the scale (device pixels per pixel)
 };
 
-// The five faces of a labelled button of width x height in the theme's colors.
+// The five faces of a labelled button of width x height in the theme's colors, drawn at scale.
 void build_button_faces(button_faces& out, int width, int height, const button_theme& theme,
-                        const glyph_table& font, const char* label, bool lit, bool toggle);
+                        const glyph_table& font, const char* label, bool lit, bool toggle,
+                        int scale = 1);
 
 // A function key's caption as it shows under the key label.
 struct caption_lines {
@@ -50,7 +52,7 @@ caption_lines split_caption(const glyph_table& font, const char* text, int width
 // key is active.
 void build_fkey_faces(button_faces& out, int width, int height, const button_theme& theme,
                       const glyph_table& panel, const glyph_table& small, const char* key_label,
-                      const caption_lines& caption, bool active);
+                      const caption_lines& caption, bool active, int scale = 1);
 
 // The image state and hover of one button and what a mouse event does to them.
 enum class button_mouse { enter, leave, left_down, left_up, other_down, other };

@@ -59,9 +59,10 @@ void command_button_model::set_button(const char* new_label, const char* new_com
     set_enabled(on);
 }
 
-const button_faces& command_button_model::faces_for(int width, int height) {
-    if (faces_stale || faces.width != width || faces.height != height) {
-        build_button_faces(faces, width, height, theme(), *font, label.c_str(), lit, state.toggle);
+const button_faces& command_button_model::faces_for(int width, int height, int scale) {
+    if (faces_stale || faces.width != width || faces.height != height || faces.scale != scale) {
+        build_button_faces(faces, width, height, theme(), *font, label.c_str(), lit, state.toggle,
+                           scale);
         faces_stale = false;
         builds++;
     }
@@ -95,14 +96,15 @@ void fkey_button_model::set_active(bool on) {
         changed();
 }
 
-const button_faces& fkey_button_model::faces_for(int width, int height) {
+const button_faces& fkey_button_model::faces_for(int width, int height, int scale) {
     if (split_width != width) {
         split = split_caption(*panel, caption.c_str(), width);
         split_width = width;
         faces_stale = true;
     }
-    if (faces_stale || faces.width != width || faces.height != height) {
-        build_fkey_faces(faces, width, height, theme(), *panel, *small, key_label, split, active);
+    if (faces_stale || faces.width != width || faces.height != height || faces.scale != scale) {
+        build_fkey_faces(faces, width, height, theme(), *panel, *small, key_label, split, active,
+                         scale);
         faces_stale = false;
     }
     return faces;

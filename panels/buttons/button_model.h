@@ -47,9 +47,12 @@ class command_button_model {
     // A theme change: every face is drawn again at the next paint.
     void render_faces() { faces_stale = true; }
 
-    // The faces for a window of width x height, built when stale or sized differently.
-    const button_faces& faces_for(int width, int height);
-    const vorn_bitmap& face(int width, int height) { return state.face(faces_for(width, height)); }
+    // The faces for a window of width x height at scale (device pixels per pixel), built when
+    // stale or sized differently.
+    const button_faces& faces_for(int width, int height, int scale = 1);
+    const vorn_bitmap& face(int width, int height, int scale = 1) {
+        return state.face(faces_for(width, height, scale));
+    }
 
     const std::string& get_label() const { return label; }
     const std::string& get_command() const { return command; }
@@ -94,8 +97,10 @@ class fkey_button_model {
         split_width = -1;
     }
 
-    const button_faces& faces_for(int width, int height);
-    const vorn_bitmap& face(int width, int height) { return state.face(faces_for(width, height)); }
+    const button_faces& faces_for(int width, int height, int scale = 1);
+    const vorn_bitmap& face(int width, int height, int scale = 1) {
+        return state.face(faces_for(width, height, scale));
+    }
 
     int number() const { return key_number; }
     const char* key_identifier() const { return identifier; }

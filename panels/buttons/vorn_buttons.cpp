@@ -135,7 +135,7 @@ std::string vorn_command_button::accessible_name() const {
 }
 
 const vorn_bitmap& vorn_command_button::current_face() {
-    return m.face(back_buffer().width(), back_buffer().height());
+    return m.face(back_buffer().width(), back_buffer().height(), back_buffer().scale());
 }
 
 vorn_fkey_button::vorn_fkey_button(wxWindow* parent, window_host* host, fkey_button_model& model,
@@ -156,7 +156,7 @@ std::string vorn_fkey_button::accessible_name() const {
 }
 
 const vorn_bitmap& vorn_fkey_button::current_face() {
-    return m.face(back_buffer().width(), back_buffer().height());
+    return m.face(back_buffer().width(), back_buffer().height(), back_buffer().scale());
 }
 
 namespace {

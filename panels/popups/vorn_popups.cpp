@@ -154,7 +154,7 @@ vorn_popup_button::~vorn_popup_button() {
 }
 
 const vorn_bitmap& vorn_popup_button::current_face() {
-    return face.face(back_buffer().width(), back_buffer().height());
+    return face.face(back_buffer().width(), back_buffer().height(), back_buffer().scale());
 }
 
 void vorn_popup_button::set_image_state(int state) {

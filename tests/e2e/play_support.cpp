@@ -139,10 +139,10 @@ bool x_keyboard::click(int x, int y) {
         {"mousemove", "--window", window, std::to_string(x), std::to_string(y), "click", "1"});
 }
 
-bool x_keyboard::park_pointer() {
-    // The screen is 1280 x 1024 (xvfb.cpp); no --sync, which would wait for a move that a pointer
-    // already there never makes.
-    return xdotool({"mousemove", "1279", "1023"});
+bool x_keyboard::park_pointer(int screen_width, int screen_height) {
+    // No --sync, which would wait for a move that a pointer already there never makes.
+    return xdotool(
+        {"mousemove", std::to_string(screen_width - 1), std::to_string(screen_height - 1)});
 }
 
 bool x_keyboard::open_menu(const std::string& mnemonic) {

@@ -68,8 +68,9 @@ class x_keyboard {
     bool send_line(const std::string& text);
     // A left click at (x, y) of the window.
     bool click(int x, int y);
-    // The pointer to the screen's far corner, where it hovers over nothing.
-    bool park_pointer();
+    // The pointer to the far corner of the screen (of the size xvfb_server gives by default),
+    // where it hovers over nothing.
+    bool park_pointer(int screen_width = 1280, int screen_height = 1024);
     // Opens a menu of the window's menu bar by its mnemonic letter, walks with the given keys
     // (xdotool key names such as "Down", "Right") and chooses the item reached with Return.
     bool choose_menu_item(const std::string& mnemonic, const std::vector<std::string>& walk);

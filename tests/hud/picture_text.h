@@ -17,22 +17,34 @@ struct color_key {
     vorn_color color;
 };
 
-// Each pixel becomes the symbol of the first key whose color matches its red, green and blue
-// bytes exactly, or '?' when none does; alpha is not looked at.
+// The symbol of the first key whose color matches the pixel's red, green and blue bytes exactly,
+// or '?' when none does; alpha is not looked at.
+inline char symbol_of(const std::array<uint8_t, 4>& p, std::initializer_list<color_key> keys) {
+    for (const color_key& k : keys)
+        if (p[0] == k.color.red && p[1] == k.color.green && p[2] == k.color.blue)
+            return k.symbol;
+    return '?';
+}
+
+// Each pixel becomes its symbol.
 inline rows picture_text(const vorn_bitmap& b, std::initializer_list<color_key> keys) {
     rows out;
     for (int y = 0; y < b.height(); y++) {
         std::string row;
-        for (int x = 0; x < b.width(); x++) {
-            const auto p = b.pixel(x, y);
-            char symbol = '?';
-            for (const color_key& k : keys)
-                if (p[0] == k.color.red && p[1] == k.color.green && p[2] == k.color.blue) {
-                    symbol = k.symbol;
-                    break;
-                }
-            row += symbol;
-        }
+        for (int x = 0; x < b.width(); x++)
+            row += symbol_of(b.pixel(x, y), keys);
+        out.push_back(row);
+    }
+    return out;
+}
+
+// The same for every device pixel of a picture of scale above 1.
+inline rows device_picture_text(const vorn_bitmap& b, std::initializer_list<color_key> keys) {
+    rows out;
+    for (int y = 0; y < b.device_height(); y++) {
+        std::string row;
+        for (int x = 0; x < b.device_width(); x++)
+            row += symbol_of(b.device_pixel(x, y), keys);
         out.push_back(row);
     }
     return out;

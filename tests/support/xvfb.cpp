@@ -21,13 +21,13 @@ std::string kestrel_binary() {
     return KESTREL_BINARY;
 }
 
-xvfb_server::xvfb_server() {
+xvfb_server::xvfb_server(const std::string& screen) {
     int fds[2];
     if (pipe(fds) != 0)
         return;
     // Xvfb picks a free display itself and writes its number on the descriptor we give it.
     std::vector<std::string> argv = {"Xvfb",      "-displayfd", std::to_string(fds[1]),
-                                     "-screen",   "0",          "1280x1024x24",
+                                     "-screen",   "0",          screen,
                                      "-nolisten", "tcp",        "-noreset"};
     int devnull = open("/dev/null", O_WRONLY);
     pid = spawn(argv, environment_with({}), "", devnull, devnull);

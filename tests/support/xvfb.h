@@ -10,10 +10,11 @@
 
 namespace test_support {
 
-// Starts Xvfb on a free display number and stops it when the object goes away.
+// Starts Xvfb on a free display number and stops it when the object goes away. screen is the
+// size and depth of its screen, as Xvfb's -screen takes it.
 class xvfb_server {
   public:
-    xvfb_server();
+    explicit xvfb_server(const std::string& screen = "1280x1024x24");
     ~xvfb_server();
     xvfb_server(const xvfb_server&) = delete;
     xvfb_server& operator=(const xvfb_server&) = delete;
