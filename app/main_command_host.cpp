@@ -13,7 +13,6 @@
 #include "text/vorn_input_window.h"
 #include "text/vorn_main_window.h"
 #include "text/vorn_text_model.h"
-#include "text/vorn_textctrl_chunk.h"
 #include "util/debug_log.h"
 
 #include <cstdio>
@@ -171,8 +170,8 @@ std::string main_command_host::record_sizes_text() {
     snprintf(buf, sizeof buf,
              "size of vorn_textctrl_chunk %5d\nsize of vorn_textctrl_line  %5d\nsize of wxString "
              "           %5d\nsize of vorn_render_list    %5d\n",
-             (int)sizeof(vorn_textctrl_chunk), (int)sizeof(vorn_textctrl_line),
-             (int)sizeof(wxString), (int)sizeof(vorn_render_list));
+             (int)sizeof(vorn_text_piece), (int)sizeof(vorn_textctrl_line), (int)sizeof(wxString),
+             (int)sizeof(vorn_render_list));
     return buf;
 }
 

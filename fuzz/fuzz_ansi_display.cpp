@@ -6,13 +6,13 @@
 #include "text/ansi_parser.h"
 #include "text/text_painter.h"
 #include "text/vorn_text_model.h"
-#include "text/vorn_textctrl_chunk.h"
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <string>
 
@@ -113,6 +113,15 @@ std::string store_text(const vorn_text_model& text) {
     for (int n = 0; n <= text.current_line(); n++) {
         const vorn_textctrl_line* l = text.line(n);
         require(l != nullptr);
+        // A line's width and length are those of the text it walks to, which holds no newline.
+        int width = 0, length = 0;
+        text.for_each_piece(l, [&](const vorn_text_piece& p) {
+            require(memchr(p.text, '\n', (size_t)p.length) == nullptr);
+            for (int i = 0; i < p.length; i++)
+                width += text.char_width()[(unsigned char)p.text[i]];
+            length += p.length;
+        });
+        require(width == l->width && length == l->length);
         text.line_text(n, &out);
         if (l->hard_end)
             out += '\n';
@@ -299,7 +308,6 @@ struct pane_under_test {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < header_bytes)
         return 0;
-    const long chunks_before = chunk_pool_in_use();
     {
         pane_under_test t(data[0] % max_rows, data[1] % max_columns, data[2]);
         size_t at = header_bytes;
@@ -326,7 +334,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         t.check_after_rerender();
         t.check_always();
     }
-    // The store gives back every chunk record it took.
-    require(chunk_pool_in_use() == chunks_before);
     return 0;
 }

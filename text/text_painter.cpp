@@ -39,23 +39,23 @@ void draw_line(const vorn_text_model& model, const glyph_table& glyphs, vorn_bit
     int from = 0, to = -1;
     const bool any = model.line_selection_range(n, &from, &to);
     int x = 1;
-    int offset = 0; // of the chunk's first byte within the line
-    for (const vorn_textctrl_chunk* c = line->first; c; c = c->next) {
-        const int end = offset + c->length; // one past the chunk's last byte
+    int offset = 0; // of the piece's first byte within the line
+    model.for_each_piece(line, [&](const vorn_text_piece& c) {
+        const int end = offset + c.length; // one past the piece's last byte
         if (!any || to < offset || from >= end) {
-            draw_piece(target, glyphs, c->text, c->length, x, top, &c->color, false);
+            draw_piece(target, glyphs, c.text, c.length, x, top, &c.color, false);
         } else {
             const int in_from = from > offset ? from - offset : 0;
             const long long last = to == INT_MAX ? (long long)end - 1 : to;
-            const int in_to = last < end - 1 ? (int)(last - offset) : c->length - 1;
-            draw_piece(target, glyphs, c->text, in_from, x, top, &c->color, false);
-            draw_piece(target, glyphs, c->text + in_from, in_to - in_from + 1, x, top, &c->color,
+            const int in_to = last < end - 1 ? (int)(last - offset) : c.length - 1;
+            draw_piece(target, glyphs, c.text, in_from, x, top, &c.color, false);
+            draw_piece(target, glyphs, c.text + in_from, in_to - in_from + 1, x, top, &c.color,
                        true);
-            draw_piece(target, glyphs, c->text + in_to + 1, c->length - in_to - 1, x, top,
-                       &c->color, false);
+            draw_piece(target, glyphs, c.text + in_to + 1, c.length - in_to - 1, x, top, &c.color,
+                       false);
         }
         offset = end;
-    }
+    });
 }
 
 // Whether every glyph is exactly one line high: then each line's glyphs stay inside its own band
@@ -182,11 +182,10 @@ struct text_paint_work {
                 }
                 s.first_run = out->runs.size();
                 s.first_byte = out->bytes.size();
-                for (const vorn_textctrl_chunk* c = line->first; c; c = c->next) {
-                    out->runs.push_back({c->length, c->color});
-                    if (c->length > 0)
-                        out->bytes.insert(out->bytes.end(), c->text, c->text + c->length);
-                }
+                model.for_each_piece(line, [out](const vorn_text_piece& c) {
+                    out->runs.push_back({c.length, c.color});
+                    out->bytes.insert(out->bytes.end(), c.text, c.text + c.length);
+                });
                 s.run_count = out->runs.size() - s.first_run;
                 s.byte_count = out->bytes.size() - s.first_byte;
             }
@@ -337,8 +336,9 @@ struct text_paint_work {
                     draw_line(model, glyphs, target, s.line, model.line(s.line), s.top);
             return;
         }
-        if (m.scratch.width() != now.width || m.scratch.height() != now.height)
-            m.scratch.Create(now.width, now.height);
+        if (m.scratch.width() != now.width || m.scratch.height() != now.height ||
+            m.scratch.scale() != target->scale())
+            m.scratch.Create(now.width, now.height, target->scale());
         const int count = r.last - r.first + 1;
         m.scratch.ClearRows(0, count - 1, &model.background);
         for (const memory_type::slot& s : m.next.slots)

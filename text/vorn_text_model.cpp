@@ -2,6 +2,7 @@
 #include "text/vorn_text_model.h"
 
 #include "util/debug_log.h"
+#include "util/object_pool.h"
 
 #include <algorithm>
 #include <climits>
@@ -32,6 +33,8 @@ constexpr int run_bytes = vorn_text_model::max_run_chars + 1; // the run and its
 // itself follows the header when the slot is wide_color_slot.
 constexpr int raw_header_bytes = (int)vorn_text_model::raw_run_header_bytes;
 constexpr int wide_header_bytes = raw_header_bytes + (int)sizeof(vorn_color);
+// A full block ends in a zero header and the address of the next block.
+constexpr int link_bytes = raw_header_bytes + (int)sizeof(const char*);
 constexpr int run_length_bits = 16;
 constexpr uint32_t run_length_mask = (1u << run_length_bits) - 1;
 constexpr int wide_color_slot = 0xFFFF;
@@ -40,9 +43,10 @@ constexpr int wide_color_slot = 0xFFFF;
 constexpr int palette_slots = 256;
 static_assert(vorn_text_model::max_run_chars <= (int)run_length_mask, "a length fits its field");
 static_assert(palette_slots <= wide_color_slot, "a slot fits its field");
-static_assert(wide_header_bytes + run_bytes <= text_arena_block_bytes, "a run fits in one block");
-// A single character always fits in one chunk.
-static_assert(glyph_table::max_glyph_side <= max_chunk_width, "a glyph fits in a chunk");
+static_assert(wide_header_bytes + run_bytes + link_bytes <= text_arena_block_bytes,
+              "a run fits in one block");
+// A line's start offset into its run is 16-bit.
+static_assert(vorn_text_model::max_run_chars <= UINT16_MAX, "an offset fits its field");
 
 // Only the tab column modulo tab_stop matters. A text that never ends a line would overflow the
 // counter after 2^31 bytes, so it is folded back by a multiple of the stop long before that.
@@ -69,7 +73,6 @@ vorn_text_model::vorn_text_model(size_t memory_ceiling)
 }
 
 vorn_text_model::~vorn_text_model() {
-    release_chunks();
     for (char* block : arena_blocks)
         arena_block_release(block);
 }
@@ -125,10 +128,17 @@ void vorn_text_model::request_repaint() {
 // Room for `bytes` at the top of the storage, usable (unpoisoned) until the caller commits what it
 // keeps and poisons the rest again.
 char* vorn_text_model::arena_reserve(int bytes) {
-    if (arena_blocks.empty() || text_arena_block_bytes - arena_top < bytes) {
-        if (!arena_blocks.empty())
+    if (arena_blocks.empty() || text_arena_block_bytes - arena_top < bytes + link_bytes) {
+        char* const block = arena_block_take();
+        if (!arena_blocks.empty()) {
             arena_block_used.back() = arena_top;
-        arena_blocks.push_back(arena_block_take());
+            char* link = arena_blocks.back() + arena_top;
+            arena_unpoison(link, (size_t)link_bytes);
+            const uint32_t zero = 0;
+            memcpy(link, &zero, sizeof zero);
+            memcpy(link + raw_header_bytes, &block, sizeof block);
+        }
+        arena_blocks.push_back(block);
         arena_block_used.push_back(0);
         arena_top = 0;
     }
@@ -173,6 +183,8 @@ int vorn_text_model::palette_slot(vorn_color color) {
 }
 
 const char* vorn_text_model::read_raw_run(const char* p, raw_run* run) const {
+    run->header = p;
+    run->skipped = 0;
     uint32_t header;
     memcpy(&header, p, sizeof header);
     p += raw_header_bytes;
@@ -188,6 +200,16 @@ const char* vorn_text_model::read_raw_run(const char* p, raw_run* run) const {
     return p + run->length + 1;
 }
 
+const char* vorn_text_model::follow_link(const char* p) {
+    uint32_t header;
+    memcpy(&header, p, sizeof header);
+    if (header != 0)
+        return p;
+    const char* next;
+    memcpy(&next, p + raw_header_bytes, sizeof next);
+    return next;
+}
+
 const vorn_textctrl_line* vorn_text_model::line(int n) const {
     if (n < first_kept || n >= capacity)
         return nullptr;
@@ -195,7 +217,7 @@ const vorn_textctrl_line* vorn_text_model::line(int n) const {
     if (!block)
         return nullptr;
     const vorn_textctrl_line* l = &block[n % line_table_step];
-    return l->tail ? l : nullptr;
+    return l->in_use ? l : nullptr;
 }
 
 vorn_textctrl_line* vorn_text_model::line_at(int n) {
@@ -207,74 +229,31 @@ vorn_textctrl_line* vorn_text_model::line_at(int n) {
     if (!block)
         block.reset(new vorn_textctrl_line[line_table_step]());
     vorn_textctrl_line* l = &block[n % line_table_step];
-    if (!l->tail) {
-        l->first = nullptr;
-        l->tail = &l->first;
-        l->width = 0;
-        l->hard_end = 0;
+    if (!l->in_use) {
+        *l = vorn_textctrl_line();
+        l->in_use = 1;
         if (n > highest_used)
             highest_used = n;
     }
     return l;
 }
 
-void vorn_text_model::release_line(vorn_textctrl_line* l) {
-    if (!l)
-        return;
-    for (vorn_textctrl_chunk* c = l->first; c;) {
-        vorn_textctrl_chunk* next = c->next;
-        release_chunk(c);
-        c = next;
-    }
-    l->first = nullptr;
-    l->tail = &l->first;
-    l->width = 0;
-    l->hard_end = 0;
-}
-
-// The pool hands records out last-in first-out. Releasing them in the reverse of the order they
-// were taken (lines from the last, each line from its end) makes the next fill take them in the
-// same address order again. Released in any other order, each clear or rewrap shuffles the free
-// list a little more, until every take and every walk along a line misses the cache.
-void vorn_text_model::release_chunks() {
-    for (int n = highest_used; n >= first_kept; n--) {
-        auto* l = const_cast<vorn_textctrl_line*>(line(n));
-        if (!l)
-            continue;
-        vorn_textctrl_chunk* reversed = nullptr;
-        for (vorn_textctrl_chunk* c = l->first; c;) {
-            vorn_textctrl_chunk* next = c->next;
-            c->next = reversed;
-            reversed = c;
-            c = next;
-        }
-        for (vorn_textctrl_chunk* c = reversed; c;) {
-            vorn_textctrl_chunk* next = c->next;
-            release_chunk(c);
-            c = next;
-        }
-        l->first = nullptr;
-        l->tail = &l->first;
-        l->width = 0;
-        l->hard_end = 0;
-    }
+void vorn_text_model::forget_lines() {
+    for (int n = highest_used; n >= first_kept; n--)
+        if (const vorn_textctrl_line* l = line(n))
+            *const_cast<vorn_textctrl_line*>(l) = vorn_textctrl_line();
 }
 
 int vorn_text_model::line_length(int n) const {
     const vorn_textctrl_line* l = line(n);
-    int length = 0;
-    if (l)
-        for (const vorn_textctrl_chunk* c = l->first; c; c = c->next)
-            length += c->length;
-    return length;
+    return l ? l->length : 0;
 }
 
 bool vorn_text_model::line_text(int n, std::string* out) const {
     const vorn_textctrl_line* l = line(n);
     if (!l)
         return false;
-    for (const vorn_textctrl_chunk* c = l->first; c; c = c->next)
-        out->append(c->text, (size_t)c->length);
+    for_each_piece(l, [out](const vorn_text_piece& p) { out->append(p.text, (size_t)p.length); });
     return true;
 }
 
@@ -338,88 +317,99 @@ void vorn_text_model::append_text(const char* text) {
     arena_top += used;
     arena_used_total += length + 1;
     raw_count++;
-    add_chunk_to_lines(run, length, color);
+    add_run_to_lines(at, run, 0, length);
     if (memory_use() > drop_above)
         keep_within_ceiling();
 }
 
-void vorn_text_model::next_line() {
+void vorn_text_model::next_line(const char* header, int offset) {
     last_line++;
     open_line = line_at(last_line);
+    open_line->run = header;
+    open_line->offset = (uint16_t)offset;
     if (!view_held && !top_anchored)
         view_line = last_line;
 }
 
-void vorn_text_model::add_chunk_to_lines(const char* text, int length, vorn_color color) {
-    const char* p = text;
-    const char* end = text + length;
+void vorn_text_model::add_run_to_lines(const char* header, const char* text, int skipped,
+                                       int length) {
+    const char* p = text + skipped;
+    const char* end = p + length;
     while (p < end) {
         const char* newline = (const char*)memchr(p, '\n', (size_t)(end - p));
         if (!newline) {
-            append_segment(p, (int)(end - p), color);
+            append_segment(header, text, p, (int)(end - p));
             return;
         }
-        append_segment(p, (int)(newline - p), color);
+        append_segment(header, text, p, (int)(newline - p));
         open_line->hard_end = 1;
-        next_line();
+        next_line(header, (int)(newline + 1 - text));
         p = newline + 1;
     }
 }
 
-void vorn_text_model::append_segment(const char* piece, int length, vorn_color color) {
+void vorn_text_model::append_segment(const char* header, const char* text, const char* piece,
+                                     int length) {
     vorn_textctrl_line* l = open_line;
-    const int used = l->width;
-    int added = 0;
-    // An empty piece (two newlines in a row) gets no chunk: it would draw and select nothing.
-    // A piece wider than a chunk can say (huge glyphs, no wrap) goes into several chunks.
-    while (length > 0) {
-        int n = 0, w = 0;
-        while (n < length && w + char_widths[(unsigned char)piece[n]] <= max_chunk_width)
-            w += char_widths[(unsigned char)piece[n++]];
-        vorn_textctrl_chunk* chunk = take_chunk();
-        chunk->color = color;
-        chunk->text = piece;
-        chunk->length = (uint16_t)n;
-        chunk->width = (uint16_t)w;
-        *l->tail = chunk;
-        l->tail = &chunk->next;
-        l->width += w;
-        added += w;
-        piece += n;
-        length -= n;
+    // A line no text reached yet starts here (the first line of a store; later lines start
+    // where the line before them ended).
+    if (!l->run) {
+        l->run = header;
+        l->offset = (uint16_t)(piece - text);
     }
-    if (wrap_enabled && used + added >= width_px)
+    if (length <= 0)
+        return;
+    int w = 0;
+    for (int i = 0; i < length; i++)
+        w += char_widths[(unsigned char)piece[i]];
+    l->length += length;
+    l->width += w;
+    if (wrap_enabled && l->width >= width_px)
         calc_break_position(l);
 }
 
 // ---------------------------------------------------------------- wrapping
 
-bool vorn_text_model::find_break_position(const vorn_textctrl_chunk* first, int w,
+bool vorn_text_model::find_break_position(const vorn_textctrl_line* l, int w,
                                           break_position* at) const {
+    if (!l || !l->run || l->length <= 0)
+        return false;
     int sum = 0;
-    break_position fallback = {nullptr, 0, 0};
-    break_position space = {nullptr, 0, 0};
-    for (const vorn_textctrl_chunk* c = first; c; c = c->next) {
-        for (int i = 0; i < c->length; i++) {
-            const unsigned char b = (unsigned char)c->text[i];
+    int index = 0; // bytes of the line before the one looked at
+    break_position fallback = {nullptr, 0, 0, 0};
+    break_position space = {nullptr, 0, 0, 0};
+    const char* p = l->run;
+    int offset = l->offset;
+    int left = l->length;
+    while (left > 0) {
+        raw_run run;
+        const char* next = read_raw_run(p, &run);
+        const int n = run.length - offset < left ? run.length - offset : left;
+        for (int i = offset; i < offset + n; i++, index++) {
+            const unsigned char b = (unsigned char)run.text[i];
             sum += char_widths[b];
             if (sum >= w) {
-                if (space.chunk) {
+                if (space.run) {
                     *at = space;
                     return true;
                 }
-                if (fallback.chunk) {
+                if (fallback.run) {
                     *at = fallback;
                     return true;
                 }
                 return false; // the first character alone reaches the width
             }
-            fallback = {const_cast<vorn_textctrl_chunk*>(c), i + 1, sum};
+            fallback = {p, i + 1, index + 1, sum};
             if (b == ' ' || b == '\t')
                 space = fallback;
         }
+        left -= n;
+        if (left <= 0)
+            break;
+        p = follow_link(next);
+        offset = 0;
     }
-    if (!fallback.chunk)
+    if (!fallback.run)
         return false;
     *at = fallback;
     return true;
@@ -428,55 +418,14 @@ bool vorn_text_model::find_break_position(const vorn_textctrl_chunk* first, int 
 void vorn_text_model::calc_break_position(vorn_textctrl_line* l) {
     const int w = width_px;
     break_position at;
-    while (find_break_position(l->first, w, &at)) {
-        int upper_width = 0;
-        vorn_textctrl_chunk* c = l->first;
-        while (c && c != at.chunk) {
-            upper_width += c->width;
-            c = c->next;
-        }
-        if (!c) {
-            vorn_log_if(log_warnings, "Error in vorn_textctrl::calc_break_position(), broken "
-                                      "chunk not in list?\n");
-            return;
-        }
-
-        // Split the chunk: its head stays, the rest moves down with every chunk after it.
-        vorn_textctrl_chunk* moved = c->next;
-        vorn_textctrl_chunk** moved_tail = moved ? l->tail : nullptr;
-        const int rest = c->length - at.offset;
-        if (rest > 0) {
-            vorn_textctrl_chunk* remainder = take_chunk();
-            remainder->color = c->color;
-            remainder->text = c->text + at.offset;
-            remainder->length = rest;
-            // The scan already summed the part that stays; the rest of the width moves down.
-            const int kept_width = at.width - upper_width;
-            remainder->width = c->width - kept_width;
-            remainder->next = moved;
-            if (!moved)
-                moved_tail = &remainder->next;
-            moved = remainder;
-            c->length = at.offset;
-            c->width = kept_width;
-        }
-        upper_width = at.width;
-        const int moved_width = l->width - upper_width;
-        c->next = nullptr;
-        l->tail = &c->next;
-        l->width = upper_width;
-
-        next_line();
+    while (find_break_position(l, w, &at)) {
+        const int moved_length = l->length - at.offset;
+        const int moved_width = l->width - at.width;
+        l->length = at.offset;
+        l->width = at.width;
+        next_line(at.run, at.run_offset);
         vorn_textctrl_line* below = open_line;
-        if (below->first) {
-            vorn_log_if(log_warnings, "Error in vorn_textctrl::calc_break_position(), next line "
-                                      "has stuff in it?\n");
-            release_line(below);
-        }
-        if (moved) {
-            below->first = moved;
-            below->tail = moved_tail;
-        }
+        below->length = moved_length;
         below->width = moved_width;
         if (below->width < w)
             return;
@@ -489,22 +438,24 @@ void vorn_text_model::rewrap_all() {
     layout_changes++;
     clear_selection();
     std::lock_guard<std::recursive_mutex> hold(lock);
-    release_chunks();
+    forget_lines();
     last_line = first_kept;
     view_line = first_kept;
     open_line = line_at(first_kept);
-    for_each_raw_run(
-        [this](const raw_run& run) { add_chunk_to_lines(run.text, run.length, run.color); });
+    for_each_raw_run([this](const raw_run& run) {
+        add_run_to_lines(run.header, run.text - run.skipped, run.skipped, run.length);
+    });
 }
 
 void vorn_text_model::clear_text() {
     layout_changes++;
     clear_selection();
     std::lock_guard<std::recursive_mutex> hold(lock);
-    release_chunks();
+    forget_lines();
     last_line = 0;
     first_kept = 0;
-    kept_from = nullptr;
+    kept_run = nullptr;
+    kept_offset = 0;
     drop_above = ceiling;
     tab_column = 0;
     view_line = 0;
@@ -532,10 +483,10 @@ void vorn_text_model::keep_within_ceiling() {
     // Whole lines of the text, from the oldest, until enough is freed; the open line stays.
     while (cut < last_line && use - freed > target) {
         const vorn_textctrl_line* l = line(cut);
+        // The line's record, its text and newline, and about a run header's worth.
         freed += line_record_bytes;
         if (l)
-            for (const vorn_textctrl_chunk* c = l->first; c; c = c->next)
-                freed += chunk_record_bytes + c->length + 1;
+            freed += (size_t)l->length + l->hard_end + raw_run_header_bytes;
         cut++;
     }
     // A kept paragraph keeps its head: the cut moves on to the start of a text line.
@@ -550,23 +501,15 @@ void vorn_text_model::keep_within_ceiling() {
 
 void vorn_text_model::drop_front_lines(int cut) {
     std::lock_guard<std::recursive_mutex> hold(lock);
-    // Where the kept text starts: after the newline of the last dropped line, or at the first
-    // piece of a kept line.
-    const char* from = nullptr;
-    if (const vorn_textctrl_line* last = line(cut - 1))
-        if (last->first) {
-            const vorn_textctrl_chunk* c = last->first;
-            while (c->next)
-                c = c->next;
-            from = c->text + c->length + (last->hard_end ? 1 : 0);
-        }
-    for (int n = cut; !from && n <= last_line; n++)
-        if (const vorn_textctrl_line* l = line(n))
-            if (l->first)
-                from = l->first->text;
+    // The kept text starts where the first kept line does (lines below the open one always
+    // have a start: where the line before them ended).
+    const vorn_textctrl_line* first = line(cut);
+    const char* from = first ? first->run : nullptr;
+    const int from_offset = first ? first->offset : 0;
 
     for (int n = first_kept; n < cut; n++)
-        release_line(const_cast<vorn_textctrl_line*>(line(n)));
+        if (const vorn_textctrl_line* l = line(n))
+            *const_cast<vorn_textctrl_line*>(l) = vorn_textctrl_line();
     // Line records go a whole block of the table at a time.
     for (int b = first_kept / line_table_step; b < cut / line_table_step; b++)
         line_blocks[(size_t)b].reset();
@@ -579,7 +522,7 @@ void vorn_text_model::drop_front_lines(int cut) {
         for (size_t b = 0; b < arena_blocks.size(); b++) {
             const size_t used =
                 b + 1 == arena_blocks.size() ? (size_t)arena_top : (size_t)arena_block_used[b];
-            if (from >= arena_blocks[b] && from <= arena_blocks[b] + used) {
+            if (from >= arena_blocks[b] && from < arena_blocks[b] + used) {
                 keep_block = b;
                 break;
             }
@@ -598,7 +541,8 @@ void vorn_text_model::drop_front_lines(int cut) {
     }
     arena_blocks.erase(arena_blocks.begin(), arena_blocks.begin() + (long)keep_block);
     arena_block_used.erase(arena_block_used.begin(), arena_block_used.begin() + (long)keep_block);
-    kept_from = from;
+    kept_run = from;
+    kept_offset = from_offset;
 
     if (view_line < first_kept)
         view_line = first_kept;
@@ -711,18 +655,15 @@ void vorn_text_model::translate_xy_to_line_and_offset(int x, int y, int* line_in
     const int target = x < 0 ? 0 : x;
     int sum = 0;
     int index = 0;
-    for (const vorn_textctrl_chunk* c = l->first; c; c = c->next) {
-        for (int i = 0; i < c->length; i++, index++) {
-            sum += char_widths[(unsigned char)c->text[i]];
-            if (sum >= target) {
-                *line_index = n;
-                *offset = index;
-                return;
-            }
+    bool found = false;
+    for_each_piece(l, [&](const vorn_text_piece& p) {
+        for (int i = 0; i < p.length && !found; i++, index++) {
+            sum += char_widths[(unsigned char)p.text[i]];
+            found = sum >= target;
         }
-    }
+    });
     *line_index = n;
-    *offset = index;
+    *offset = found ? index - 1 : index;
 }
 
 bool vorn_text_model::line_selection_range(int n, int* from, int* to) const {
@@ -746,11 +687,11 @@ bool vorn_text_model::selection_text(std::string* out) const {
         const int from = n == s.sel_start_line ? s.sel_start_offset : 0;
         const int to = n == s.sel_end_line ? s.sel_end_offset : INT_MAX;
         int index = 0;
-        for (const vorn_textctrl_chunk* c = l->first; c; c = c->next) {
-            for (int i = 0; i < c->length; i++, index++)
+        for_each_piece(l, [&](const vorn_text_piece& p) {
+            for (int i = 0; i < p.length; i++, index++)
                 if (index >= from && index <= to)
-                    text += c->text[i];
-        }
+                    text += p.text[i];
+        });
         if (n < s.sel_end_line && l->hard_end)
             text += '\n';
     }

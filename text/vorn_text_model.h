@@ -4,7 +4,6 @@
 
 #include "hud/glyph_table.h"
 #include "hud/vorn_color.h"
-#include "text/vorn_textctrl_chunk.h"
 
 #include <cstdint>
 #include <functional>
@@ -13,16 +12,25 @@
 #include <string>
 #include <vector>
 
-// One display line: its chunks in order. `tail` points at the `next` field of the last chunk, or
-// at `first` when the line is empty, so a run is linked in without walking the line.
+// One display line. Its text is not copied: the line names where it starts in the model's store
+// of appended runs (a run's header and a byte offset into the run's text) and how many bytes it
+// takes from there, so a line costs this record alone. A line never holds a newline.
 struct vorn_textctrl_line {
-    vorn_textctrl_chunk* first;
-    vorn_textctrl_chunk** tail;
-    // Sum of the chunk widths, kept so that the wrap test of an append costs nothing per chunk
-    // already in the line.
-    int width;
+    // Header of the run holding the line's first byte; null for a line no text reached yet.
+    const char* run;
+    int length; // bytes
+    int width;  // pixels: the sum of the character widths
+    uint16_t offset;
     // 1 once a newline of the text ended the line; 0 for a wrapped or still open line.
-    int hard_end;
+    uint8_t hard_end;
+    uint8_t in_use;
+};
+
+// A piece of a line in one color, as the line walk hands it out.
+struct vorn_text_piece {
+    const char* text;
+    int length;
+    vorn_color color;
 };
 
 // The normalised selection (end inclusive) and the two ends of a drag. Offsets count bytes from
@@ -61,9 +69,8 @@ class vorn_text_model {
     // Past its ceiling the scrollback drops its oldest lines until it is this fraction of the
     // ceiling below it: large blocks at long intervals, never a line at a time.
     static constexpr int drop_fraction = 8;
-    // A line record and a line piece as memory_use counts them.
+    // A line record and a run header as memory_use counts them.
     static constexpr size_t line_record_bytes = sizeof(vorn_textctrl_line);
-    static constexpr size_t chunk_record_bytes = sizeof(vorn_textctrl_chunk);
     static constexpr size_t raw_run_header_bytes = 4;
 
     explicit vorn_text_model(size_t memory_ceiling = no_memory_ceiling);
@@ -120,11 +127,10 @@ class vorn_text_model {
     int wrap_enabled = 1;
 
     // --- memory ---
-    // Bytes the scrollback holds: its text with the run headers, its line pieces and the records
-    // of the lines it keeps.
+    // Bytes the scrollback holds: its text with the run headers and the records of the lines
+    // it keeps.
     size_t memory_use() const {
         return (size_t)arena_used_total + (size_t)raw_count * raw_run_header_bytes +
-               chunks_held * chunk_record_bytes +
                (size_t)(last_line - first_kept + 1) * line_record_bytes;
     }
     size_t memory_ceiling() const { return ceiling; }
@@ -149,11 +155,16 @@ class vorn_text_model {
     int line_length(int n) const;
     // Appends the bytes of line n to out; false (nothing appended) for a missing line.
     bool line_text(int n, std::string* out) const;
+    // Calls visit(const vorn_text_piece&) for each part of the line in one run, in order; empty
+    // parts are skipped. A null line has none.
+    template <class Visit> void for_each_piece(const vorn_textctrl_line* l, Visit&& visit) const;
     // One raw run as appended (tabs expanded, newlines inside); text is NUL-terminated.
     struct raw_run {
         const char* text;
         int length;
         vorn_color color;
+        const char* header; // where the run starts in the store
+        int skipped;        // bytes of the run before text (the head of a run partly dropped)
     };
     // Calls visit(const raw_run&) for every raw run, oldest first.
     template <class Visit> void for_each_raw_run(Visit&& visit) const;
@@ -190,34 +201,28 @@ class vorn_text_model {
     // Called wherever the control has to be painted again; may be empty.
     std::function<void()> repaint_request;
 
-    // --- the wrap steps (exposed for tests and for the control) ---
+    // --- the wrap step (exposed for tests and for the control) ---
     struct break_position {
-        vorn_textctrl_chunk* chunk;
-        int offset; // bytes of chunk that stay on the upper line
-        int width;  // pixels of the line up to the break
+        const char* run; // header of the run holding the first byte of the lower line
+        int run_offset;  // that byte within the run's text
+        int offset;      // bytes that stay on the upper line
+        int width;       // pixels of the line up to the break
     };
-    // Where a line starting at first must be broken for width w; false when it need not or
-    // cannot be (its first character alone reaches w).
-    bool find_break_position(const vorn_textctrl_chunk* first, int w, break_position* at) const;
+    // Where line l must be broken for width w; false when it need not or cannot be (its first
+    // character alone reaches w).
+    bool find_break_position(const vorn_textctrl_line* l, int w, break_position* at) const;
 
   private:
     vorn_textctrl_line* line_at(int n);
-    void add_chunk_to_lines(const char* text, int length, vorn_color color);
-    void append_segment(const char* piece, int length, vorn_color color);
+    // Lays out length bytes of the run at header whose text starts at text, from byte skipped.
+    void add_run_to_lines(const char* header, const char* text, int skipped, int length);
+    void append_segment(const char* header, const char* text, const char* piece, int length);
     void calc_break_position(vorn_textctrl_line* line);
-    void next_line();
-    void release_line(vorn_textctrl_line* line);
-    // Gives back every line chunk; all lines end up empty.
-    void release_chunks();
+    // Opens the next line, starting at byte offset of the run at header.
+    void next_line(const char* header, int offset);
+    // Empties every line record from the first kept one on.
+    void forget_lines();
     void request_repaint();
-    vorn_textctrl_chunk* take_chunk() {
-        chunks_held++;
-        return chunk_take();
-    }
-    void release_chunk(vorn_textctrl_chunk* c) {
-        chunks_held--;
-        chunk_release(c);
-    }
     // Drops the oldest lines (and the text only they used) until the scrollback is a
     // drop_fraction of the ceiling below it; nothing while it is within the ceiling.
     void keep_within_ceiling();
@@ -225,8 +230,11 @@ class vorn_text_model {
     char* arena_reserve(int bytes);
     void arena_reset();
     int palette_slot(vorn_color color);
-    // Decodes the raw run whose header starts at p; returns the byte after it.
+    // Decodes the raw run whose header starts at p; returns the byte after it, which is the next
+    // run's header or the link to the next storage block.
     const char* read_raw_run(const char* p, raw_run* run) const;
+    // The header of the run that follows the one ending at p (the link followed).
+    static const char* follow_link(const char* p);
 
     int char_widths[256] = {};
     int height_of_line = 0;
@@ -248,10 +256,11 @@ class vorn_text_model {
     int first_kept = 0;
     size_t ceiling = no_memory_ceiling;
     size_t drop_above = no_memory_ceiling;
-    size_t chunks_held = 0;
     // Where the kept text starts inside the first storage block after a drop (the text before it
-    // belonged to dropped lines); null when the first block is kept whole.
-    const char* kept_from = nullptr;
+    // belonged to dropped lines): a run's header and an offset into its text. Null when the first
+    // block is kept whole.
+    const char* kept_run = nullptr;
+    int kept_offset = 0;
     int tab_column = 0;
     int skip_leading_newlines = 1;
     // The record of line last_line, so that an append does not look it up for every piece.
@@ -265,8 +274,10 @@ class vorn_text_model {
 
     // The raw runs live in large blocks owned here, back to back: a 4-byte header (length, and
     // the slot of the color in `palette`, or wide_color_slot when the 12 bytes of the color
-    // follow the header), the text, a NUL. An append copies its run once and takes no allocation
-    // of its own; only clear_text gives the blocks back (for reuse by any store).
+    // follow the header), the text, a NUL. A block that is full ends in a link: a zero header
+    // and the address of the next block, so a line's walk crosses blocks without a lookup. An
+    // append copies its run once and takes no allocation of its own; only clear_text and drops
+    // give blocks back (for reuse by any store).
     std::vector<char*> arena_blocks;
     std::vector<int> arena_block_used; // bytes used in each block
     int arena_top = 0;                 // bytes used in the last block
@@ -282,20 +293,42 @@ template <class Visit> void vorn_text_model::for_each_raw_run(Visit&& visit) con
     for (size_t b = 0; b < arena_blocks.size(); b++) {
         const char* p = arena_blocks[b];
         const char* end = p + (b + 1 == arena_blocks.size() ? arena_top : arena_block_used[b]);
+        // After a drop the first block may start with text of dropped lines.
+        if (b == 0 && kept_run)
+            p = kept_run;
         while (p < end) {
             raw_run run;
+            const char* const header = p;
             p = read_raw_run(p, &run);
-            // After a drop the first block may start with text of dropped lines.
-            if (b == 0 && kept_from) {
-                if (run.text + run.length <= kept_from)
-                    continue;
-                if (run.text < kept_from) {
-                    run.length -= (int)(kept_from - run.text);
-                    run.text = kept_from;
-                }
+            if (header == kept_run) {
+                run.text += kept_offset;
+                run.length -= kept_offset;
+                run.skipped = kept_offset;
             }
             visit(run);
         }
+    }
+}
+
+template <class Visit>
+void vorn_text_model::for_each_piece(const vorn_textctrl_line* l, Visit&& visit) const {
+    if (!l || !l->run || l->length <= 0)
+        return;
+    const char* p = l->run;
+    int offset = l->offset;
+    int left = l->length;
+    while (left > 0) {
+        raw_run run;
+        const char* next = read_raw_run(p, &run);
+        const int n = run.length - offset < left ? run.length - offset : left;
+        if (n > 0) {
+            visit(vorn_text_piece{run.text + offset, n, run.color});
+            left -= n;
+        }
+        if (left <= 0)
+            break;
+        p = follow_link(next);
+        offset = 0;
     }
 }
 

@@ -228,16 +228,9 @@ int vorn_textctrl::url_clicked_on(int line, int offset) {
         return 0;
     }
     std::string joined;
-    for (const vorn_textctrl_chunk* c = text.line(line)->first; c; c = c->next) {
-        if (c->text)
-            joined.append(c->text, (size_t)c->length);
-        else
-            joined.append("(null)");
-        if ((int)joined.size() >= max_url_line_chars) {
-            joined.resize(max_url_line_chars);
-            break;
-        }
-    }
+    text.line_text(line, &joined);
+    if ((int)joined.size() > max_url_line_chars)
+        joined.resize(max_url_line_chars);
     clicked_url found;
     if (!url_at_click(joined.data(), (int)joined.size(), offset, &found))
         return 0;

@@ -1,6 +1,7 @@
 // Unit tests of the scrollback store: runs, lines, word wrap, rewrap, clear and scrolling.
 #include "text/text_painter.h"
 #include "text/vorn_text_model.h"
+#include "util/object_pool.h"
 
 #include "tests/support/log_capture.h"
 
@@ -43,26 +44,33 @@ std::vector<std::string> lines_of(const vorn_text_model& m) {
     return out;
 }
 
-// Every chunk's cached width and every line's width agree with the text, and tails are right.
+// Every line's width and length agree with the text it walks to, which holds no newline.
 void expect_consistent(const vorn_text_model& m) {
     for (int n = 0; n <= m.current_line(); n++) {
         const vorn_textctrl_line* l = m.line(n);
         if (!l)
             continue;
-        int sum = 0;
-        vorn_textctrl_chunk* const* tail = &l->first;
-        for (const vorn_textctrl_chunk* c = l->first; c; c = c->next) {
-            int w = 0;
-            for (int i = 0; i < c->length; i++)
-                w += m.char_width()[(unsigned char)c->text[i]];
-            EXPECT_EQ(c->width, w) << "line " << n;
-            EXPECT_EQ(memchr(c->text, '\n', (size_t)c->length), nullptr) << "line " << n;
-            sum += c->width;
-            tail = &c->next;
-        }
-        EXPECT_EQ(l->width, sum) << "line " << n;
-        EXPECT_EQ(l->tail, tail) << "line " << n;
+        int width = 0, length = 0;
+        m.for_each_piece(l, [&](const vorn_text_piece& p) {
+            for (int i = 0; i < p.length; i++)
+                width += m.char_width()[(unsigned char)p.text[i]];
+            EXPECT_EQ(memchr(p.text, '\n', (size_t)p.length), nullptr) << "line " << n;
+            length += p.length;
+        });
+        EXPECT_EQ(l->width, width) << "line " << n;
+        EXPECT_EQ(l->length, length) << "line " << n;
     }
+}
+
+// The pieces of line n: text and color.
+std::vector<vorn_text_piece> pieces_of(const vorn_text_model& m, int n) {
+    std::vector<vorn_text_piece> out;
+    m.for_each_piece(m.line(n), [&out](const vorn_text_piece& p) { out.push_back(p); });
+    return out;
+}
+
+std::string text_of(const vorn_text_piece& p) {
+    return std::string(p.text, (size_t)p.length);
 }
 
 using lines = std::vector<std::string>;
@@ -107,17 +115,20 @@ TEST(TextWrap, SplitsAChunkKeepingColorsAndFollowers) {
     m.append_text("c\n");
     // "aaabb" fills 50 pixels; the space reaches 60 and so does not count as a break point.
     EXPECT_EQ(lines_of(m), (lines{"aaabb", " bbc", ""}));
-    const vorn_textctrl_line* top = m.line(0);
-    ASSERT_NE(top->first, nullptr);
-    EXPECT_EQ(top->first->color.red, 255);
-    EXPECT_EQ(top->first->next->color.green, 255);
-    EXPECT_EQ(top->first->next->next, nullptr);
-    const vorn_textctrl_line* below = m.line(1);
-    EXPECT_EQ(std::string(below->first->text, (size_t)below->first->length), " bb");
-    EXPECT_EQ(below->first->color.green, 255);
-    EXPECT_EQ(below->first->next->color.blue, 255);
-    EXPECT_EQ(top->hard_end, 0);
-    EXPECT_EQ(below->hard_end, 1);
+    const std::vector<vorn_text_piece> top = pieces_of(m, 0);
+    ASSERT_EQ(top.size(), 2u);
+    EXPECT_EQ(text_of(top[0]), "aaa");
+    EXPECT_EQ(top[0].color.red, 255);
+    EXPECT_EQ(text_of(top[1]), "bb");
+    EXPECT_EQ(top[1].color.green, 255);
+    const std::vector<vorn_text_piece> below = pieces_of(m, 1);
+    ASSERT_EQ(below.size(), 2u);
+    EXPECT_EQ(text_of(below[0]), " bb");
+    EXPECT_EQ(below[0].color.green, 255);
+    EXPECT_EQ(text_of(below[1]), "c");
+    EXPECT_EQ(below[1].color.blue, 255);
+    EXPECT_EQ(m.line(0)->hard_end, 0);
+    EXPECT_EQ(m.line(1)->hard_end, 1);
     expect_consistent(m);
 }
 
@@ -145,9 +156,8 @@ TEST(TextWrap, DisabledWrapKeepsLongLines) {
     EXPECT_EQ(lines_of(m), (lines{"abcdefgh", "xy"}));
 }
 
-// A chunk's width is 16-bit: a piece wider than that (the widest glyphs, no wrap) is stored as
-// several chunks with the same text and color, and the line's width is the whole sum.
-TEST(TextWrap, PieceWiderThanAChunkIsStoredInSeveralChunks) {
+// A line wider than 16 bits of pixels (the widest glyphs, no wrap) keeps its whole width.
+TEST(TextWrap, LineWiderThanSixteenBitsKeepsItsWidth) {
     glyph_table huge;
     huge.fill_uniform(glyph_table::max_glyph_side, glyph_height, 255);
     vorn_text_model m;
@@ -160,12 +170,8 @@ TEST(TextWrap, PieceWiderThanAChunkIsStoredInSeveralChunks) {
     EXPECT_EQ(lines_of(m), (lines{text, "ok"}));
     const vorn_textctrl_line* l = m.line(0);
     EXPECT_EQ(l->width, 150 * glyph_table::max_glyph_side);
-    int chunks = 0;
-    for (const vorn_textctrl_chunk* c = l->first; c; c = c->next, chunks++) {
-        EXPECT_LE(c->width, max_chunk_width);
-        EXPECT_EQ(c->color.green, 255);
-    }
-    EXPECT_EQ(chunks, 3);
+    ASSERT_EQ(pieces_of(m, 0).size(), 1u);
+    EXPECT_EQ(pieces_of(m, 0)[0].color.green, 255);
     expect_consistent(m);
 }
 
@@ -191,13 +197,14 @@ TEST(TextAppend, EveryRunKeepsItsColorBeyondThePalette) {
         EXPECT_EQ(i, colors);
         // Line n holds run 2n ("cd ef gh ", wrapped after "cd ef ") and run 2n + 1.
         for (int n = 0; n < colors / 2; n++) {
-            const vorn_textctrl_chunk* first = m.line(2 * n)->first;
-            const vorn_textctrl_chunk* last = m.line(2 * n + 1)->first->next;
-            ASSERT_NE(last, nullptr);
-            EXPECT_EQ(first->color.red, (2 * n) % 256) << n;
-            EXPECT_EQ(first->color.blue, (2 * n) % 3 == 0 ? -2 * n : 7) << n;
-            EXPECT_EQ(last->color.red, (2 * n + 1) % 256) << n;
-            EXPECT_EQ(last->color.green, (2 * n + 1) / 256) << n;
+            const vorn_color first = pieces_of(m, 2 * n)[0].color;
+            const std::vector<vorn_text_piece> below = pieces_of(m, 2 * n + 1);
+            ASSERT_EQ(below.size(), 2u);
+            const vorn_color last = below[1].color;
+            EXPECT_EQ(first.red, (2 * n) % 256) << n;
+            EXPECT_EQ(first.blue, (2 * n) % 3 == 0 ? -2 * n : 7) << n;
+            EXPECT_EQ(last.red, (2 * n + 1) % 256) << n;
+            EXPECT_EQ(last.green, (2 * n + 1) / 256) << n;
         }
     };
     EXPECT_EQ(lines_of(m)[0], "cd ef ");
@@ -304,6 +311,36 @@ TEST(TextLines, TableGrowsPastItsFirstBlockKeepingEarlierLines) {
     EXPECT_EQ(m.bottom_line(), count);
 }
 
+// Lines are walked across the storage blocks their text fills: one long unwrapped line in many
+// colors, then the same text wrapped into short lines, some of which span a block's end.
+TEST(TextLines, LinesAreReadAcrossStorageBlocks) {
+    model_at m(100000);
+    m.wrap_enabled = 0;
+    std::string expected;
+    std::string piece;
+    for (int i = 0; expected.size() < 3 * arena_block_bytes; i++) {
+        piece.assign(4000 + i % 11, (char)('a' + i % 26));
+        m.foreground = vorn_color(i % 7, 0, 0);
+        m.append_text(piece.c_str());
+        expected += piece;
+    }
+    std::string s;
+    ASSERT_TRUE(m.line_text(0, &s));
+    EXPECT_TRUE(s == expected) << s.size() << " of " << expected.size() << " bytes";
+    EXPECT_GT(pieces_of(m, 0).size(), 700u);
+    expect_consistent(m);
+
+    m.wrap_enabled = 1;
+    m.on_resize(37 * glyph_px, 100);
+    std::string joined;
+    for (int n = 0; n <= m.current_line(); n++) {
+        ASSERT_LE(m.line_length(n), 36) << n;
+        m.line_text(n, &joined);
+    }
+    EXPECT_TRUE(joined == expected);
+    expect_consistent(m);
+}
+
 // The text of all lines with a newline where the text had one: what a rewrap must preserve.
 std::string joined(const vorn_text_model& m) {
     std::string s;
@@ -324,16 +361,16 @@ TEST(TextRewrap, WidthChangeRebuildsSameTextWithNewBreaks) {
     EXPECT_EQ(lines_of(m), (lines{"the quick ", "brown fox", "jumps over ", "     the ", "lazy dog",
                                   "", "end"}));
 
-    const long chunks_before = chunk_pool_in_use();
+    const size_t use_before = m.memory_use();
     m.on_resize(250, 120);
     EXPECT_EQ(m.laid_out_width(), 250);
     EXPECT_EQ(joined(m), before);
     EXPECT_EQ(lines_of(m),
               (lines{"the quick brown fox", "jumps over      the ", "lazy dog", "", "end"}));
-    // Fewer line pieces now: the dropped ones went back to the pool.
-    EXPECT_LT(chunk_pool_in_use(), chunks_before);
+    // Fewer line records now, and the text was not copied again.
+    EXPECT_EQ(m.memory_use(), use_before - 2 * vorn_text_model::line_record_bytes);
     expect_consistent(m);
-    EXPECT_EQ(m.line(0)->first->color.green, 255);
+    EXPECT_EQ(pieces_of(m, 0)[0].color.green, 255);
 
     // Back to the old width gives the old lines.
     m.on_resize(120, 120);
@@ -417,25 +454,25 @@ TEST(TextRewrap, SetFontRewrapsOnlyForOtherGlyphsOrCompactSetting) {
     EXPECT_EQ(m.rewrap_count(), ++expected);
 }
 
-TEST(TextClear, ReleasesEveryChunkAndStartsOver) {
-    const long baseline = chunk_pool_in_use();
+TEST(TextClear, ForgetsEveryLineAndStartsOver) {
     {
         model_at m(50);
         for (int i = 0; i < 1000; i++) {
             m.foreground = vorn_color(i % 256, 0, 0);
             m.append_text("aaaa bbbb cc\tdd\n");
         }
-        EXPECT_GT(chunk_pool_in_use(), baseline + 1000);
+        EXPECT_GT(m.memory_use(), 1000 * 4 * vorn_text_model::line_record_bytes);
         EXPECT_GT(m.text_bytes(), 0);
         m.clear_text();
-        EXPECT_EQ(chunk_pool_in_use(), baseline);
+        EXPECT_EQ(m.memory_use(), vorn_text_model::line_record_bytes);
         EXPECT_EQ(m.text_bytes(), 0);
         EXPECT_FALSE(m.has_raw_runs());
         EXPECT_EQ(m.current_line(), 0);
         EXPECT_EQ(m.bottom_line(), 0);
         EXPECT_EQ(m.line_capacity(), vorn_text_model::line_table_step);
         ASSERT_NE(m.line(0), nullptr);
-        EXPECT_EQ(m.line(0)->first, nullptr);
+        EXPECT_EQ(m.line(0)->run, nullptr);
+        EXPECT_EQ(m.line_length(0), 0);
         // Records past the end may remain from before, but empty.
         EXPECT_EQ(m.line_length(1), 0);
 
@@ -445,23 +482,17 @@ TEST(TextClear, ReleasesEveryChunkAndStartsOver) {
         m.append_text("\ty");
         EXPECT_EQ(lines_of(m), (lines{"x       y"}));
     }
-    // Destroying a model gives its chunks back as well.
-    EXPECT_EQ(chunk_pool_in_use(), baseline);
 }
 
-// Addresses of every raw run's text and line chunk, in the order a fill took them.
-std::vector<const void*> chunk_addresses(const vorn_text_model& m) {
+// Addresses of every raw run's text, in the order a fill wrote them.
+std::vector<const void*> run_addresses(const vorn_text_model& m) {
     std::vector<const void*> out;
     m.for_each_raw_run([&out](const vorn_text_model::raw_run& r) { out.push_back(r.text); });
-    for (int n = 0; n <= m.current_line(); n++)
-        for (const vorn_textctrl_chunk* c = m.line(n)->first; c; c = c->next)
-            out.push_back(c);
     return out;
 }
 
-TEST(TextClear, RefillReusesRecordsInTheSameOrder) {
-    // A clear that gave records back in another order would shuffle the shared free list a bit
-    // more with every clear or rewrap, and appends would end up missing the cache on every take.
+TEST(TextClear, RefillReusesTheSameStorage) {
+    // A cleared pane is usually filled again at once: it keeps its first storage block.
     model_at m(60);
     auto fill = [&m] {
         for (int i = 0; i < 200; i++) {
@@ -474,10 +505,10 @@ TEST(TextClear, RefillReusesRecordsInTheSameOrder) {
     fill();
     m.clear_text();
     fill();
-    const std::vector<const void*> first = chunk_addresses(m);
+    const std::vector<const void*> first = run_addresses(m);
     m.clear_text();
     fill();
-    EXPECT_EQ(chunk_addresses(m), first);
+    EXPECT_EQ(run_addresses(m), first);
 }
 
 TEST(TextScroll, VisibleLineCount) {
@@ -638,11 +669,11 @@ TEST(TextSelection, CopyJoinsWrappedPiecesAndKeepsNewlines) {
 
 TEST(TextAppend, EmptyAndNullTextsAddNothing) {
     model_at m(100);
-    const long chunks = chunk_pool_in_use();
+    const size_t use = m.memory_use();
     m.append_text(nullptr);
     m.append_text("\n\n\n"); // all dropped as leading newlines
     m.append_text("");
-    EXPECT_EQ(chunk_pool_in_use(), chunks);
+    EXPECT_EQ(m.memory_use(), use);
     EXPECT_FALSE(m.has_raw_runs());
     EXPECT_EQ(m.current_line(), 0);
 }
