@@ -135,7 +135,7 @@ void main_command_host::main_fill_done() {
 }
 
 int main_command_host::main_render_list_entries() {
-    return main_window() ? (int)main_window()->core().render_list().size() : 0;
+    return main_window() ? (int)main_window()->core().run_count() : 0;
 }
 
 void main_command_host::show_history() {

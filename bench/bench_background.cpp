@@ -37,9 +37,8 @@ struct scrollback {
         const size_t total = smoke ? 256 * 1024 : 16 * 1024 * 1024;
         for (size_t n = 0; n < total; n += block.size())
             core.add_ansi_text(block.data(), block.size());
-        core.rerender_flush();
-        for (const vorn_render_list run : core.render_list())
-            bytes += run.text.size();
+        core.for_each_run(
+            [this](std::string_view run, const vorn_run_style&) { bytes += run.size(); });
     }
     vorn_text_model model;
     ansi_display_core core;

@@ -43,10 +43,11 @@ constexpr size_t header_bytes = 3;
 // Small panes, so that few lines scroll and wrap: up to 15 rows of up to 47 columns.
 constexpr int max_rows = 16;
 constexpr int max_columns = 48;
-// Mode bits: a pop-up pane that never holds, and a render list small enough to drop old runs.
+// Mode bits: a pop-up pane that never holds, and a scrollback ceiling small enough that the
+// oldest lines are dropped.
 constexpr int mode_never_hold = 1;
-constexpr int mode_small_render_list = 2;
-constexpr size_t small_render_limit = 512;
+constexpr int mode_small_ceiling = 2;
+constexpr size_t small_ceiling = vorn_text_model::min_memory_ceiling;
 
 enum op {
     op_scroll_up,
@@ -73,26 +74,26 @@ enum op {
 constexpr int ansi_codes[16] = {0,    1,    2,    5,    7,    0x22, 0x31, 0x32,
                                 0x33, 0x34, 0x35, 0x36, 0x37, 0x39, 0x30, 0x999999};
 
-// What the store must show after the render list is drawn into an empty control: the runs in
+// What the store must show of the runs received since a clear (none dropped): the runs in
 // order, the leading newlines of the first append dropped, tabs as spaces to the next stop of
 // eight (the column restarts after a newline or carriage return).
-std::string expected_shown(const render_run_list& runs) {
+std::string expected_shown(const ansi_display_core& pane) {
     std::string out;
     int column = 0;
     bool first = true;
-    for (const vorn_render_list& run : runs) {
+    pane.for_each_run([&](std::string_view text, const vorn_run_style&) {
         size_t from = 0;
         if (first) {
             // The pane hands a run over in pieces of at most max_run_chars; only the first
             // piece after a clear loses its leading newlines.
             const size_t first_piece =
-                std::min(run.text.size(), (size_t)vorn_text_model::max_run_chars);
-            while (from < first_piece && run.text[from] == '\n')
+                std::min(text.size(), (size_t)vorn_text_model::max_run_chars);
+            while (from < first_piece && text[from] == '\n')
                 from++;
             first = false;
         }
-        for (size_t i = from; i < run.text.size(); i++) {
-            const char c = run.text[i];
+        for (size_t i = from; i < text.size(); i++) {
+            const char c = text[i];
             if (c == '\t') {
                 const int stop =
                     (column / vorn_text_model::tab_stop + 1) * vorn_text_model::tab_stop;
@@ -103,7 +104,7 @@ std::string expected_shown(const render_run_list& runs) {
                 column = c == '\n' || c == '\r' ? 0 : column + 1;
             }
         }
-    }
+    });
     return out;
 }
 
@@ -131,10 +132,9 @@ std::string store_text(const vorn_text_model& text) {
 
 struct pane_under_test {
     pane_under_test(int rows, int columns, int mode)
-        : render_limit(mode & mode_small_render_list
-                           ? small_render_limit
-                           : ansi_display_core::default_render_byte_limit),
-          never_hold((mode & mode_never_hold) != 0), pane(text, render_limit),
+        : ceiling(mode & mode_small_ceiling ? small_ceiling
+                                            : ansi_display_core::default_scrollback_ceiling),
+          never_hold((mode & mode_never_hold) != 0), pane(text, ceiling),
           picture(columns * glyph_px + 2, rows * glyph_height + 2) {
         text.compute_char_widths(fixed_pitch(), false);
         text.on_resize(columns * glyph_px, rows * glyph_height);
@@ -161,14 +161,16 @@ struct pane_under_test {
                 require(text.bottom_line() >= last);
         }
 
+        // Held text stays within the ceiling, but for its newest run; the control's store
+        // within the ceiling and the block it drops at a time.
         size_t bytes = 0;
-        for (const vorn_render_list& run : pane.render_list()) {
+        for (const vorn_render_list run : pane.held_runs()) {
             require(!run.text.empty());
-            bytes += run.text.size();
+            bytes += run.text.size() + render_run_list::record_bytes;
         }
-        require(bytes <= render_limit || pane.render_list().size() == 1);
-        require(pane.pending_text().size() <
-                ansi_display_core::max_pending_chars + (size_t)ansi_text_chunk);
+        require(bytes <= ceiling || pane.held_runs().size() == 1);
+        require(text.memory_use() <=
+                ceiling + ceiling / vorn_text_model::drop_fraction + (size_t)ansi_text_chunk * 64);
         require((int)pane.collected_line().size() < ansi_display_core::line_collect_size);
         require(pane.collected_line().find('\n') == std::string::npos);
     }
@@ -185,10 +187,11 @@ struct pane_under_test {
             require(pane.is_following() == (at == last ? 1 : 0));
     }
 
-    // After a rerender: the store shows the whole render list, and the view is at the end.
+    // After a rerender: the store shows every run since the clear (when none was dropped), and
+    // the view is at the end.
     void check_after_rerender() const {
-        require(pane.pending_text().empty());
-        require(store_text(text) == expected_shown(pane.render_list()));
+        require(pane.held_runs().empty());
+        require(pane.start_dropped() || store_text(text) == expected_shown(pane));
         require(pane.get_scroll_position() == text.current_line());
         require(text.bottom_line() == text.current_line());
     }
@@ -252,7 +255,7 @@ struct pane_under_test {
             break;
         case op_clear:
             pane.clear_display();
-            require(pane.render_list().empty() && pane.pending_text().empty());
+            require(pane.run_count() == 0 && !pane.start_dropped());
             if (!pane.suspended())
                 require(text.current_line() == 0 && text.line_length(0) == 0 &&
                         !text.has_raw_runs());
@@ -296,7 +299,7 @@ struct pane_under_test {
         }
     }
 
-    const size_t render_limit;
+    const size_t ceiling;
     const bool never_hold;
     vorn_text_model text;
     ansi_display_core pane;

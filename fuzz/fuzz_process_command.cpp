@@ -68,7 +68,7 @@ class fuzz_host : public command_host {
     }
     void main_fill_text(const char*, int, int) override { require(false); }
     void main_fill_done() override { require(false); }
-    int main_render_list_entries() override { return (int)core.render_list().size(); }
+    int main_render_list_entries() override { return (int)core.run_count(); }
 
     void send_to_server(const char* line) override { sent.push_back(line); }
     void show_history() override { core.add_text("\nRecent Command History:\n"); }
@@ -102,12 +102,9 @@ class fuzz_host : public command_host {
     }
 };
 
-// All text the pane holds, closed runs and the pending one.
+// All text the pane holds.
 std::string pane_text(ansi_display_core& core) {
-    std::string all;
-    for (const vorn_render_list& run : core.render_list())
-        all += run.text;
-    return all + core.pending_text();
+    return core.all_text();
 }
 
 } // namespace

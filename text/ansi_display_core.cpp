@@ -17,7 +17,7 @@ bool line_collection_active = false;
 
 } // namespace
 
-// ---------------------------------------------------------------- render list storage
+// ---------------------------------------------------------------- held runs storage
 
 namespace {
 
@@ -185,24 +185,25 @@ void render_run_list::clear() {
 
 // ---------------------------------------------------------------- the pane
 
-ansi_display_core::ansi_display_core(vorn_text_model& text_model, size_t byte_limit)
-    : text(text_model), parser(this), render_byte_limit(byte_limit) {
+ansi_display_core::ansi_display_core(vorn_text_model& text_model, size_t scrollback_ceiling)
+    : text(text_model), parser(this) {
     line_collect.reserve(line_collect_size);
     passed_line.reserve(line_collect_size);
     parser.reset_colors();
     text.front_dropped = [this](int) { note_drop(); };
-    if (byte_limit == default_render_byte_limit)
-        set_scrollback_ceiling(default_scrollback_ceiling);
+    set_scrollback_ceiling(scrollback_ceiling);
 }
 
 void ansi_display_core::set_scrollback_ceiling(size_t bytes) {
     ceiling = bytes;
-    render_record_cost = render_run_list::record_bytes;
-    render_byte_limit = bytes / 4;
-    text.set_memory_ceiling(bytes - bytes / 4);
-    while (render_bytes + entries.size() * render_record_cost > render_byte_limit &&
-           entries.size() > 1) {
-        render_bytes -= entries.pop_front();
+    text.set_memory_ceiling(bytes);
+    keep_held_within_ceiling();
+}
+
+// Held text beyond the ceiling loses its oldest runs; the newest always stays.
+void ansi_display_core::keep_held_within_ceiling() {
+    while (held.size() > 1 && held_bytes + held.size() * render_run_list::record_bytes > ceiling) {
+        held_bytes -= held.pop_front();
         note_drop();
     }
 }
@@ -226,15 +227,18 @@ void ansi_display_core::add_ansi_text(const char* bytes, size_t length) {
 void ansi_display_core::add_text(const char* piece) {
     if (!piece || !*piece)
         return;
-    if (!pending.empty() && (pending_attr != current_attr || pending_rgb != current_rgb))
-        rerender_flush();
-    if (pending.size() >= max_pending_chars)
-        rerender_flush();
     const size_t length = strlen(piece);
-    pending.append(piece, length);
-    if (!updates_suspended)
+    if (updates_suspended)
+        hold_text(piece, length);
+    else
         append_to_control(piece, length);
     collect_line(piece);
+}
+
+void ansi_display_core::hold_text(const char* piece, size_t length) {
+    held.push_back(piece, length, current_rgb, current_color_code, current_attr);
+    held_bytes += length;
+    keep_held_within_ceiling();
 }
 
 void ansi_display_core::set_ansi_codes(int code1, int code2) {
@@ -265,19 +269,15 @@ void ansi_display_core::set_current_color(int rgb, int code, int flags) {
     current_rgb = rgb;
     current_color_code = code;
     current_attr = flags;
-    if (pending.empty()) {
-        pending_rgb = rgb;
-        pending_color_code = code;
-        pending_attr = flags;
-    }
-    if (!updates_suspended)
+    if (!updates_suspended) {
         text.set_text_colors(ansi_foreground(rgb), ansi_background(flags));
+        text.style = {rgb, code, flags};
+    }
 }
 
 // The model keeps at most max_run_chars of one append, so longer text goes over in pieces.
 // The store cuts what one append expands to (tabs become up to tab_stop blanks) at max_run_chars;
-// slices small enough that even a slice of tabs fits keep a rerender as complete as the text was
-// when it first arrived in small pieces.
+// slices small enough that even a slice of tabs fits keep all of it.
 constexpr size_t append_slice = vorn_text_model::max_run_chars / vorn_text_model::tab_stop;
 
 void ansi_display_core::append_to_control(const char* piece, size_t length) {
@@ -292,51 +292,45 @@ void ansi_display_core::append_to_control(const char* piece, size_t length) {
     }
 }
 
-// ---------------------------------------------------------------- render list
-
-void ansi_display_core::rerender_flush() {
-    if (pending.empty()) {
-        vorn_log_if(log_warnings,
-                    "vorn_ansi_display - rerender_flush() - temp space was empty, WTF?\n");
-        return;
-    }
-    entries.push_back(pending.data(), pending.size(), pending_rgb, pending_color_code,
-                      pending_attr);
-    render_bytes += pending.size();
-    while (render_bytes + entries.size() * render_record_cost > render_byte_limit &&
-           entries.size() > 1) {
-        render_bytes -= entries.pop_front();
-        note_drop();
-    }
-    pending.clear(); // keeps its capacity: the next run is collected without an allocation
-    pending_rgb = current_rgb;
-    pending_attr = current_attr;
-    pending_color_code = current_color_code;
-}
+// ---------------------------------------------------------------- the scrollback as a whole
 
 void ansi_display_core::rerender() {
-    if (!pending.empty())
-        rerender_flush();
-    text.clear_text();
-    for (const vorn_render_list entry : entries) {
-        const int rgb = (entry.red << 16) | (entry.green << 8) | entry.blue;
-        text.set_text_colors(ansi_foreground(rgb), ansi_background(entry.flags));
-        append_to_control(entry.text.data(), entry.text.size());
+    // The held text joins the control's, or takes its place when the pane was cleared meanwhile:
+    // then its lines are made fresh and need no second layout.
+    const bool fresh = cleared_while_held;
+    if (cleared_while_held)
+        text.clear_text();
+    cleared_while_held = false;
+    for (const vorn_render_list run : held) {
+        const int rgb = (run.red << 16) | (run.green << 8) | run.blue;
+        text.set_text_colors(ansi_foreground(rgb), ansi_background(run.flags));
+        text.style = {rgb, run.code, run.flags};
+        append_to_control(run.text.data(), run.text.size());
     }
+    held.clear();
+    held_bytes = 0;
+    if (!fresh)
+        text.rewrap_all();
     // Text that follows takes the current color, not the color of the last run.
     text.set_text_colors(ansi_foreground(current_rgb), ansi_background(current_attr));
+    text.style = {current_rgb, current_color_code, current_attr};
     scroll_to_end();
 }
 
+std::string ansi_display_core::all_text() const {
+    std::string all;
+    for_each_run([&all](std::string_view run, const vorn_run_style&) { all += run; });
+    return all;
+}
+
 void ansi_display_core::clear_display() {
-    if (!pending.empty())
-        rerender_flush();
-    entries.clear();
-    render_bytes = 0;
+    held.clear();
+    held_bytes = 0;
     dropped_start = false;
-    if (!updates_suspended)
+    if (updates_suspended)
+        cleared_while_held = true;
+    else
         text.clear_text();
-    pending_attr = pending_color_code = pending_rgb = 0;
     current_attr = current_color_code = current_rgb = 0;
     parser.reset_colors();
 }

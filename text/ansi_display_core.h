@@ -13,8 +13,9 @@
 #include <string_view>
 #include <vector>
 
-// One closed color run of the render list: its text and the color it was shown in (kept as RGB,
-// so a later scheme change does not recolor it). The text stays valid until the run is dropped.
+// One color run held while the pane's updates are suspended: its text and the color it was
+// received in (kept as RGB, so a later scheme change does not recolor it). The text stays valid
+// until the run is dropped.
 struct vorn_render_list {
     std::string_view text;
     int red = 0;
@@ -24,10 +25,10 @@ struct vorn_render_list {
     int flags = 0;
 };
 
-// The render list's storage, first in first out. A flood closes a run every ten characters or
-// so, so runs are not objects of their own: their texts lie back to back in large blocks and each
-// has a 16-byte record in blocks of records. Dropping runs from the front gives emptied blocks
-// back, and adding runs at the back takes them again, so a list at its limit allocates nothing.
+// The held runs' storage, first in first out. A flood brings a run every ten characters or so, so
+// runs are not objects of their own: their texts lie back to back in large blocks and each has a
+// 16-byte record in blocks of records. Dropping runs from the front gives emptied blocks back, and
+// adding runs at the back takes them again, so a list at its limit allocates nothing.
 class render_run_list {
     struct record {
         uint32_t length; // of the text; new_block_flag when the text starts a new text block
@@ -133,17 +134,11 @@ class ansi_display_core final : public ansi_sink, public text_owner {
     static constexpr int line_collect_size = 6000;
     // A partial line (a prompt) is passed on after this many main-window ticks without new text.
     static constexpr int partial_line_ticks = 3;
-    // The pending run is closed into the render list once it holds this many characters, so one
-    // endless line cannot grow a single string without bound.
-    static constexpr size_t max_pending_chars = 65536;
-    // The render list keeps every run until clear_display, so a saved log holds everything shown
-    // since; a smaller byte limit (tests) drops the oldest runs first.
-    static constexpr size_t default_render_byte_limit = SIZE_MAX;
-    // Without a byte limit of its own the pane keeps its scrollback (the text control's lines and
-    // the render list together) within this many bytes: busy colored game text takes about 500
-    // bytes a line, so 1 GiB holds about two million lines, months of ordinary play. Past it the
-    // oldest text goes: the text control drops lines in large blocks, the render list its
-    // oldest runs.
+    // The pane keeps its scrollback (the text control's store: the text once, as shown and, where
+    // that differs, as received, and its lines) within this many bytes: busy colored game text
+    // takes about 130 bytes a line, so 1 GiB holds about eight million lines, months of ordinary
+    // play. Past it the oldest lines go, in large blocks. Everything kept since the last clear is
+    // what a saved log holds.
     static constexpr size_t default_scrollback_ceiling = size_t(1) << 30;
     // A channel's pane or a pop-up window keeps less: about thirty thousand lines each, so that
     // the most channels and pop-ups a server may open stay within about the main window's
@@ -152,10 +147,10 @@ class ansi_display_core final : public ansi_sink, public text_owner {
     // Lines moved by one step of the mouse wheel.
     static constexpr int wheel_lines = 3;
 
-    // The model must outlive the core. Colors are reset at once (white, attribute normal). With
-    // the default byte limit the pane takes default_scrollback_ceiling.
+    // The model must outlive the core; the core sets its ceiling. Colors are reset at once
+    // (white, attribute normal).
     explicit ansi_display_core(vorn_text_model& text,
-                               size_t render_byte_limit = default_render_byte_limit);
+                               size_t scrollback_ceiling = default_scrollback_ceiling);
     ~ansi_display_core() override = default;
     ansi_display_core(const ansi_display_core&) = delete;
     ansi_display_core& operator=(const ansi_display_core&) = delete;
@@ -163,7 +158,7 @@ class ansi_display_core final : public ansi_sink, public text_owner {
     // --- text in ---
     // Server text: sets received_text and runs the escape-sequence parser; never repaints.
     void add_ansi_text(const char* bytes, size_t length);
-    // Plain text in the current color: render list, the text control unless suspended, and the
+    // Plain text in the current color: the text control (held instead while suspended), and the
     // line collector. Null or empty text is ignored.
     void add_text(const char* text);
     void set_ansi_codes(int code1, int code2);
@@ -171,28 +166,33 @@ class ansi_display_core final : public ansi_sink, public text_owner {
     // Sends the current color to the control again (after a font change).
     void reapply_color();
 
-    // --- render list ---
-    // Closes the pending run into the render list (logs when there is nothing to close).
-    void rerender_flush();
-    // Rebuilds the text control from the render list and scrolls to the end.
+    // --- the scrollback as a whole ---
+    // Shows the kept text again as it lies now (after a change of the wrap setting), held text
+    // first joined to it, and scrolls to the end.
     void rerender();
-    // Empties the render list and, unless suspended, the text control; resets the colors.
+    // Forgets all text (while suspended: the held text, the control keeps showing what it shows
+    // until the resume); resets the colors.
     void clear_display();
-    const render_run_list& render_list() const { return entries; }
-    const std::string& pending_text() const { return pending; }
-    int pending_color() const { return pending_rgb; }
     int current_color() const { return current_rgb; }
     int current_flags() const { return current_attr; }
     int current_code() const { return current_color_code; }
+    // Runs of text since the last clear: the control's and the held ones.
+    size_t run_count() const {
+        return (cleared_while_held ? 0 : (size_t)text.run_count()) + held.size();
+    }
+    // Calls visit(std::string_view received, const vorn_run_style&) for every run since the last
+    // clear, oldest first, with the bytes as received: what a saved log holds.
+    template <class Visit> void for_each_run(Visit&& visit) const;
+    // Every run's bytes as received, joined.
+    std::string all_text() const;
 
     // --- the memory ceiling ---
-    // The text control takes three quarters of the ceiling, the render list (for saved logs) the
-    // rest, its run records counted.
+    // The text control takes it; text held while suspended is kept within it as well.
     void set_scrollback_ceiling(size_t bytes);
     size_t scrollback_ceiling() const { return ceiling; }
     // Bytes the pane's scrollback holds now.
     size_t scrollback_use() const {
-        return text.memory_use() + render_bytes + entries.size() * render_run_list::record_bytes;
+        return text.memory_use() + held_bytes + held.size() * render_run_list::record_bytes;
     }
     // Whether the oldest text of the session was dropped since the last clear (a saved log then
     // says that it starts later).
@@ -200,9 +200,14 @@ class ansi_display_core final : public ansi_sink, public text_owner {
     // Called once after the first drop since the last clear.
     std::function<void()> scrollback_dropped;
 
+    // The runs held while suspended.
+    const render_run_list& held_runs() const { return held; }
+
     // --- suspend and resume ---
+    // While suspended the control keeps showing what it shows, and text is held apart.
     void suspend_updates() { updates_suspended = 1; }
-    // Clears the flag, rerenders and repaints; logs and does nothing when not suspended.
+    // Clears the flag, rerenders (the held text joins the control's, after it or, when the pane
+    // was cleared meanwhile, in its place) and repaints; logs and does nothing when not suspended.
     void resume_updates();
     int suspended() const { return updates_suspended; }
 
@@ -260,6 +265,8 @@ class ansi_display_core final : public ansi_sink, public text_owner {
   private:
     void set_current_color(int rgb, int code, int flags);
     void append_to_control(const char* text, size_t length);
+    void hold_text(const char* text, size_t length);
+    void keep_held_within_ceiling();
     void collect_line(const char* text);
     void pass_line();
     void update_scrollbar();
@@ -270,18 +277,14 @@ class ansi_display_core final : public ansi_sink, public text_owner {
 
     vorn_text_model& text;
     ansi_parser parser;
-    size_t render_byte_limit;
-    // What a run's record adds to the render list's cost (none under an explicit byte limit).
-    size_t render_record_cost = 0;
-    size_t ceiling = SIZE_MAX;
+    size_t ceiling = default_scrollback_ceiling;
     bool dropped_start = false;
 
-    render_run_list entries;
-    size_t render_bytes = 0;
-    std::string pending;
-    int pending_attr = 0;
-    int pending_color_code = 0;
-    int pending_rgb = 0;
+    // Text that arrived while suspended, and whether the pane was cleared meanwhile (the control
+    // is emptied only when the held text takes its place).
+    render_run_list held;
+    size_t held_bytes = 0;
+    bool cleared_while_held = false;
     int current_attr = 0;
     int current_color_code = 0;
     int current_rgb = 0;
@@ -295,3 +298,15 @@ class ansi_display_core final : public ansi_sink, public text_owner {
     std::string passed_line;
     int partial_ticks = 0;
 };
+
+template <class Visit> void ansi_display_core::for_each_run(Visit&& visit) const {
+    if (!cleared_while_held)
+        text.for_each_raw_run([&visit](const vorn_text_model::raw_run& run) {
+            visit(std::string_view(run.received, (size_t)run.received_length), run.style);
+        });
+    for (const vorn_render_list run : held) {
+        const vorn_run_style style{(run.red << 16) | (run.green << 8) | run.blue, run.code,
+                                   run.flags};
+        visit(run.text, style);
+    }
+}

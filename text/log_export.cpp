@@ -63,11 +63,6 @@ class log_writer {
     bool failed = false;
 };
 
-void close_pending(ansi_display_core& display) {
-    if (!display.pending_text().empty())
-        display.rerender_flush();
-}
-
 // The classes' rules always carry the default scheme's colors: dim, normal and bright of white,
 // red, yellow, green, cyan, blue and purple.
 struct class_rule {
@@ -113,18 +108,27 @@ const char* const dropped_start_note =
     "[The start of this session was dropped from the scrollback to keep it within its memory "
     "limit: this log begins later.]\n";
 
-log_snapshot take_log_snapshot(ansi_display_core& display) {
-    close_pending(display);
+log_snapshot take_log_snapshot(const ansi_display_core& display) {
     log_snapshot snapshot;
     size_t bytes = 0;
-    for (const vorn_render_list entry : display.render_list())
-        bytes += entry.text.size();
+    display.for_each_run(
+        [&bytes](std::string_view text, const vorn_run_style&) { bytes += text.size(); });
     snapshot.text.reserve(bytes);
-    snapshot.runs.reserve(display.render_list().size());
-    for (const vorn_render_list entry : display.render_list()) {
-        snapshot.text.append(entry.text.data(), entry.text.size());
-        snapshot.runs.push_back({entry.text.size(), entry.code, entry.flags});
-    }
+    // Pieces received in one color one after another make one run, as they were one run on
+    // screen.
+    int last_rgb = -1;
+    display.for_each_run([&](std::string_view text, const vorn_run_style& style) {
+        if (text.empty())
+            return;
+        snapshot.text.append(text.data(), text.size());
+        if (!snapshot.runs.empty() && last_rgb == style.rgb &&
+            snapshot.runs.back().code == style.code && snapshot.runs.back().flags == style.flags) {
+            snapshot.runs.back().length += text.size();
+            return;
+        }
+        snapshot.runs.push_back({text.size(), style.code, style.flags});
+        last_rgb = style.rgb;
+    });
     snapshot.start_dropped = display.start_dropped();
     return snapshot;
 }
@@ -173,16 +177,16 @@ bool write_html_log(const log_snapshot& snapshot, FILE* file, time_t now) {
     return out.ok();
 }
 
-bool write_text_log(ansi_display_core& display, FILE* file) {
+bool write_text_log(const ansi_display_core& display, FILE* file) {
     return write_text_log(take_log_snapshot(display), file);
 }
 
-bool write_html_log(ansi_display_core& display, FILE* file, time_t now) {
+bool write_html_log(const ansi_display_core& display, FILE* file, time_t now) {
     return write_html_log(take_log_snapshot(display), file, now);
 }
 
-std::string save_logfile(ansi_display_core& display, const std::string& path, log_format format,
-                         time_t now) {
+std::string save_logfile(const ansi_display_core& display, const std::string& path,
+                         log_format format, time_t now) {
     return save_logfile(take_log_snapshot(display), path, format, now);
 }
 

@@ -1,5 +1,5 @@
-// Saving the main window's scrollback: everything in the render list since the last clear, as
-// an HTML page that keeps the colors or as plain text.
+// Saving the main window's scrollback: every run kept since the last clear, with the bytes as
+// received, as an HTML page that keeps the colors or as plain text.
 #pragma once
 
 #include <cstdint>
@@ -25,19 +25,17 @@ struct log_snapshot {
     std::vector<run> runs;
     bool start_dropped = false;
 };
-// Closes a pending run first.
-log_snapshot take_log_snapshot(ansi_display_core& display);
+log_snapshot take_log_snapshot(const ansi_display_core& display);
 bool write_text_log(const log_snapshot& snapshot, FILE* file);
 bool write_html_log(const log_snapshot& snapshot, FILE* file, time_t now);
 std::string save_logfile(const log_snapshot& snapshot, const std::string& path, log_format format,
                          time_t now);
 
-// Both close a pending run first, then write every run in order (after a note when the oldest
-// text of the session was dropped to stay within the scrollback's ceiling); false when a write
-// failed.
-bool write_text_log(ansi_display_core& display, FILE* file);
+// Both write every run in order (after a note when the oldest text of the session was dropped to
+// stay within the scrollback's ceiling); false when a write failed.
+bool write_text_log(const ansi_display_core& display, FILE* file);
 // now is the time in the page's title.
-bool write_html_log(ansi_display_core& display, FILE* file, time_t now);
+bool write_html_log(const ansi_display_core& display, FILE* file, time_t now);
 
 // The class of a run in the HTML page from its color code and attribute flags; "bogus" (logged)
 // for a code that is no color.
@@ -46,5 +44,5 @@ const char* html_class_of(int code, int flags);
 // Writes the log to path (a file system name, used as it is) and returns the message for the
 // main window: where it was saved, or that it was not. A failed write leaves no file behind
 // (a device such as /dev/full is left alone).
-std::string save_logfile(ansi_display_core& display, const std::string& path, log_format format,
-                         time_t now);
+std::string save_logfile(const ansi_display_core& display, const std::string& path,
+                         log_format format, time_t now);

@@ -29,22 +29,29 @@ namespace {
 constexpr int text_arena_block_bytes = (int)arena_block_bytes;
 constexpr int run_bytes = vorn_text_model::max_run_chars + 1; // the run and its NUL
 
-// A raw run's header: its length in the low 16 bits, its palette slot in the high 16; the color
-// itself follows the header when the slot is wide_color_slot.
+// A raw run's header: its length in the low 15 bits, whether the bytes as received follow the
+// text in bit 15, its palette slot in the high 16; the color and style themselves follow the
+// header when the slot is wide_color_slot. The received bytes, when kept, follow the text's NUL
+// as a 32-bit length and the bytes.
 constexpr int raw_header_bytes = (int)vorn_text_model::raw_run_header_bytes;
-constexpr int wide_header_bytes = raw_header_bytes + (int)sizeof(vorn_color);
+constexpr int wide_header_bytes =
+    raw_header_bytes + (int)sizeof(vorn_color) + (int)sizeof(vorn_run_style);
+constexpr int received_header_bytes = (int)sizeof(uint32_t);
+constexpr uint32_t received_flag = 1u << 15;
 // A full block ends in a zero header and the address of the next block.
 constexpr int link_bytes = raw_header_bytes + (int)sizeof(const char*);
 constexpr int run_length_bits = 16;
-constexpr uint32_t run_length_mask = (1u << run_length_bits) - 1;
+constexpr uint32_t run_length_mask = received_flag - 1;
 constexpr int wide_color_slot = 0xFFFF;
 // Colors kept in the palette; a run in any further color carries the color in its header. The
 // palette is searched from the slot used last, so it is kept small enough to search.
 constexpr int palette_slots = 256;
 static_assert(vorn_text_model::max_run_chars <= (int)run_length_mask, "a length fits its field");
 static_assert(palette_slots <= wide_color_slot, "a slot fits its field");
-static_assert(wide_header_bytes + run_bytes + link_bytes <= text_arena_block_bytes,
-              "a run fits in one block");
+// The most one run takes: header, text and NUL, and the received bytes (cut as the text is).
+constexpr int run_reserve =
+    wide_header_bytes + run_bytes + received_header_bytes + vorn_text_model::max_run_chars;
+static_assert(run_reserve + link_bytes <= text_arena_block_bytes, "a run fits in one block");
 // A line's start offset into its run is 16-bit.
 static_assert(vorn_text_model::max_run_chars <= UINT16_MAX, "an offset fits its field");
 
@@ -167,9 +174,11 @@ void vorn_text_model::arena_reset() {
     palette_last = -1;
 }
 
-int vorn_text_model::palette_slot(vorn_color color) {
-    auto same = [&color](const vorn_color& c) {
-        return c.red == color.red && c.green == color.green && c.blue == color.blue;
+int vorn_text_model::palette_slot(const vorn_color& color, const vorn_run_style& style) {
+    auto same = [&](const palette_entry& e) {
+        return e.color.red == color.red && e.color.green == color.green &&
+               e.color.blue == color.blue && e.style.rgb == style.rgb &&
+               e.style.code == style.code && e.style.flags == style.flags;
     };
     if (palette_last >= 0 && same(palette[(size_t)palette_last]))
         return palette_last;
@@ -178,7 +187,7 @@ int vorn_text_model::palette_slot(vorn_color color) {
             return palette_last = (int)i;
     if ((int)palette.size() >= palette_slots)
         return wide_color_slot;
-    palette.push_back(color);
+    palette.push_back({color, style});
     return palette_last = (int)palette.size() - 1;
 }
 
@@ -191,13 +200,27 @@ const char* vorn_text_model::read_raw_run(const char* p, raw_run* run) const {
     const int slot = (int)(header >> run_length_bits);
     if (slot == wide_color_slot) {
         memcpy(&run->color, p, sizeof(vorn_color));
-        p += sizeof(vorn_color);
+        memcpy(&run->style, p + sizeof(vorn_color), sizeof(vorn_run_style));
+        p += sizeof(vorn_color) + sizeof(vorn_run_style);
     } else {
-        run->color = palette[(size_t)slot];
+        run->color = palette[(size_t)slot].color;
+        run->style = palette[(size_t)slot].style;
     }
     run->text = p;
     run->length = (int)(header & run_length_mask);
-    return p + run->length + 1;
+    p += run->length + 1;
+    run->received = run->text;
+    run->received_length = run->length;
+    run->stored = run->length + 1;
+    if (header & received_flag) {
+        uint32_t n;
+        memcpy(&n, p, sizeof n);
+        run->received = p + received_header_bytes;
+        run->received_length = (int)n;
+        run->stored += received_header_bytes + (int)n;
+        p += received_header_bytes + n;
+    }
+    return p;
 }
 
 const char* vorn_text_model::follow_link(const char* p) {
@@ -263,26 +286,32 @@ void vorn_text_model::append_text(const char* text) {
     if (!text)
         return;
     const unsigned char* p = (const unsigned char*)text;
+    // Whether the text shown differs from the bytes received.
+    bool changed = false;
     if (skip_leading_newlines) {
         while (*p == '\n')
             p++;
+        changed = p != (const unsigned char*)text;
         skip_leading_newlines = 0;
     }
     std::lock_guard<std::recursive_mutex> hold(lock);
 
     // The run is built straight into the text storage; only what is committed below is kept.
     const vorn_color color = foreground;
-    const int slot = palette_slot(color);
+    const int slot = palette_slot(color, style);
     const int header_bytes = slot == wide_color_slot ? wide_header_bytes : raw_header_bytes;
-    char* const at = arena_reserve(header_bytes + run_bytes);
+    char* const at = arena_reserve(run_reserve);
     char* const run = at + header_bytes;
     int length = 0;
     auto store = [&](char c) {
         if (length < max_run_chars)
             run[length++] = c;
+        else
+            changed = true;
     };
     for (; *p; p++) {
         const unsigned char c = *p;
+        changed |= c >= 0x80 || c == '\t';
         if (c >= 0x80) {
             store((char)high_byte_table[c - 0x80]);
             tab_column++;
@@ -301,21 +330,32 @@ void vorn_text_model::append_text(const char* text) {
         if (tab_column >= tab_column_fold)
             tab_column -= tab_column_fold;
     }
-    // An empty run would add nothing to the lines; it is not kept.
-    const int reserved = header_bytes + run_bytes;
-    if (length == 0) {
+    // An empty run would add nothing to the lines; it is kept only for bytes received (leading
+    // newlines dropped) that a saved log still shows.
+    const int reserved = run_reserve;
+    if (length == 0 && !changed) {
         arena_poison(at, (size_t)reserved);
         return;
     }
-    const uint32_t header = (uint32_t)length | (uint32_t)slot << run_length_bits;
+    const uint32_t header =
+        (uint32_t)length | (changed ? received_flag : 0) | (uint32_t)slot << run_length_bits;
     memcpy(at, &header, sizeof header);
-    if (slot == wide_color_slot)
+    if (slot == wide_color_slot) {
         memcpy(at + raw_header_bytes, &color, sizeof color);
+        memcpy(at + raw_header_bytes + sizeof color, &style, sizeof style);
+    }
     run[length] = '\0';
-    const int used = header_bytes + length + 1;
+    int stored = length + 1;
+    if (changed) {
+        const uint32_t n = (uint32_t)strnlen(text, (size_t)max_run_chars);
+        memcpy(run + stored, &n, sizeof n);
+        memcpy(run + stored + received_header_bytes, text, n);
+        stored += received_header_bytes + (int)n;
+    }
+    const int used = header_bytes + stored;
     arena_poison(at + used, (size_t)(reserved - used));
     arena_top += used;
-    arena_used_total += length + 1;
+    arena_used_total += stored;
     raw_count++;
     add_run_to_lines(at, run, 0, length);
     if (memory_use() > drop_above)
@@ -534,7 +574,7 @@ void vorn_text_model::drop_front_lines(int cut) {
         while (p < end) {
             raw_run run;
             p = read_raw_run(p, &run);
-            arena_used_total -= run.length + 1;
+            arena_used_total -= run.stored;
             raw_count--;
         }
         arena_block_release(arena_blocks[b]);

@@ -26,6 +26,14 @@ struct vorn_textctrl_line {
     uint8_t in_use;
 };
 
+// What a run was received as, kept with it for saved logs: its color as RGB, and the color code
+// and attribute flags of the escape sequences that chose it.
+struct vorn_run_style {
+    int rgb = 0;
+    int code = 0;
+    int flags = 0;
+};
+
 // A piece of a line in one color, as the line walk hands it out.
 struct vorn_text_piece {
     const char* text;
@@ -84,9 +92,11 @@ class vorn_text_model {
     std::recursive_mutex lock;
 
     // --- text ---
-    // Appends a NUL-terminated byte string in `foreground`. Newlines end lines, carriage returns
-    // stay (zero width) and reset the tab column, tabs become spaces to the next stop, bytes
-    // 0x80-0xFF go through high_byte_table. A null text is ignored.
+    // Appends a NUL-terminated byte string in `foreground`, marked with `style`. Newlines end
+    // lines, carriage returns stay (zero width) and reset the tab column, tabs become spaces to
+    // the next stop, bytes 0x80-0xFF go through high_byte_table. Where that changed the text
+    // (or leading newlines or the rest of an overlong run were dropped), the bytes as received
+    // are kept beside it for saved logs. A null text is ignored.
     void append_text(const char* text);
     // Forgets all text; the next append drops its leading newlines again.
     void clear_text();
@@ -118,6 +128,7 @@ class vorn_text_model {
     // --- colors ---
     void set_text_colors(vorn_color new_foreground, vorn_color new_background);
     vorn_color foreground = color_white; // color of text appended next
+    vorn_run_style style;                // what text appended next was received as
     vorn_color background = color_black; // what the control is filled with (flashes animate it)
     vorn_color base_background = color_black; // background to return to after a flash
 
@@ -165,10 +176,17 @@ class vorn_text_model {
         vorn_color color;
         const char* header; // where the run starts in the store
         int skipped;        // bytes of the run before text (the head of a run partly dropped)
+        vorn_run_style style;
+        // The bytes as received: the text itself unless appending changed them. The head of a
+        // run partly dropped gives its shown text.
+        const char* received;
+        int received_length;
+        int stored; // bytes of the store the run's text takes, terminator and received copy too
     };
     // Calls visit(const raw_run&) for every raw run, oldest first.
     template <class Visit> void for_each_raw_run(Visit&& visit) const;
     bool has_raw_runs() const { return raw_count > 0; }
+    long run_count() const { return raw_count; }
     // Bytes of run text held (raw runs and their terminators), for memory figures.
     long text_bytes() const { return arena_used_total; }
 
@@ -229,7 +247,7 @@ class vorn_text_model {
     void drop_front_lines(int cut);
     char* arena_reserve(int bytes);
     void arena_reset();
-    int palette_slot(vorn_color color);
+    int palette_slot(const vorn_color& color, const vorn_run_style& style);
     // Decodes the raw run whose header starts at p; returns the byte after it, which is the next
     // run's header or the link to the next storage block.
     const char* read_raw_run(const char* p, raw_run* run) const;
@@ -283,9 +301,13 @@ class vorn_text_model {
     int arena_top = 0;                 // bytes used in the last block
     long arena_used_total = 0;
     long raw_count = 0;
-    // The colors runs were appended in: a scrollback shows a handful, so most run headers name
-    // their color in two bytes instead of twelve.
-    std::vector<vorn_color> palette;
+    // The colors and styles runs were appended in: a scrollback shows a handful, so most run
+    // headers name theirs in two bytes instead of twenty-four.
+    struct palette_entry {
+        vorn_color color;
+        vorn_run_style style;
+    };
+    std::vector<palette_entry> palette;
     int palette_last = -1; // slot found last, tried first
 };
 
@@ -304,6 +326,8 @@ template <class Visit> void vorn_text_model::for_each_raw_run(Visit&& visit) con
                 run.text += kept_offset;
                 run.length -= kept_offset;
                 run.skipped = kept_offset;
+                run.received = run.text;
+                run.received_length = run.length;
             }
             visit(run);
         }

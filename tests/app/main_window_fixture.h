@@ -57,23 +57,22 @@ class main_window_fixture : public widget_fixture {
         mw->process_socket_data(stream.data(), (int)stream.size());
     }
     // Everything the main text window holds.
-    std::string shown() {
-        ansi_display_core& core = mw->parts().main_text_window->core();
-        std::string all;
-        for (const vorn_render_list& run : core.render_list())
-            all += run.text;
-        return all + core.pending_text();
-    }
+    std::string shown() { return mw->parts().main_text_window->core().all_text(); }
     // The color of the newest run holding text, packed 0xRRGGBB; -1 when there is none.
     int color_of(const std::string& text) {
-        ansi_display_core& core = mw->parts().main_text_window->core();
-        if (core.pending_text().find(text) != std::string::npos)
-            return core.pending_color();
-        const auto& runs = core.render_list();
-        for (auto run = runs.rbegin(); run != runs.rend(); ++run)
-            if (run->text.find(text) != std::string::npos)
-                return (run->red << 16) | (run->green << 8) | run->blue;
-        return -1;
+        // Pieces received one after another in one color make one run, as on screen.
+        std::string run;
+        int rgb = -1, found = -1;
+        mw->parts().main_text_window->core().for_each_run(
+            [&](std::string_view piece, const vorn_run_style& style) {
+                if (style.rgb != rgb)
+                    run.clear();
+                rgb = style.rgb;
+                run += piece;
+                if (run.find(text) != std::string::npos)
+                    found = rgb;
+            });
+        return found;
     }
 
     test_support::temp_dir dir;

@@ -312,7 +312,7 @@ TEST_F(MainWindow, DivertedTextIsKeptAndColorFlashesFollowTheSetting) {
     EXPECT_NE(shown().find("back to the room\n"), std::string::npos);
     auto* gossip = static_cast<vorn_ansi_display*>(mw->FindWindow("gossip"));
     ASSERT_NE(gossip, nullptr);
-    EXPECT_NE(gossip->core().pending_text().find("Bob says hi\n"), std::string::npos);
+    EXPECT_NE(gossip->core().all_text().find("Bob says hi\n"), std::string::npos);
     EXPECT_FALSE(mw->text().router().channel_divert_on());
 
     vorn_textctrl& pane = mw->parts().main_text_window->text_control();
@@ -831,13 +831,10 @@ TEST_F(MainWindow, ChannelWindowRoutesDivertedTextAndEndsWithTheConnection) {
         if (!model.find(name))
             return std::string("(none)");
         // The channel's display carries its name.
-        std::string all;
         auto* display = static_cast<vorn_ansi_display*>(mw->FindWindow(wxString(name)));
         if (!display)
             return std::string("(no display)");
-        for (const vorn_render_list& run : display->core().render_list())
-            all += run.text;
-        return all + display->core().pending_text();
+        return display->core().all_text();
     };
 
     feed(";schdiv;ooc;echdiv;Sable waves\n;tchudiv;");
@@ -940,7 +937,7 @@ TEST_F(MainWindow, PopupsTakeTheirTextAndEndWithTheConnection) {
     feed(";sappend;who;eappend;hello from who\n;tunappend;back in the room\n");
     vorn_ansi_display* pane = popups->find_display("who");
     ASSERT_NE(pane, nullptr);
-    EXPECT_NE(pane->core().pending_text().find("hello from who\n"), std::string::npos);
+    EXPECT_NE(pane->core().all_text().find("hello from who\n"), std::string::npos);
     EXPECT_EQ(shown().find("hello from who"), std::string::npos);
     EXPECT_NE(shown().find("back in the room\n"), std::string::npos);
 

@@ -191,10 +191,10 @@ TEST_F(ServerPanelCommands, EachWordAndActionReachesSettingCheckMarkReportFlashA
         int seen = 0;
         ASSERT_TRUE(pump_until([&] {
             seen = 0;
-            for (const vorn_render_list& run : mw->parts().main_text_window->core().render_list())
-                for (size_t at = run.text.find("Panel command sent."); at != std::string::npos;
-                     at = run.text.find("Panel command sent.", at + 1))
-                    seen++;
+            const std::string all = mw->parts().main_text_window->core().all_text();
+            for (size_t at = all.find("Panel command sent."); at != std::string::npos;
+                 at = all.find("Panel command sent.", at + 1))
+                seen++;
             return seen >= answers;
         }));
 

@@ -35,8 +35,8 @@ struct model_at : vorn_text_model {
 
 // A model and the core over it, with the hooks recorded.
 struct pane {
-    explicit pane(size_t limit = ansi_display_core::default_render_byte_limit)
-        : core(model, limit) {
+    explicit pane(size_t ceiling = ansi_display_core::default_scrollback_ceiling)
+        : core(model, ceiling) {
         core.line_completed = [this](const std::string& line) { lines.push_back(line); };
         core.scrollbar_needs_update = [this] { scrollbar_updated = true; };
         core.status_repaint = [this] { status_repainted = true; };
@@ -51,17 +51,27 @@ struct pane {
         model.line_text(n, &s);
         return s;
     }
-    // Runs of the render list plus the pending run, as "text@RRGGBB/code/flags".
+    // The runs since the last clear as "text@RRGGBB/code/flags", pieces received one after
+    // another in one style joined (as a saved log joins them).
     std::vector<std::string> runs() {
-        if (!core.pending_text().empty())
-            core.rerender_flush();
         std::vector<std::string> out;
-        for (const vorn_render_list& e : core.render_list()) {
+        std::string text;
+        vorn_run_style last{-1, -1, -1};
+        auto close = [&] {
+            if (text.empty())
+                return;
             char buffer[48];
-            snprintf(buffer, sizeof buffer, "@%02X%02X%02X/%02X/%d", e.red, e.green, e.blue, e.code,
-                     e.flags);
-            out.push_back(std::string(e.text) + buffer);
-        }
+            snprintf(buffer, sizeof buffer, "@%06X/%02X/%d", last.rgb, last.code, last.flags);
+            out.push_back(text + buffer);
+            text.clear();
+        };
+        core.for_each_run([&](std::string_view piece, const vorn_run_style& style) {
+            if (style.rgb != last.rgb || style.code != last.code || style.flags != last.flags)
+                close();
+            last = style;
+            text += piece;
+        });
+        close();
         return out;
     }
     model_at model;
@@ -143,7 +153,6 @@ TEST_F(AnsiDisplayCore, RerenderKeepsStoredColorsAfterSchemeChange) {
     ASSERT_EQ(select_color_scheme(color_scheme_bright), 1);
     p.core.rerender();
     EXPECT_EQ(model_runs(p.model), (std::vector<std::string>{"red\n@AA0000", "green\n@00AA00"}));
-    EXPECT_TRUE(p.core.pending_text().empty());
     EXPECT_EQ(p.model.bottom_line(), p.model.current_line());
     // New text after a rerender takes the current color, not that of the last run.
     p.feed("\x1b[33m");
@@ -187,6 +196,17 @@ TEST_F(AnsiDisplayCore, SuspendedTextReachesControlOnResume) {
     EXPECT_EQ(model_runs(p.model),
               (std::vector<std::string>{"before\n@A0A0A0", "during\n@AA0000"}));
     EXPECT_EQ(p.model.bottom_line(), p.model.current_line());
+
+    // A pop-up refilled from scratch: cleared while suspended, it shows its old text until the
+    // resume puts the new text in its place.
+    p.core.suspend_updates();
+    p.core.clear_display();
+    p.feed("\x1b[32mnew\n");
+    EXPECT_EQ(p.model_line(0), "before");
+    EXPECT_EQ(p.runs(), std::vector<std::string>{"new\n@00AA00/32/0"});
+    p.core.resume_updates();
+    EXPECT_EQ(model_runs(p.model), std::vector<std::string>{"new\n@00AA00"});
+    EXPECT_EQ(p.core.held_runs().size(), 0u);
 }
 
 TEST_F(AnsiDisplayCore, ResumeWithoutSuspendLogsAndDoesNothing) {
@@ -195,15 +215,7 @@ TEST_F(AnsiDisplayCore, ResumeWithoutSuspendLogsAndDoesNothing) {
     p.feed("text");
     p.core.resume_updates();
     EXPECT_NE(log.text().find("updates were not suspended?"), std::string::npos);
-    EXPECT_EQ(p.core.pending_text(), "text");
-}
-
-TEST_F(AnsiDisplayCore, FlushOfEmptyRunLogs) {
-    log_capture log(3);
-    pane p;
-    p.core.rerender_flush();
-    EXPECT_NE(log.text().find("temp space was empty"), std::string::npos);
-    EXPECT_TRUE(p.core.render_list().empty());
+    EXPECT_EQ(p.core.all_text(), "text");
 }
 
 TEST_F(AnsiDisplayCore, ClearDisplayEmptiesAndResetsColors) {
@@ -217,43 +229,39 @@ TEST_F(AnsiDisplayCore, ClearDisplayEmptiesAndResetsColors) {
         if (c.suspended)
             p.core.suspend_updates();
         p.core.clear_display();
-        EXPECT_TRUE(p.core.render_list().empty());
-        EXPECT_TRUE(p.core.pending_text().empty());
+        EXPECT_EQ(p.core.run_count(), 0u);
+        EXPECT_EQ(p.core.all_text(), "");
         EXPECT_EQ(p.model.has_raw_runs(), c.model_kept);
         p.core.add_text("w");
         EXPECT_EQ(p.runs(), std::vector<std::string>{"w@A0A0A0/37/0"});
     }
 }
 
-TEST_F(AnsiDisplayCore, RunsAndRenderListStayBounded) {
-    // One endless line: the pending run is closed at its bound.
+TEST_F(AnsiDisplayCore, TextArrivesWholeAndHeldTextStaysWithinTheCeiling) {
+    // One endless line, in pieces as the socket hands them on: nothing of it is lost.
     pane p;
     const std::string piece(ansi_text_chunk, 'a');
-    const size_t total = ansi_display_core::max_pending_chars * 2 + ansi_text_chunk;
+    const size_t total = 200000;
     for (size_t sent = 0; sent < total; sent += piece.size())
         p.feed(piece);
-    EXPECT_LE(p.core.pending_text().size(), ansi_display_core::max_pending_chars);
-    size_t stored = p.core.pending_text().size();
-    for (const vorn_render_list& e : p.core.render_list()) {
-        EXPECT_LE(e.text.size(), ansi_display_core::max_pending_chars);
-        stored += e.text.size();
-    }
-    EXPECT_EQ(stored, total);
+    EXPECT_EQ(p.core.all_text().size(),
+              (total + ansi_text_chunk - 1) / ansi_text_chunk * ansi_text_chunk);
 
-    // A small byte limit drops the oldest runs first.
-    constexpr size_t limit = 20;
-    pane q(limit);
-    for (int i = 0; i < 10; i++)
+    // Text held while suspended is kept within the ceiling too, the oldest runs dropped first.
+    constexpr size_t ceiling = vorn_text_model::min_memory_ceiling;
+    pane q(ceiling);
+    int dropped = 0;
+    q.core.scrollback_dropped = [&dropped] { dropped++; };
+    q.core.suspend_updates();
+    for (int i = 0; i < 20000; i++)
         q.feed(i % 2 ? "\x1b[31m12345" : "\x1b[32m67890");
-    q.core.rerender_flush();
-    size_t kept = 0;
-    for (const vorn_render_list& e : q.core.render_list())
-        kept += e.text.size();
-    EXPECT_LE(kept, limit);
-    EXPECT_EQ(q.core.render_list().back().text, "12345");
+    EXPECT_LE(q.core.scrollback_use(), ceiling + q.model.memory_use());
+    EXPECT_EQ(q.runs().back(), "12345@AA0000/31/0");
+    EXPECT_TRUE(q.core.start_dropped());
+    EXPECT_EQ(dropped, 1);
 }
 
-// The store behind the render list, against a plain queue: runs cross text blocks and record
+// The store behind the held runs, against a plain queue: runs cross text blocks and record
 // blocks, the list empties and fills again, and one run is longer than a block.
 TEST(RenderRunList, MatchesAQueueAcrossBlocks) {
     render_run_list list;

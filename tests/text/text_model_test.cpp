@@ -671,11 +671,74 @@ TEST(TextAppend, EmptyAndNullTextsAddNothing) {
     model_at m(100);
     const size_t use = m.memory_use();
     m.append_text(nullptr);
-    m.append_text("\n\n\n"); // all dropped as leading newlines
     m.append_text("");
     EXPECT_EQ(m.memory_use(), use);
     EXPECT_FALSE(m.has_raw_runs());
-    EXPECT_EQ(m.current_line(), 0);
+    // Leading newlines show nothing, but a saved log still has them.
+    model_at fresh(100);
+    fresh.append_text("\n\n\n");
+    EXPECT_EQ(fresh.current_line(), 0);
+    EXPECT_EQ(fresh.line_length(0), 0);
+    std::vector<std::string> received;
+    fresh.for_each_raw_run([&](const vorn_text_model::raw_run& r) {
+        EXPECT_EQ(r.length, 0);
+        received.emplace_back(r.received, (size_t)r.received_length);
+    });
+    EXPECT_EQ(received, std::vector<std::string>{"\n\n\n"});
+}
+
+// What appending changes (tabs, high bytes, leading newlines, the rest of an overlong run) is
+// shown changed, and kept as received beside it; anything else is kept once. Styles go with the
+// runs, through the palette and beyond it.
+TEST(TextAppend, RunsKeepTheBytesAsReceivedAndTheirStyle) {
+    const std::string overlong(vorn_text_model::max_run_chars + 10, 'o');
+    const struct {
+        std::string in;
+        std::string shown;
+        bool copied;
+    } cases[] = {
+        {"plain text\n", "plain text\n", false},
+        {"\n\nlead", "lead", true},
+        {"a\tb", "a       b", true},
+        {"caf\xE9", "cafe", true},
+        {overlong, overlong.substr(0, vorn_text_model::max_run_chars), true},
+    };
+    for (const auto& c : cases) {
+        model_at m(100000);
+        m.style = {0x123456, 0x31, 4};
+        const size_t before = m.memory_use();
+        m.append_text(c.in.c_str());
+        int runs = 0;
+        m.for_each_raw_run([&](const vorn_text_model::raw_run& r) {
+            runs++;
+            EXPECT_EQ(std::string(r.text, (size_t)r.length), c.shown);
+            const std::string received(r.received, (size_t)r.received_length);
+            EXPECT_EQ(received, c.in.substr(0, vorn_text_model::max_run_chars)) << c.shown;
+            EXPECT_EQ(r.received == r.text, !c.copied) << c.shown;
+            EXPECT_EQ(r.style.rgb, 0x123456);
+            EXPECT_EQ(r.style.code, 0x31);
+            EXPECT_EQ(r.style.flags, 4);
+        });
+        EXPECT_EQ(runs, 1);
+        // The store counts the copy.
+        const size_t text = c.shown.size() + 1 + (c.copied ? 4 + c.in.size() : 0);
+        EXPECT_GE(m.memory_use() - before, std::min(text, (size_t)(2 * 6000)));
+    }
+
+    // Beyond the palette a run carries its color and style itself.
+    model_at m(100000);
+    for (int i = 0; i < 600; i++) {
+        m.style = {i, i % 8, i % 3};
+        m.append_text("x");
+    }
+    int i = 0;
+    m.for_each_raw_run([&i](const vorn_text_model::raw_run& r) {
+        EXPECT_EQ(r.style.rgb, i);
+        EXPECT_EQ(r.style.code, i % 8);
+        EXPECT_EQ(r.style.flags, i % 3);
+        i++;
+    });
+    EXPECT_EQ(i, 600);
 }
 
 } // namespace
