@@ -34,8 +34,9 @@ class checking_sink : public ansi_sink {
   public:
     explicit checking_sink(int lines) : lines(lines) {}
 
-    void ansi_text(const char* text) override {
+    void ansi_text(const char* text, size_t length) override {
         const std::string piece(text);
+        require(piece.size() == length);
         require(!piece.empty() && (int)piece.size() <= ansi_text_chunk);
         for (unsigned char c : piece)
             require(shown_byte(c));

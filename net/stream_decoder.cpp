@@ -24,7 +24,22 @@ struct text_run {
         if (count == stream_decoder::text_run_size)
             flush(sink);
     }
+    // Up to length bytes from text, as far as the run has room; returns how many it took.
+    int add_span(const char* text, int length, decoder_sink& sink) {
+        const int room = stream_decoder::text_run_size - count;
+        const int n = length < room ? length : room;
+        memcpy(bytes + count, text, (size_t)n);
+        count += n;
+        if (count == stream_decoder::text_run_size)
+            flush(sink);
+        return n;
+    }
 };
+
+// Bytes of text that mean nothing to the decoder itself.
+bool plain_text_byte(unsigned char c) {
+    return c != stream_decoder::IAC && c != stream_decoder::BEL && c != ';';
+}
 
 } // namespace
 
@@ -64,7 +79,11 @@ void stream_decoder::process(const char* bytes, int length, decoder_sink& sink) 
                 run.flush(sink);
                 current = tag_escape_state;
             } else {
-                run.add((char)c, sink);
+                // Text up to the next byte the decoder acts on is taken as a span.
+                int end = i + 1;
+                while (end < length && plain_text_byte((unsigned char)bytes[end]))
+                    end++;
+                i += run.add_span(bytes + i, end - i, sink) - 1;
             }
             break;
 

@@ -225,14 +225,18 @@ void ansi_display_core::add_ansi_text(const char* bytes, size_t length) {
 }
 
 void ansi_display_core::add_text(const char* piece) {
-    if (!piece || !*piece)
+    if (piece)
+        add_text(piece, strlen(piece));
+}
+
+void ansi_display_core::add_text(const char* piece, size_t length) {
+    if (length == 0)
         return;
-    const size_t length = strlen(piece);
     if (updates_suspended)
         hold_text(piece, length);
     else
         append_to_control(piece, length);
-    collect_line(piece);
+    collect_line(piece, length);
 }
 
 void ansi_display_core::hold_text(const char* piece, size_t length) {
@@ -253,8 +257,8 @@ void ansi_display_core::reapply_color() {
     parser.reapply_color();
 }
 
-void ansi_display_core::ansi_text(const char* piece) {
-    add_text(piece);
+void ansi_display_core::ansi_text(const char* piece, size_t length) {
+    add_text(piece, length);
 }
 
 void ansi_display_core::ansi_color(int rgb, int code, int flags) {
@@ -281,12 +285,9 @@ void ansi_display_core::set_current_color(int rgb, int code, int flags) {
 constexpr size_t append_slice = vorn_text_model::max_run_chars / vorn_text_model::tab_stop;
 
 void ansi_display_core::append_to_control(const char* piece, size_t length) {
-    char buffer[append_slice + 1];
     while (length > 0) {
         const size_t n = std::min(length, append_slice);
-        memcpy(buffer, piece, n);
-        buffer[n] = '\0';
-        text.append_text(buffer);
+        text.append_text(piece, n);
         piece += n;
         length -= n;
     }
@@ -477,18 +478,24 @@ void ansi_display_core::set_scroll_top(int line) {
 
 // ---------------------------------------------------------------- line collector
 
-void ansi_display_core::collect_line(const char* piece) {
+void ansi_display_core::collect_line(const char* piece, size_t length) {
     if (line_collection_active)
         return;
     line_collection_active = true;
-    for (const char* p = piece; *p; p++) {
-        if (*p == '\n') {
-            pass_line();
-            continue;
+    const char* p = piece;
+    const char* const end = piece + length;
+    while (p < end) {
+        const char* newline = (const char*)memchr(p, '\n', (size_t)(end - p));
+        const char* stop = newline ? newline : end;
+        if (stop > p) {
+            const size_t room = (size_t)(line_collect_size - 1) - line_collect.size();
+            line_collect.append(p, std::min((size_t)(stop - p), room));
+            partial_ticks = 0;
         }
-        if ((int)line_collect.size() < line_collect_size - 1)
-            line_collect.push_back(*p);
-        partial_ticks = 0;
+        if (!newline)
+            break;
+        pass_line();
+        p = newline + 1;
     }
     line_collection_active = false;
 }

@@ -258,16 +258,17 @@ class ansi_display_core final : public ansi_sink, public text_owner {
     std::function<void()> status_repaint;
 
     // --- ansi_sink ---
-    void ansi_text(const char* text) override;
+    void ansi_text(const char* text, size_t length) override;
     void ansi_color(int rgb, int code, int flags) override;
     int ansi_visible_lines() override;
 
   private:
     void set_current_color(int rgb, int code, int flags);
+    void add_text(const char* text, size_t length);
     void append_to_control(const char* text, size_t length);
     void hold_text(const char* text, size_t length);
     void keep_held_within_ceiling();
-    void collect_line(const char* text);
+    void collect_line(const char* text, size_t length);
     void pass_line();
     void update_scrollbar();
     void repaint();

@@ -4,9 +4,16 @@
 #include "text/color_schemes.h"
 #include "util/debug_log.h"
 
+#include <cstring>
+
 namespace {
 
 constexpr unsigned char escape_byte = 0x1B;
+
+// Bytes of text shown as they are: tab and 0x1C-0x7E.
+bool plain_byte(unsigned char byte) {
+    return byte == '\t' || (byte >= 0x1C && byte <= 0x7E);
+}
 
 } // namespace
 
@@ -16,8 +23,9 @@ void ansi_parser::hand_over() {
     if (chunk_length == 0)
         return;
     chunk[chunk_length] = '\0';
+    const size_t length = (size_t)chunk_length;
     chunk_length = 0;
-    sink->ansi_text(chunk);
+    sink->ansi_text(chunk, length);
 }
 
 void ansi_parser::collect(char c) {
@@ -29,6 +37,19 @@ void ansi_parser::collect(char c) {
 void ansi_parser::add_ansi_text(const char* bytes, size_t length) {
     for (size_t i = 0; i < length; i++) {
         const unsigned char byte = (unsigned char)bytes[i];
+        if (state == state_text && plain_byte(byte)) {
+            // A span of plain text goes into the chunk at once, as far as the chunk has room.
+            size_t end = i + 1;
+            const size_t room = (size_t)(ansi_text_chunk - chunk_length);
+            while (end < length && end - i < room && plain_byte((unsigned char)bytes[end]))
+                end++;
+            memcpy(chunk + chunk_length, bytes + i, end - i);
+            chunk_length += (int)(end - i);
+            if (chunk_length == ansi_text_chunk)
+                hand_over();
+            i = end - 1;
+            continue;
+        }
         if (state == state_text) {
             if (byte == escape_byte) {
                 hand_over();
@@ -40,8 +61,6 @@ void ansi_parser::add_ansi_text(const char* bytes, size_t length) {
                 hand_over();
                 // A new line starts in the resolved color again.
                 process_ansi_color();
-            } else if (byte == '\t' || (byte >= 0x1C && byte <= 0x7E)) {
-                collect((char)byte);
             } else if (byte >= 0x80) {
                 // The text control draws single bytes; anything beyond ASCII shows as a dot.
                 collect('.');
@@ -80,7 +99,7 @@ void ansi_parser::escape_char(unsigned char byte) {
     if (lines > ansi_max_reset_lines)
         lines = ansi_max_reset_lines;
     for (int i = 0; i < 2 * lines + 1; i++)
-        sink->ansi_text("\n");
+        sink->ansi_text("\n", 1);
 }
 
 void ansi_parser::escape_final(int value, unsigned char byte) {

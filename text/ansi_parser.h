@@ -3,14 +3,13 @@
 
 #include <cstddef>
 
-// Where the parser's output goes; the ANSI display implements it over its text control and
-// render list.
+// Where the parser's output goes; the ANSI display implements it over its text control.
 class ansi_sink {
   public:
     virtual ~ansi_sink() = default;
-    // Plain text in the color last passed to ansi_color: NUL-terminated, 1 to
-    // ansi_text_chunk characters, never containing a NUL.
-    virtual void ansi_text(const char* text) = 0;
+    // Plain text in the color last passed to ansi_color: length (1 to ansi_text_chunk)
+    // characters, never containing a NUL, and a NUL after them.
+    virtual void ansi_text(const char* text, size_t length) = 0;
     // The resolved color changed: packed 0xRRGGBB, color code and attribute flags. The text
     // control takes ansi_foreground(rgb) on ansi_background(flags).
     virtual void ansi_color(int rgb, int code, int flags) = 0;

@@ -283,13 +283,19 @@ bool vorn_text_model::line_text(int n, std::string* out) const {
 // ---------------------------------------------------------------- appending
 
 void vorn_text_model::append_text(const char* text) {
+    if (text)
+        append_text(text, strlen(text));
+}
+
+void vorn_text_model::append_text(const char* text, size_t text_length) {
     if (!text)
         return;
     const unsigned char* p = (const unsigned char*)text;
+    const unsigned char* const end = p + text_length;
     // Whether the text shown differs from the bytes received.
     bool changed = false;
     if (skip_leading_newlines) {
-        while (*p == '\n')
+        while (p < end && *p == '\n')
             p++;
         changed = p != (const unsigned char*)text;
         skip_leading_newlines = 0;
@@ -309,27 +315,50 @@ void vorn_text_model::append_text(const char* text) {
         else
             changed = true;
     };
-    for (; *p; p++) {
+    auto advance = [this](size_t columns) {
+        tab_column += (int)(columns % tab_column_fold);
+        if (tab_column >= tab_column_fold)
+            tab_column -= tab_column_fold;
+    };
+    while (p < end) {
+        // Printable text is stored as it is, a column a byte, a span at a time.
+        const unsigned char* q = p;
+        while (q < end && *q >= 0x20 && *q < 0x80)
+            q++;
+        if (q > p) {
+            const size_t n = (size_t)(q - p);
+            const size_t room = (size_t)(max_run_chars - length);
+            memcpy(run + length, p, n < room ? n : room);
+            length += (int)(n < room ? n : room);
+            changed |= n > room;
+            advance(n);
+            p = q;
+            continue;
+        }
         const unsigned char c = *p;
+        if (c == 0)
+            break; // the end, as for a string
+        p++;
         changed |= c >= 0x80 || c == '\t';
         if (c >= 0x80) {
             store((char)high_byte_table[c - 0x80]);
-            tab_column++;
+            advance(1);
         } else if (c == '\t') {
             const int stop = (tab_column / tab_stop) * tab_stop + tab_stop;
             for (int i = tab_column; i < stop; i++)
                 store(' ');
             tab_column = stop;
+            advance(0);
         } else if (c == '\n' || c == '\r') {
             store((char)c);
             tab_column = 0;
         } else {
             store((char)c);
-            tab_column++;
+            advance(1);
         }
-        if (tab_column >= tab_column_fold)
-            tab_column -= tab_column_fold;
     }
+    // The bytes taken, leading newlines included.
+    const size_t received = (size_t)(p - (const unsigned char*)text);
     // An empty run would add nothing to the lines; it is kept only for bytes received (leading
     // newlines dropped) that a saved log still shows.
     const int reserved = run_reserve;
@@ -347,7 +376,7 @@ void vorn_text_model::append_text(const char* text) {
     run[length] = '\0';
     int stored = length + 1;
     if (changed) {
-        const uint32_t n = (uint32_t)strnlen(text, (size_t)max_run_chars);
+        const uint32_t n = (uint32_t)std::min(received, (size_t)max_run_chars);
         memcpy(run + stored, &n, sizeof n);
         memcpy(run + stored + received_header_bytes, text, n);
         stored += received_header_bytes + (int)n;

@@ -98,6 +98,8 @@ class vorn_text_model {
     // (or leading newlines or the rest of an overlong run were dropped), the bytes as received
     // are kept beside it for saved logs. A null text is ignored.
     void append_text(const char* text);
+    // The same for length bytes of text (a NUL among them ends it, as it ends a string).
+    void append_text(const char* text, size_t length);
     // Forgets all text; the next append drops its leading newlines again.
     void clear_text();
     // Rebuilds every line from the raw runs for the current width.

@@ -25,8 +25,9 @@ std::string text_event(const std::string& text) {
 // Records what the parser sends, in order.
 class recording_sink : public ansi_sink {
   public:
-    void ansi_text(const char* text) override {
+    void ansi_text(const char* text, size_t length) override {
         const std::string piece(text);
+        EXPECT_EQ(piece.size(), length);
         EXPECT_FALSE(piece.empty());
         EXPECT_LE((int)piece.size(), ansi_text_chunk);
         events.push_back(text_event(piece));
