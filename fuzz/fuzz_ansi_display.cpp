@@ -285,9 +285,11 @@ struct pane_under_test {
             pane.set_scroll_top(position);
             // A top line the scroll bar can show puts the bottom line exactly page lines below
             // it (the pane keeps what the store was asked for, so only then do the two agree).
-            if (position >= -page && position <= text.current_line())
+            // The scroll bar counts from the first line kept.
+            const int kept = text.current_line() - text.first_line();
+            if (position >= -page && position <= kept)
                 require(pane.get_scroll_position() == text.bottom_line() &&
-                        text.bottom_line() == position + page);
+                        text.bottom_line() == text.first_line() + position + page);
             break;
         }
         case op_reset_colors:

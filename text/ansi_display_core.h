@@ -141,9 +141,9 @@ class ansi_display_core final : public ansi_sink, public text_owner {
     // what a saved log holds.
     static constexpr size_t default_scrollback_ceiling = size_t(1) << 30;
     // A channel's pane or a pop-up window keeps less: about thirty thousand lines each, so that
-    // the most channels and pop-ups a server may open stay within about the main window's
-    // ceiling together.
-    static constexpr size_t side_pane_scrollback_ceiling = size_t(16) << 20;
+    // the most channels and pop-ups a server may open (64 of each) stay within half the main
+    // window's ceiling together, and the few a session has open within a few percent of it.
+    static constexpr size_t side_pane_scrollback_ceiling = size_t(4) << 20;
     // Lines moved by one step of the mouse wheel.
     static constexpr int wheel_lines = 3;
 

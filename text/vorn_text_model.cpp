@@ -441,46 +441,32 @@ void vorn_text_model::append_segment(const char* header, const char* text, const
 
 bool vorn_text_model::find_break_position(const vorn_textctrl_line* l, int w,
                                           break_position* at) const {
-    if (!l || !l->run || l->length <= 0)
-        return false;
     int sum = 0;
     int index = 0; // bytes of the line before the one looked at
     break_position fallback = {nullptr, 0, 0, 0};
     break_position space = {nullptr, 0, 0, 0};
-    const char* p = l->run;
-    int offset = l->offset;
-    int left = l->length;
-    while (left > 0) {
-        raw_run run;
-        const char* next = read_raw_run(p, &run);
-        const int n = run.length - offset < left ? run.length - offset : left;
-        for (int i = offset; i < offset + n; i++, index++) {
+    bool reached = false;
+    walk_line(l, [&](const char* header, const raw_run& run, int from, int n) {
+        for (int i = from; i < from + n; i++, index++) {
             const unsigned char b = (unsigned char)run.text[i];
             sum += char_widths[b];
             if (sum >= w) {
-                if (space.run) {
-                    *at = space;
-                    return true;
-                }
-                if (fallback.run) {
-                    *at = fallback;
-                    return true;
-                }
-                return false; // the first character alone reaches the width
+                reached = true;
+                return false;
             }
-            fallback = {p, i + 1, index + 1, sum};
+            fallback = {header, i + 1, index + 1, sum};
             if (b == ' ' || b == '\t')
                 space = fallback;
         }
-        left -= n;
-        if (left <= 0)
-            break;
-        p = follow_link(next);
-        offset = 0;
-    }
-    if (!fallback.run)
+        return true;
+    });
+    // Once the width is reached the break goes after the last space before it, else before the
+    // character that reached it; a first character that alone reaches it is not broken off.
+    // A line that never reaches it breaks after its last character.
+    const break_position& chosen = reached && space.run ? space : fallback;
+    if (!chosen.run)
         return false;
-    *at = fallback;
+    *at = chosen;
     return true;
 }
 

@@ -255,6 +255,9 @@ class vorn_text_model {
     const char* read_raw_run(const char* p, raw_run* run) const;
     // The header of the run that follows the one ending at p (the link followed).
     static const char* follow_link(const char* p);
+    // Calls step(header, run, from, n) for each part of line l in one run: n bytes of the run's
+    // text from byte from. A step that returns false ends the walk.
+    template <class Step> void walk_line(const vorn_textctrl_line* l, Step&& step) const;
 
     int char_widths[256] = {};
     int height_of_line = 0;
@@ -336,8 +339,8 @@ template <class Visit> void vorn_text_model::for_each_raw_run(Visit&& visit) con
     }
 }
 
-template <class Visit>
-void vorn_text_model::for_each_piece(const vorn_textctrl_line* l, Visit&& visit) const {
+template <class Step>
+void vorn_text_model::walk_line(const vorn_textctrl_line* l, Step&& step) const {
     if (!l || !l->run || l->length <= 0)
         return;
     const char* p = l->run;
@@ -347,15 +350,22 @@ void vorn_text_model::for_each_piece(const vorn_textctrl_line* l, Visit&& visit)
         raw_run run;
         const char* next = read_raw_run(p, &run);
         const int n = run.length - offset < left ? run.length - offset : left;
-        if (n > 0) {
-            visit(vorn_text_piece{run.text + offset, n, run.color});
-            left -= n;
-        }
+        if (n > 0 && !step(p, run, offset, n))
+            return;
+        left -= n > 0 ? n : 0;
         if (left <= 0)
-            break;
+            return;
         p = follow_link(next);
         offset = 0;
     }
+}
+
+template <class Visit>
+void vorn_text_model::for_each_piece(const vorn_textctrl_line* l, Visit&& visit) const {
+    walk_line(l, [&visit](const char*, const raw_run& run, int from, int n) {
+        visit(vorn_text_piece{run.text + from, n, run.color});
+        return true;
+    });
 }
 
 template <class Draw> void vorn_text_model::for_each_visible_line(Draw&& draw) {
