@@ -43,10 +43,11 @@ constexpr size_t header_bytes = 3;
 // Small panes, so that few lines scroll and wrap: up to 15 rows of up to 47 columns.
 constexpr int max_rows = 16;
 constexpr int max_columns = 48;
-// Mode bits: a pop-up pane that never holds, and a scrollback ceiling small enough that the
-// oldest lines are dropped.
+// Mode bits: a pop-up pane that never holds, a scrollback ceiling small enough that the oldest
+// lines are dropped, and a pane that does not wrap.
 constexpr int mode_never_hold = 1;
 constexpr int mode_small_ceiling = 2;
+constexpr int mode_no_wrap = 4;
 constexpr size_t small_ceiling = vorn_text_model::min_memory_ceiling;
 
 enum op {
@@ -138,6 +139,7 @@ struct pane_under_test {
           picture(columns * glyph_px + 2, rows * glyph_height + 2) {
         text.compute_char_widths(fixed_pitch(), false);
         text.on_resize(columns * glyph_px, rows * glyph_height);
+        text.wrap_enabled = mode & mode_no_wrap ? 0 : 1;
         pane.never_hold = never_hold ? 1 : 0;
         pane.line_completed = [](const std::string& line) {
             require(line.find('\n') == std::string::npos);

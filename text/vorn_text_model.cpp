@@ -433,8 +433,37 @@ void vorn_text_model::append_segment(const char* header, const char* text, const
         w += char_widths[(unsigned char)piece[i]];
     l->length += length;
     l->width += w;
-    if (wrap_enabled && l->width >= width_px)
-        calc_break_position(l);
+    if (wrap_enabled) {
+        if (l->width >= width_px)
+            calc_break_position(l);
+    } else if (l->length >= max_unwrapped_line_bytes) {
+        cut_long_line(l);
+    }
+}
+
+void vorn_text_model::cut_long_line(vorn_textctrl_line* l) {
+    while (l->length >= max_unwrapped_line_bytes) {
+        // Where the byte after the first max_unwrapped_line_bytes lies, and the width before it.
+        const char* run = nullptr;
+        int run_offset = 0, index = 0, width = 0;
+        walk_line(l, [&](const char* header, const raw_run& r, int from, int n) {
+            const int take = std::min(n, max_unwrapped_line_bytes - index);
+            for (int i = from; i < from + take; i++)
+                width += char_widths[(unsigned char)r.text[i]];
+            index += take;
+            run = header;
+            run_offset = from + take;
+            return index < max_unwrapped_line_bytes;
+        });
+        const int moved_length = l->length - index;
+        const int moved_width = l->width - width;
+        l->length = index;
+        l->width = width;
+        next_line(run, run_offset);
+        l = open_line;
+        l->length = moved_length;
+        l->width = moved_width;
+    }
 }
 
 // ---------------------------------------------------------------- wrapping

@@ -65,6 +65,9 @@ class vorn_text_model {
     static constexpr int max_run_chars = 5999;
     // The line table grows by this many entries and never shrinks.
     static constexpr int line_table_step = 65536;
+    // Without wrapping a line that never ends is still cut after this many bytes (and so on),
+    // so that text with no newline at all is dropped at the ceiling like any other.
+    static constexpr int max_unwrapped_line_bytes = 8192;
     // Tabs stop every this many columns.
     static constexpr int tab_stop = 8;
     // Size of a control before its owner lays it out.
@@ -238,6 +241,8 @@ class vorn_text_model {
     void add_run_to_lines(const char* header, const char* text, int skipped, int length);
     void append_segment(const char* header, const char* text, const char* piece, int length);
     void calc_break_position(vorn_textctrl_line* line);
+    // Cuts an unwrapped line into lines of max_unwrapped_line_bytes (the last one shorter).
+    void cut_long_line(vorn_textctrl_line* line);
     // Opens the next line, starting at byte offset of the run at header.
     void next_line(const char* header, int offset);
     // Empties every line record from the first kept one on.

@@ -156,6 +156,44 @@ TEST(TextWrap, DisabledWrapKeepsLongLines) {
     EXPECT_EQ(lines_of(m), (lines{"abcdefgh", "xy"}));
 }
 
+// Without wrapping, text that never ends a line is still cut into lines of a bounded length: a
+// server that sends no newline to a pane that does not wrap cannot grow it past its ceiling.
+TEST(TextWrap, UnwrappedTextWithoutNewlinesIsCutIntoBoundedLines) {
+    constexpr int cap = vorn_text_model::max_unwrapped_line_bytes;
+    model_at whole(100);
+    whole.wrap_enabled = 0;
+    std::string text;
+    for (int i = 0; text.size() < 3 * (size_t)cap + 1234; i++) {
+        const std::string piece(700 + i % 13, (char)('a' + i % 26));
+        whole.foreground = vorn_color(i % 5, 0, 0);
+        whole.append_text(piece.c_str());
+        text += piece;
+    }
+    std::string joined;
+    for (int n = 0; n <= whole.current_line(); n++) {
+        EXPECT_EQ(whole.line_length(n), n < whole.current_line() ? cap : (int)text.size() % cap)
+            << n;
+        EXPECT_EQ(whole.line(n)->hard_end, 0);
+        whole.line_text(n, &joined);
+    }
+    EXPECT_EQ(whole.current_line(), 3);
+    EXPECT_TRUE(joined == text);
+    expect_consistent(whole);
+
+    // Storage goes back a block at a time, so the ceiling holds to within one block.
+    constexpr size_t ceiling = 2u << 20;
+    model_at bounded(100);
+    bounded.wrap_enabled = 0;
+    bounded.set_memory_ceiling(ceiling);
+    const std::string piece(700, 'z');
+    for (int i = 0; i < 15000; i++)
+        bounded.append_text(piece.c_str());
+    EXPECT_GT(bounded.first_line(), 0);
+    EXPECT_LE(bounded.memory_use(),
+              ceiling + ceiling / vorn_text_model::drop_fraction + arena_block_bytes);
+    expect_consistent(bounded);
+}
+
 // A line wider than 16 bits of pixels (the widest glyphs, no wrap) keeps its whole width.
 TEST(TextWrap, LineWiderThanSixteenBitsKeepsItsWidth) {
     glyph_table huge;
@@ -324,10 +362,15 @@ TEST(TextLines, LinesAreReadAcrossStorageBlocks) {
         m.append_text(piece.c_str());
         expected += piece;
     }
+    // Unwrapped, the text is cut into long lines only, many of which span a block's end.
     std::string s;
-    ASSERT_TRUE(m.line_text(0, &s));
+    size_t pieces = 0;
+    for (int n = 0; n <= m.current_line(); n++) {
+        ASSERT_TRUE(m.line_text(n, &s));
+        pieces += pieces_of(m, n).size();
+    }
     EXPECT_TRUE(s == expected) << s.size() << " of " << expected.size() << " bytes";
-    EXPECT_GT(pieces_of(m, 0).size(), 700u);
+    EXPECT_GT(pieces, 700u);
     expect_consistent(m);
 
     m.wrap_enabled = 1;
