@@ -69,8 +69,15 @@ std::vector<vorn_text_piece> pieces_of(const vorn_text_model& m, int n) {
     return out;
 }
 
-std::string text_of(const vorn_text_piece& p) {
-    return std::string(p.text, (size_t)p.length);
+// The pieces of line n as "text@RRGGBB".
+std::vector<std::string> described(const vorn_text_model& m, int n) {
+    std::vector<std::string> out;
+    for (const vorn_text_piece& p : pieces_of(m, n)) {
+        char color[16];
+        snprintf(color, sizeof color, "@%02X%02X%02X", p.color.red, p.color.green, p.color.blue);
+        out.push_back(std::string(p.text, (size_t)p.length) + color);
+    }
+    return out;
 }
 
 using lines = std::vector<std::string>;
@@ -115,18 +122,8 @@ TEST(TextWrap, SplitsAChunkKeepingColorsAndFollowers) {
     m.append_text("c\n");
     // "aaabb" fills 50 pixels; the space reaches 60 and so does not count as a break point.
     EXPECT_EQ(lines_of(m), (lines{"aaabb", " bbc", ""}));
-    const std::vector<vorn_text_piece> top = pieces_of(m, 0);
-    ASSERT_EQ(top.size(), 2u);
-    EXPECT_EQ(text_of(top[0]), "aaa");
-    EXPECT_EQ(top[0].color.red, 255);
-    EXPECT_EQ(text_of(top[1]), "bb");
-    EXPECT_EQ(top[1].color.green, 255);
-    const std::vector<vorn_text_piece> below = pieces_of(m, 1);
-    ASSERT_EQ(below.size(), 2u);
-    EXPECT_EQ(text_of(below[0]), " bb");
-    EXPECT_EQ(below[0].color.green, 255);
-    EXPECT_EQ(text_of(below[1]), "c");
-    EXPECT_EQ(below[1].color.blue, 255);
+    EXPECT_EQ(described(m, 0), (lines{"aaa@FF0000", "bb@00FF00"}));
+    EXPECT_EQ(described(m, 1), (lines{" bb@00FF00", "c@0000FF"}));
     EXPECT_EQ(m.line(0)->hard_end, 0);
     EXPECT_EQ(m.line(1)->hard_end, 1);
     expect_consistent(m);
