@@ -20,15 +20,13 @@ import ctypes
 import ctypes.util
 import glob
 import os
-import shutil
-import signal
 import subprocess
 import sys
 import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "scripts"))
-from private_display import start_xvfb  # noqa: E402
+from private_display import start_xvfb, stop_all, write_still_toolkit_settings  # noqa: E402
 
 IDLE_SECONDS = 3.0
 # A key not shown within this long counts as not seen (and ends the key sampling).
@@ -197,9 +195,7 @@ def main():
     work = tempfile.mkdtemp(prefix="kestrel-soak-")
     home = os.path.join(work, "home")
     # A caret that blinks would look like a key shown (or not yet erased) at random.
-    os.makedirs(os.path.join(home, ".config", "gtk-3.0"))
-    with open(os.path.join(home, ".config", "gtk-3.0", "settings.ini"), "w") as f:
-        f.write("[Settings]\ngtk-cursor-blink = false\n")
+    write_still_toolkit_settings(home)
     started = time.time()
     processes = []
     try:
@@ -289,11 +285,7 @@ def main():
         screen.close()
         return 0
     finally:
-        for process in reversed(processes):
-            if process.poll() is None:
-                process.send_signal(signal.SIGKILL)
-                process.wait()
-        shutil.rmtree(work, ignore_errors=True)
+        stop_all(processes, work)
 
 
 if __name__ == "__main__":

@@ -1,5 +1,7 @@
 """A private X server for the scripts, tests and benchmarks that drive the real client."""
 import os
+import shutil
+import signal
 import subprocess
 import sys
 
@@ -18,3 +20,20 @@ def start_xvfb(who, size="1280x1024x24"):
         xvfb.kill()
         sys.exit(f"{who}: Xvfb did not start")
     return xvfb, ":" + number
+
+
+def write_still_toolkit_settings(home):
+    """Toolkit settings under HOME that keep the window still: no blinking caret, no animations
+    (so a screenshot or a key's timing sees only what the program drew)."""
+    os.makedirs(os.path.join(home, ".config", "gtk-3.0"), exist_ok=True)
+    with open(os.path.join(home, ".config", "gtk-3.0", "settings.ini"), "w") as f:
+        f.write("[Settings]\ngtk-cursor-blink = false\ngtk-enable-animations = false\n")
+
+
+def stop_all(processes, work):
+    """Kills the processes still running, newest first, and removes the work folder."""
+    for process in reversed(processes):
+        if process.poll() is None:
+            process.send_signal(signal.SIGKILL)
+            process.wait()
+    shutil.rmtree(work, ignore_errors=True)

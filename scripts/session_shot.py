@@ -15,14 +15,12 @@ Exits 0 with the shot written, 1 when something did not start or the window neve
 """
 import argparse
 import os
-import shutil
-import signal
 import subprocess
 import sys
 import tempfile
 import time
 
-from private_display import start_xvfb  # noqa: E402
+from private_display import start_xvfb, stop_all, write_still_toolkit_settings  # noqa: E402
 
 NOON = 720
 # The window must look the same for this long before the shot is taken.
@@ -48,9 +46,7 @@ def main():
 
     work = tempfile.mkdtemp(prefix="kestrel-shot-")
     home = os.path.join(work, "home")
-    os.makedirs(os.path.join(home, ".config", "gtk-3.0"))
-    with open(os.path.join(home, ".config", "gtk-3.0", "settings.ini"), "w") as f:
-        f.write("[Settings]\ngtk-cursor-blink = false\ngtk-enable-animations = false\n")
+    write_still_toolkit_settings(home)
     processes = []
     try:
         xvfb, display = start_xvfb("session_shot")
@@ -91,11 +87,7 @@ def main():
                 return 0
         sys.exit("session_shot: the window did not hold still before the first ping")
     finally:
-        for process in reversed(processes):
-            if process.poll() is None:
-                process.send_signal(signal.SIGKILL)
-                process.wait()
-        shutil.rmtree(work, ignore_errors=True)
+        stop_all(processes, work)
 
 
 if __name__ == "__main__":

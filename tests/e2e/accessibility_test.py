@@ -14,8 +14,6 @@ keyboard focus from the input line. Exits 0 when every check passed.
 """
 import argparse
 import os
-import shutil
-import signal
 import subprocess
 import sys
 import tempfile
@@ -28,7 +26,7 @@ from gi.repository import GLib  # noqa: E402
 import pyatspi  # noqa: E402
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts"))
-from private_display import start_xvfb  # noqa: E402
+from private_display import start_xvfb, stop_all  # noqa: E402
 
 # Every wait is bounded; the client plays within a few seconds on a loaded machine.
 WAIT_SECONDS = 30.0
@@ -208,11 +206,7 @@ def main():
                      n.getState().contains(pyatspi.STATE_FOCUSED)]
         check(not focusable, "no panel, pane or button holds the focus")
     finally:
-        for process in reversed(processes):
-            if process.poll() is None:
-                process.send_signal(signal.SIGKILL)
-                process.wait()
-        shutil.rmtree(work, ignore_errors=True)
+        stop_all(processes, work)
     print("accessibility_test: " + ("all passed" if not failures else f"{len(failures)} failed"))
     return 0 if not failures else 1
 

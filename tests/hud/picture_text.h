@@ -26,28 +26,29 @@ inline char symbol_of(const std::array<uint8_t, 4>& p, std::initializer_list<col
     return '?';
 }
 
-// Each pixel becomes its symbol.
-inline rows picture_text(const vorn_bitmap& b, std::initializer_list<color_key> keys) {
+// Each of width x height pixels, read by pixel(x, y), becomes its symbol.
+template <class Pixel>
+rows symbols_of(int width, int height, Pixel&& pixel, std::initializer_list<color_key> keys) {
     rows out;
-    for (int y = 0; y < b.height(); y++) {
+    for (int y = 0; y < height; y++) {
         std::string row;
-        for (int x = 0; x < b.width(); x++)
-            row += symbol_of(b.pixel(x, y), keys);
+        for (int x = 0; x < width; x++)
+            row += symbol_of(pixel(x, y), keys);
         out.push_back(row);
     }
     return out;
 }
 
+inline rows picture_text(const vorn_bitmap& b, std::initializer_list<color_key> keys) {
+    return symbols_of(
+        b.width(), b.height(), [&b](int x, int y) { return b.pixel(x, y); }, keys);
+}
+
 // The same for every device pixel of a picture of scale above 1.
 inline rows device_picture_text(const vorn_bitmap& b, std::initializer_list<color_key> keys) {
-    rows out;
-    for (int y = 0; y < b.device_height(); y++) {
-        std::string row;
-        for (int x = 0; x < b.device_width(); x++)
-            row += symbol_of(b.device_pixel(x, y), keys);
-        out.push_back(row);
-    }
-    return out;
+    return symbols_of(
+        b.device_width(), b.device_height(), [&b](int x, int y) { return b.device_pixel(x, y); },
+        keys);
 }
 
 // FNV-1a over red, green, blue and alpha of every pixel, rows top to bottom: a fingerprint that
