@@ -221,7 +221,7 @@ void run_path(benchmark::State& state, int prefill_lines, bool paint, size_t chu
         // Built once outside the timed region: the flood itself, unpainted, until enough lines
         // are held. Every timed iteration then adds to it. What the held lines cost in memory is
         // the growth of the peak resident size over the fill, all stores included (line table,
-        // chunks, text, render list), the pane's back buffer and pools made before it excluded.
+        // text, palette), the pane's back buffer and pools made before it excluded.
         const bool peak_reset = reset_peak_rss();
         const long rss_before = status_bytes("VmRSS");
         path = std::make_unique<client_path>();

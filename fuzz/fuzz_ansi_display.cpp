@@ -336,7 +336,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             }
             t.check_always();
         }
-        // Whatever came before, drawing the render list again shows all of it.
+        // Whatever came before, laying the kept runs out again shows all of them.
         t.pane.rerender();
         t.check_after_rerender();
         t.check_always();

@@ -1,4 +1,4 @@
-// ansi_display_core: render list, suspend/resume, following and scrolling, and the line collector.
+// ansi_display_core: held runs, suspend/resume, following and scrolling, and the line collector.
 #include "text/ansi_display_core.h"
 
 #include "text/color_schemes.h"

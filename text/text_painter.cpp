@@ -1,5 +1,6 @@
-// Painting a text model: bottom-up (or top-anchored) over the visible lines, each chunk in at
-// most three pieces around the selection; and painting only what changed since the last paint.
+// Painting a text model: bottom-up (or top-anchored) over the visible lines, each piece of a
+// line in at most three parts around the selection; and painting only what changed since the last
+// paint.
 #include "text/text_painter.h"
 
 #include "util/debug_log.h"
@@ -13,7 +14,7 @@
 
 namespace {
 
-// A piece is copied here to be drawn as text; a chunk never holds more than the longest run.
+// A piece is copied here to be drawn as text; a piece never holds more than the longest run.
 constexpr int piece_buffer_size = vorn_text_model::max_run_chars + 1;
 
 void draw_piece(vorn_bitmap* target, const glyph_table& glyphs, const char* bytes, int length,

@@ -21,7 +21,7 @@ void* pool_take(object_pool& pool);
 // excepted) so that a use after release is reported.
 void pool_release(object_pool& pool, void* object);
 
-// Byte storage that grows by whole blocks (scrollback text, the render list) takes its blocks here.
+// Byte storage that grows by whole blocks (scrollback text, held runs) takes its blocks here.
 // A released block waits for the next taker instead of going back to the C library, so a store
 // that is emptied and filled again, or one that drops its oldest block as it adds a new one,
 // allocates nothing and touches no fresh pages once it has reached its size.

@@ -1,5 +1,5 @@
-// Saving the main window's text: the plain and HTML logs byte for byte, escaping, whole runs, the
-// render list kept since the last clear, and failures that say so.
+// Saving the main window's text: the plain and HTML logs byte for byte, escaping, whole runs, every
+// run kept since the last clear, and failures that say so.
 #include "text/log_export.h"
 
 #include "tests/support/process.h"
