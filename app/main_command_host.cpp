@@ -119,9 +119,7 @@ void main_command_host::main_clear() {
 void main_command_host::main_fill_text(const char* text, int foreground_rgb, int background_rgb) {
     if (!main_window())
         return;
-    vorn_text_model& model = main_window()->text_control().model();
-    model.set_text_colors(color_from_packed(foreground_rgb), color_from_packed(background_rgb));
-    model.append_text(text);
+    main_window()->core().add_unlogged_text(text, foreground_rgb, background_rgb);
 }
 
 // The fill wrote past the pane's own color: the pane's next text must not inherit the last

@@ -14,7 +14,55 @@ size_t label_length(const char* label) {
     return label ? strnlen(label, speech_reader::max_label_bytes) : 0;
 }
 
+// A letter or a digit of the 8-bit text: ASCII, or a Latin-1 letter (the panes show those bytes
+// and speech reads them as Latin-1).
+bool letter_or_digit(unsigned char c) {
+    return (c >= '0' && c <= '9') || ((c | 0x20) >= 'a' && (c | 0x20) <= 'z') || c == 0xAA ||
+           c == 0xB5 || c == 0xBA || (c >= 0xC0 && c != 0xD7 && c != 0xF7);
+}
+
+unsigned char fold(unsigned char c) {
+    return c >= 'A' && c <= 'Z' ? (unsigned char)(c | 0x20) : c;
+}
+
 } // namespace
+
+bool speech_reader::worth_speaking(const std::string& line) {
+    for (const char c : line)
+        if (letter_or_digit((unsigned char)c))
+            return true;
+    return false;
+}
+
+bool speech_reader::starts_with_label(const std::string& line, const std::string& label) {
+    if (label.empty())
+        return false;
+    // The first word, with a trailing colon and the brackets around it taken off: "[ooc]",
+    // "(ooc)", "ooc:" and "<ooc>:" all name ooc.
+    size_t from = line.find_first_not_of(' ');
+    if (from == std::string::npos)
+        return false;
+    size_t to = line.find(' ', from);
+    if (to == std::string::npos)
+        to = line.size();
+    if (to > from && line[to - 1] == ':')
+        to--;
+    static const char opening[] = "[(<{", closing[] = "])>}";
+    if (to > from) {
+        const char* open = strchr(opening, line[from]);
+        if (open && *open) {
+            from++;
+            if (to > from && line[to - 1] == closing[open - opening])
+                to--;
+        }
+    }
+    if (to - from != label.size())
+        return false;
+    for (size_t i = 0; i < label.size(); i++)
+        if (fold((unsigned char)line[from + i]) != fold((unsigned char)label[i]))
+            return false;
+    return true;
+}
 
 void speech_reader::set_active(bool active) {
     on = active;
@@ -92,11 +140,15 @@ void speech_reader::finish_line() {
     }
     std::string spoken;
     spoken.reserve(line_label.size() + line.size() + 8);
-    if (!line_label.empty()) {
+    // The name goes first unless the server's line already starts with it ("[ooc] Sable: ..."
+    // on channel ooc).
+    if (!line_label.empty() && !starts_with_label(line, line_label)) {
         append_latin1_as_utf8(line_label.data(), line_label.size(), spoken);
         spoken += ": ";
     }
     append_latin1_as_utf8(line.data(), line.size(), spoken);
+    // A rule of dashes or other signs says nothing by ear; the review keys still reach it.
+    const bool say = worth_speaking(line);
     line.clear();
     if (line_in_main) {
         recent[(size_t)recent_next] = spoken;
@@ -104,7 +156,8 @@ void speech_reader::finish_line() {
         if (recent_count < review_line_count)
             recent_count++;
     }
-    lines.push(std::move(spoken));
+    if (say)
+        lines.push(std::move(spoken));
 }
 
 void speech_reader::tick() {

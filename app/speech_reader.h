@@ -37,6 +37,13 @@ class speech_reader {
     // none that far back.
     std::string recent_line(int n) const;
 
+    // Whether a line (8-bit, as the panes show it) has a letter or a digit to say: a rule of
+    // dashes or "=-=-=-=" is left unspoken.
+    static bool worth_speaking(const std::string& line);
+    // Whether a line's first word, brackets and a trailing colon taken off, is the label (ASCII
+    // case ignored): such a line is spoken without the label before it.
+    static bool starts_with_label(const std::string& line, const std::string& label);
+
   private:
     void add_byte(unsigned char byte);
     void finish_line();

@@ -77,14 +77,28 @@ constexpr int ansi_codes[16] = {0,    1,    2,    5,    7,    0x22, 0x31, 0x32,
 
 // What the store must show of the runs received since a clear (none dropped): the runs in
 // order, the leading newlines of the first append dropped, tabs as spaces to the next stop of
-// eight (the column restarts after a newline or carriage return).
-std::string expected_shown(const ansi_display_core& pane) {
+// eight (the column restarts after a newline or carriage return). Text shown as it came (joined)
+// went to the store a piece at a time, so only the first piece loses its leading newlines; text
+// that a rerender gave an empty store (joined) lost the leading newlines of all the first pieces
+// of the first piece's color and attributes.
+std::string expected_shown(const ansi_display_core& pane, bool joined) {
     std::string out;
     int column = 0;
     bool first = true;
-    pane.for_each_run([&](std::string_view text, const vorn_run_style&) {
+    bool skipping = true;
+    vorn_run_style group;
+    pane.for_each_run([&](std::string_view text, const vorn_run_style& style) {
         size_t from = 0;
-        if (first) {
+        if (joined) {
+            if (first)
+                group = style;
+            else if (style.rgb != group.rgb || style.flags != group.flags)
+                skipping = false;
+            first = false;
+            while (skipping && from < text.size() && text[from] == '\n')
+                from++;
+            skipping = skipping && from == text.size();
+        } else if (first) {
             // The pane hands a run over in pieces of at most max_run_chars; only the first
             // piece after a clear loses its leading newlines.
             const size_t first_piece =
@@ -124,6 +138,8 @@ std::string store_text(const vorn_text_model& text) {
             length += p.length;
         });
         require(width == l->width && length == l->length);
+        // No line outgrows the cut, wrapped or not.
+        require(length <= vorn_text_model::max_unwrapped_line_bytes);
         text.line_text(n, &out);
         if (l->hard_end)
             out += '\n';
@@ -152,6 +168,7 @@ struct pane_under_test {
         const int last = text.current_line();
         const int page = text.get_visible_line_count();
         require(last >= 0 && last < text.line_capacity() && text.line(last) != nullptr);
+        require(text.line_length(last) <= vorn_text_model::max_unwrapped_line_bytes);
         require(text.bottom_line() >= 0 && text.bottom_line() <= last + page);
         if (never_hold) {
             require(pane.is_following() == 1 && text.view_held == 0);
@@ -193,7 +210,7 @@ struct pane_under_test {
     // the view is at the end.
     void check_after_rerender() const {
         require(pane.held_runs().empty());
-        require(pane.start_dropped() || store_text(text) == expected_shown(pane));
+        require(pane.start_dropped() || store_text(text) == expected_shown(pane, joined));
         require(pane.get_scroll_position() == text.current_line());
         require(text.bottom_line() == text.current_line());
     }
@@ -245,6 +262,8 @@ struct pane_under_test {
             break;
         case op_resume: {
             const bool was_suspended = pane.suspended() != 0;
+            if (was_suspended)
+                note_rerender();
             pane.resume_updates();
             require(pane.suspended() == 0);
             if (was_suspended)
@@ -252,10 +271,13 @@ struct pane_under_test {
             break;
         }
         case op_rerender:
+            note_rerender();
             pane.rerender();
             check_after_rerender();
             break;
         case op_clear:
+            if (!pane.suspended())
+                joined = false;
             pane.clear_display();
             require(pane.run_count() == 0 && !pane.start_dropped());
             if (!pane.suspended())
@@ -303,8 +325,18 @@ struct pane_under_test {
         }
     }
 
+    // A rerender into a store that no text reached since its clear joins the first pieces.
+    void note_rerender() {
+        if (pane.cleared_while_suspended())
+            joined = !pane.held_runs().empty();
+        else if (text.skipping_leading_newlines() && !pane.held_runs().empty())
+            joined = true;
+    }
+
     const size_t ceiling;
     const bool never_hold;
+    // Whether the store's first pieces came joined (see expected_shown).
+    bool joined = false;
     vorn_text_model text;
     ansi_display_core pane;
     vorn_bitmap picture;

@@ -190,7 +190,12 @@ ansi_display_core::ansi_display_core(vorn_text_model& text_model, size_t scrollb
     line_collect.reserve(line_collect_size);
     passed_line.reserve(line_collect_size);
     parser.reset_colors();
-    text.front_dropped = [this](int) { note_drop(); };
+    text.front_dropped = [this](int) {
+        // A held view whose lines went was moved to the first kept ones.
+        if (!following)
+            scroll_position = text.bottom_line();
+        note_drop();
+    };
     set_scrollback_ceiling(scrollback_ceiling);
 }
 
@@ -243,6 +248,15 @@ void ansi_display_core::hold_text(const char* piece, size_t length) {
     held.push_back(piece, length, current_rgb, current_color_code, current_attr);
     held_bytes += length;
     keep_held_within_ceiling();
+}
+
+void ansi_display_core::add_unlogged_text(const char* piece, int foreground_rgb,
+                                          int background_rgb) {
+    if (!piece || !*piece)
+        return;
+    text.set_text_colors(color_from_packed(foreground_rgb), color_from_packed(background_rgb));
+    text.style = {foreground_rgb, 0, vorn_run_style::not_logged};
+    append_to_control(piece, strlen(piece));
 }
 
 void ansi_display_core::set_ansi_codes(int code1, int code2) {
@@ -302,11 +316,37 @@ void ansi_display_core::rerender() {
     if (cleared_while_held)
         text.clear_text();
     cleared_while_held = false;
+    // Held pieces of one color and attributes are one run of text, as they were received: an
+    // empty control drops the leading newlines of that whole first run, not just of its first
+    // piece (the parser hands text over a line at a time).
+    bool skipping = text.skipping_leading_newlines();
+    int first_rgb = -1, first_flags = 0;
     for (const vorn_render_list run : held) {
         const int rgb = (run.red << 16) | (run.green << 8) | run.blue;
+        if (first_rgb < 0) {
+            first_rgb = rgb;
+            first_flags = run.flags;
+        } else if (rgb != first_rgb || run.flags != first_flags) {
+            skipping = false;
+        }
         text.set_text_colors(ansi_foreground(rgb), ansi_background(run.flags));
         text.style = {rgb, run.code, run.flags};
-        append_to_control(run.text.data(), run.text.size());
+        if (!skipping) {
+            append_to_control(run.text.data(), run.text.size());
+            continue;
+        }
+        // Slice by slice, the control drops newlines again until the first other byte.
+        const char* piece = run.text.data();
+        size_t length = run.text.size();
+        while (length > 0) {
+            const size_t n = std::min(length, append_slice);
+            if (skipping)
+                text.skip_leading_newlines_again();
+            text.append_text(piece, n);
+            skipping = skipping && std::all_of(piece, piece + n, [](char c) { return c == '\n'; });
+            piece += n;
+            length -= n;
+        }
     }
     held.clear();
     held_bytes = 0;

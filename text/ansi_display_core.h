@@ -161,6 +161,9 @@ class ansi_display_core final : public ansi_sink, public text_owner {
     // Plain text in the current color: the text control (held instead while suspended), and the
     // line collector. Null or empty text is ignored.
     void add_text(const char* text);
+    // Text straight into the text control in the colors given (the debug fill): no line
+    // collector, and never in a saved log.
+    void add_unlogged_text(const char* text, int foreground_rgb, int background_rgb);
     void set_ansi_codes(int code1, int code2);
     void reset_colors();
     // Sends the current color to the control again (after a font change).
@@ -181,7 +184,7 @@ class ansi_display_core final : public ansi_sink, public text_owner {
         return (cleared_while_held ? 0 : (size_t)text.run_count()) + held.size();
     }
     // Calls visit(std::string_view received, const vorn_run_style&) for every run since the last
-    // clear, oldest first, with the bytes as received: what a saved log holds.
+    // clear but unlogged text, oldest first, with the bytes as received: what a saved log holds.
     template <class Visit> void for_each_run(Visit&& visit) const;
     // Every run's bytes as received, joined.
     std::string all_text() const;
@@ -210,6 +213,8 @@ class ansi_display_core final : public ansi_sink, public text_owner {
     // was cleared meanwhile, in its place) and repaints; logs and does nothing when not suspended.
     void resume_updates();
     int suspended() const { return updates_suspended; }
+    // Whether the pane was cleared while suspended: the held text replaces the control's.
+    bool cleared_while_suspended() const { return cleared_while_held; }
 
     // --- following and scrolling ---
     void scroll_to_end();
@@ -303,7 +308,8 @@ class ansi_display_core final : public ansi_sink, public text_owner {
 template <class Visit> void ansi_display_core::for_each_run(Visit&& visit) const {
     if (!cleared_while_held)
         text.for_each_raw_run([&visit](const vorn_text_model::raw_run& run) {
-            visit(std::string_view(run.received, (size_t)run.received_length), run.style);
+            if (!(run.style.flags & vorn_run_style::not_logged))
+                visit(std::string_view(run.received, (size_t)run.received_length), run.style);
         });
     for (const vorn_render_list run : held) {
         const vorn_run_style style{(run.red << 16) | (run.green << 8) | run.blue, run.code,

@@ -114,15 +114,16 @@ log_snapshot take_log_snapshot(const ansi_display_core& display) {
     display.for_each_run(
         [&bytes](std::string_view text, const vorn_run_style&) { bytes += text.size(); });
     snapshot.text.reserve(bytes);
-    // Pieces received in one color one after another make one run, as they were one run on
-    // screen.
+    // Pieces received in one color and attributes one after another make one run, as they were
+    // one run on screen, and keep the color code of the first: after white text, "ESC[0m" (code
+    // 0, the same white) goes on in the same span.
     int last_rgb = -1;
     display.for_each_run([&](std::string_view text, const vorn_run_style& style) {
         if (text.empty())
             return;
         snapshot.text.append(text.data(), text.size());
         if (!snapshot.runs.empty() && last_rgb == style.rgb &&
-            snapshot.runs.back().code == style.code && snapshot.runs.back().flags == style.flags) {
+            snapshot.runs.back().flags == style.flags) {
             snapshot.runs.back().length += text.size();
             return;
         }
@@ -162,8 +163,13 @@ bool write_html_log(const log_snapshot& snapshot, FILE* file, time_t now) {
     out.put("</style>\n");
     out.put("</head>\n");
     out.put("<body><pre><tt>\n");
-    if (snapshot.start_dropped)
-        out.put(dropped_start_note);
+    // The note gets a class of its own colour: outside a span it would be the page's default
+    // black on the black body.
+    if (snapshot.start_dropped) {
+        out.put("<span class=\"white\">");
+        out.run(dropped_start_note, true);
+        out.put("</span>");
+    }
     size_t at = 0;
     for (const log_snapshot::run& r : snapshot.runs) {
         out.put("<span class=\"");

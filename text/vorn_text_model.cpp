@@ -419,50 +419,29 @@ void vorn_text_model::add_run_to_lines(const char* header, const char* text, int
 
 void vorn_text_model::append_segment(const char* header, const char* text, const char* piece,
                                      int length) {
-    vorn_textctrl_line* l = open_line;
     // A line no text reached yet starts here (the first line of a store; later lines start
     // where the line before them ended).
-    if (!l->run) {
-        l->run = header;
-        l->offset = (uint16_t)(piece - text);
+    if (!open_line->run) {
+        open_line->run = header;
+        open_line->offset = (uint16_t)(piece - text);
     }
-    if (length <= 0)
-        return;
-    int w = 0;
-    for (int i = 0; i < length; i++)
-        w += char_widths[(unsigned char)piece[i]];
-    l->length += length;
-    l->width += w;
-    if (wrap_enabled) {
-        if (l->width >= width_px)
+    while (length > 0) {
+        // A line that holds max_unwrapped_line_bytes already and gets more is cut there, wrapped
+        // or not: text without a newline, whose bytes have no width or that a pane too narrow for
+        // one glyph cannot wrap, is dropped at the ceiling like any other.
+        if (open_line->length >= max_unwrapped_line_bytes)
+            next_line(header, (int)(piece - text));
+        vorn_textctrl_line* l = open_line;
+        const int n = std::min(length, max_unwrapped_line_bytes - l->length);
+        int w = 0;
+        for (int i = 0; i < n; i++)
+            w += char_widths[(unsigned char)piece[i]];
+        l->length += n;
+        l->width += w;
+        if (wrap_enabled && l->width >= width_px)
             calc_break_position(l);
-    } else if (l->length >= max_unwrapped_line_bytes) {
-        cut_long_line(l);
-    }
-}
-
-void vorn_text_model::cut_long_line(vorn_textctrl_line* l) {
-    while (l->length >= max_unwrapped_line_bytes) {
-        // Where the byte after the first max_unwrapped_line_bytes lies, and the width before it.
-        const char* run = nullptr;
-        int run_offset = 0, index = 0, width = 0;
-        walk_line(l, [&](const char* header, const raw_run& r, int from, int n) {
-            const int take = std::min(n, max_unwrapped_line_bytes - index);
-            for (int i = from; i < from + take; i++)
-                width += char_widths[(unsigned char)r.text[i]];
-            index += take;
-            run = header;
-            run_offset = from + take;
-            return index < max_unwrapped_line_bytes;
-        });
-        const int moved_length = l->length - index;
-        const int moved_width = l->width - width;
-        l->length = index;
-        l->width = width;
-        next_line(run, run_offset);
-        l = open_line;
-        l->length = moved_length;
-        l->width = moved_width;
+        piece += n;
+        length -= n;
     }
 }
 
@@ -628,8 +607,17 @@ void vorn_text_model::drop_front_lines(int cut) {
     kept_run = from;
     kept_offset = from_offset;
 
-    if (view_line < first_kept)
-        view_line = first_kept;
+    // A view whose lines went shows the first kept line at its top, not alone at its bottom
+    // under empty rows.
+    if (top_anchored) {
+        if (view_line < first_kept)
+            view_line = first_kept;
+    } else {
+        const int page = height_of_line < 1 ? 1 : get_visible_line_count();
+        const int lowest = std::min(first_kept + page - 1, last_line);
+        if (view_line < lowest)
+            view_line = lowest;
+    }
     vorn_text_selection& s = selection;
     if (s.selection_active && s.sel_start_line < first_kept) {
         if (s.sel_end_line < first_kept) {

@@ -29,6 +29,9 @@ struct vorn_textctrl_line {
 // What a run was received as, kept with it for saved logs: its color as RGB, and the color code
 // and attribute flags of the escape sequences that chose it.
 struct vorn_run_style {
+    // A flag of its own beside the escape sequences' attributes: text shown but never written to
+    // a saved log (the debug fill).
+    static constexpr int not_logged = 0x40000000;
     int rgb = 0;
     int code = 0;
     int flags = 0;
@@ -65,8 +68,10 @@ class vorn_text_model {
     static constexpr int max_run_chars = 5999;
     // The line table grows by this many entries and never shrinks.
     static constexpr int line_table_step = 65536;
-    // Without wrapping a line that never ends is still cut after this many bytes (and so on),
-    // so that text with no newline at all is dropped at the ceiling like any other.
+    // A line that never ends is still cut after this many bytes (and so on), wrapped or not, so
+    // that text with no newline at all is dropped at the ceiling like any other. In a wrapped
+    // pane only text with no break the width finds gets that far: bytes without width, or a pane
+    // narrower than one glyph.
     static constexpr int max_unwrapped_line_bytes = 8192;
     // Tabs stop every this many columns.
     static constexpr int tab_stop = 8;
@@ -105,6 +110,10 @@ class vorn_text_model {
     void append_text(const char* text, size_t length);
     // Forgets all text; the next append drops its leading newlines again.
     void clear_text();
+    // Whether the next append drops its leading newlines, and setting it again for an owner
+    // that hands one run of text over in several appends.
+    bool skipping_leading_newlines() const { return skip_leading_newlines != 0; }
+    void skip_leading_newlines_again() { skip_leading_newlines = 1; }
     // Rebuilds every line from the raw runs for the current width.
     void rewrap_all();
     // How many times rewrap_all ran, for figures and for checking that nothing rewraps in vain.
@@ -241,8 +250,6 @@ class vorn_text_model {
     void add_run_to_lines(const char* header, const char* text, int skipped, int length);
     void append_segment(const char* header, const char* text, const char* piece, int length);
     void calc_break_position(vorn_textctrl_line* line);
-    // Cuts an unwrapped line into lines of max_unwrapped_line_bytes (the last one shorter).
-    void cut_long_line(vorn_textctrl_line* line);
     // Opens the next line, starting at byte offset of the run at header.
     void next_line(const char* header, int offset);
     // Empties every line record from the first kept one on.

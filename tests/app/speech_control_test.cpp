@@ -102,6 +102,39 @@ TEST(SpeechReader, PromptsWaitThreeTicksAndDivertedTextIsNamedOnce) {
     EXPECT_EQ(reader.recent_line(7), "");
 }
 
+// A line of signs alone is not spoken but stays reachable by the review keys; a channel's line
+// that starts with the channel's name is spoken without the name put before it again.
+TEST(SpeechReader, RulesAreNotSpokenAndNamesAreNotSaidTwice) {
+    struct {
+        const char* label;
+        const char* line;
+        const char* spoken; // null: not spoken
+    } cases[] = {
+        {nullptr, "------------------------", nullptr},
+        {nullptr, "=-=-=-= *** =-=-=-=", nullptr},
+        {nullptr, "-- 3 --", "-- 3 --"},
+        {nullptr, "\xE9!", "\xC3\xA9!"},
+        {"ooc", "[ooc] Sable: anyone?", "[ooc] Sable: anyone?"},
+        {"ooc", "OOC: Sable says hi", "OOC: Sable says hi"},
+        {"ooc", "(Ooc): hi", "(Ooc): hi"},
+        {"ooc", "<ooc>:", "<ooc>:"},
+        {"ooc", "oocx hi", "ooc: oocx hi"},
+        {"ooc", "Sable [ooc] hi", "ooc: Sable [ooc] hi"},
+        {"ooc", "[oo] hi", "ooc: [oo] hi"},
+        {"ooc", "-----", nullptr},
+    };
+    for (const auto& c : cases) {
+        speech_reader reader;
+        reader.set_active(true);
+        const std::string line = std::string(c.line) + "\n";
+        reader.text_run(line.data(), line.size(), c.label, true);
+        const std::vector<std::string> expected =
+            c.spoken ? std::vector<std::string>{c.spoken} : std::vector<std::string>{};
+        EXPECT_EQ(drain(reader.completed()), expected) << c.line;
+        EXPECT_FALSE(reader.recent_line(1).empty()) << c.line << ": the review keys reach it";
+    }
+}
+
 TEST(SpeechReader, ReviewLinesCapsAndSwitchingOff) {
     speech_reader reader;
     // Off, nothing is kept.

@@ -209,6 +209,44 @@ TEST_F(AnsiDisplayCore, SuspendedTextReachesControlOnResume) {
     EXPECT_EQ(p.core.held_runs().size(), 0u);
 }
 
+// A refilled pane drops the leading newlines of its first run of text, however many pieces the
+// parser handed it in; a run of another color after it keeps its own.
+TEST_F(AnsiDisplayCore, ResumeDropsTheLeadingNewlinesOfTheFirstRun) {
+    struct {
+        bool cleared; // a pop-up refilled over old text, or an empty pane filled while suspended
+        const char* text;
+        std::vector<std::string> lines;
+        const char* logged; // what a saved log keeps: every byte received
+    } cases[] = {
+        {true,
+         "\n\nWho is online:\nBob\n",
+         {"Who is online:", "Bob", ""},
+         "\n\nWho is online:\nBob\n"},
+        {false,
+         "\n\nWho is online:\nBob\n",
+         {"Who is online:", "Bob", ""},
+         "\n\nWho is online:\nBob\n"},
+        {true, "\n\n\n\x1b[37m\nx\n", {"x", ""}, "\n\n\n\nx\n"},
+        {true, "\x1b[31m\n\x1b[37m\nabc\n", {"", "abc", ""}, "\n\nabc\n"},
+        {true, "a\n\nb\n", {"a", "", "b", ""}, "a\n\nb\n"},
+    };
+    for (const auto& c : cases) {
+        pane p;
+        if (c.cleared)
+            p.feed("old text\n");
+        p.core.suspend_updates();
+        if (c.cleared)
+            p.core.clear_display();
+        p.feed(c.text);
+        p.core.resume_updates();
+        std::vector<std::string> shown;
+        for (int n = 0; n <= p.model.current_line(); n++)
+            shown.push_back(p.model_line(n));
+        EXPECT_EQ(shown, c.lines) << c.text << (c.cleared ? " cleared" : "");
+        EXPECT_EQ(p.core.all_text(), c.logged) << c.text;
+    }
+}
+
 TEST_F(AnsiDisplayCore, ResumeWithoutSuspendLogsAndDoesNothing) {
     log_capture log(3);
     pane p;
@@ -259,6 +297,43 @@ TEST_F(AnsiDisplayCore, TextArrivesWholeAndHeldTextStaysWithinTheCeiling) {
     EXPECT_EQ(q.runs().back(), "12345@AA0000/31/0");
     EXPECT_TRUE(q.core.start_dropped());
     EXPECT_EQ(dropped, 1);
+}
+
+// Text with no break the width finds (bytes without width, or a pane narrower than one glyph)
+// is cut into bounded lines like unwrapped text, so the ceiling holds.
+TEST_F(AnsiDisplayCore, UnbreakableTextInAWrappedPaneStaysWithinTheCeiling) {
+    struct {
+        int width;
+        char byte;
+    } cases[] = {{pane_width, '\x1c'}, {glyph_px / 2, 'a'}};
+    for (const auto& c : cases) {
+        constexpr size_t ceiling = vorn_text_model::min_memory_ceiling;
+        pane p(ceiling);
+        p.model.on_resize(c.width, pane_height);
+        const std::string piece(ansi_text_chunk, c.byte);
+        for (size_t sent = 0; sent < (1u << 20); sent += piece.size())
+            p.feed(piece);
+        EXPECT_LE(p.core.scrollback_use(),
+                  ceiling + ceiling / vorn_text_model::drop_fraction + (size_t)ansi_text_chunk * 64)
+            << c.width;
+        EXPECT_TRUE(p.core.start_dropped());
+        for (int n = p.model.first_line(); n <= p.model.current_line(); n++)
+            ASSERT_LE(p.model.line_length(n), vorn_text_model::max_unwrapped_line_bytes) << n;
+    }
+}
+
+// The debug fill shows in the pane and never reaches a saved log.
+TEST_F(AnsiDisplayCore, UnloggedTextIsShownButNotLogged) {
+    pane p;
+    p.feed("before\n");
+    p.core.add_unlogged_text("dcb ", 0x102030, 0x405060);
+    p.core.add_unlogged_text("\n", 0xFFFFFF, 0);
+    p.core.reapply_color();
+    p.feed("after\n");
+    EXPECT_EQ(p.model_line(1), "dcb ");
+    EXPECT_EQ(p.core.all_text(), "before\nafter\n");
+    EXPECT_EQ(p.runs(), std::vector<std::string>{"before\nafter\n@A0A0A0/37/0"});
+    EXPECT_TRUE(p.lines == (std::vector<std::string>{"before", "after"})) << "nor the collector";
 }
 
 // The store behind the held runs, against a plain queue: runs cross text blocks and record

@@ -84,6 +84,28 @@ TEST_F(LogExport, PlainAndHtmlByteForByte) {
                   html_tail);
 }
 
+// Pieces join into one span while their color and attributes hold, whatever escape chose the
+// color; the span takes the class of its first piece.
+TEST_F(LogExport, SpansJoinWhileColorAndAttributesHold) {
+    struct {
+        const char* stream;
+        const char* spans;
+    } cases[] = {
+        {"\x1b[37mHello\x1b[0m world\n", "<span class=\"white\">Hello world\n</span>"},
+        {"\x1b[0mA\x1b[37mB", "<span class=\"white\">AB</span>"},
+        {"\x1b[1m\x1b[31mA\x1b[0m\x1b[31mB",
+         "<span class=\"bred\">A</span><span class=\"red\">B</span>"},
+        {"\x1b[31mA\x1b[7mB", "<span class=\"red\">A</span><span class=\"red\">B</span>"},
+    };
+    for (const auto& c : cases) {
+        log_pane p;
+        p.feed(c.stream);
+        EXPECT_EQ(p.export_to_string(log_format::html),
+                  std::string(html_head) + c.spans + html_tail)
+            << c.stream;
+    }
+}
+
 TEST_F(LogExport, RightAfterAClearThereAreNoSpans) {
     log_pane p;
     p.feed("gone\n");
@@ -215,6 +237,10 @@ TEST(ScrollbackCeiling, DropsOldestTextTellsOnceAndTheLogSaysSo) {
         EXPECT_LT(note, log.find("line 1")) << "the note comes first";
         EXPECT_NE(log.find("line 119999"), std::string::npos);
     }
+    // In the page the note has a color of its own: outside a span it would be black on black.
+    EXPECT_NE(p.export_to_string(log_format::html)
+                  .find("<body><pre><tt>\n<span class=\"white\">[The start of this session"),
+              std::string::npos);
 
     // A clear starts a whole session again.
     p.core.clear_display();

@@ -191,6 +191,33 @@ TEST(TextWrap, UnwrappedTextWithoutNewlinesIsCutIntoBoundedLines) {
     expect_consistent(bounded);
 }
 
+// The cut comes only past the limit: a line of exactly the limit that a newline ends leaves no
+// empty line behind it, wrapped (bytes without width) or not.
+TEST(TextWrap, LinesAreCutOnlyPastTheLimit) {
+    constexpr int cap = vorn_text_model::max_unwrapped_line_bytes;
+    struct {
+        int length;
+        std::vector<int> lines; // lengths, the "end" line included
+    } cases[] = {
+        {cap - 1, {cap - 1, 3}}, {cap, {cap, 3}}, {cap + 1, {cap, 1, 3}}, {2 * cap, {cap, cap, 3}}};
+    for (const bool wrap : {false, true}) {
+        for (const auto& c : cases) {
+            model_at m(100);
+            m.wrap_enabled = wrap ? 1 : 0;
+            // 0x1C has no glyph: a wrapped pane finds no width to break at.
+            const std::string text(c.length, wrap ? '\x1c' : 'x');
+            for (int at = 0; at < c.length; at += 500)
+                m.append_text(text.data() + at, (size_t)std::min(500, c.length - at));
+            m.append_text("\nend");
+            std::vector<int> lengths;
+            for (int n = 0; n <= m.current_line(); n++)
+                lengths.push_back(m.line_length(n));
+            EXPECT_EQ(lengths, c.lines) << c.length << (wrap ? " wrapped" : "");
+            expect_consistent(m);
+        }
+    }
+}
+
 // A line wider than 16 bits of pixels (the widest glyphs, no wrap) keeps its whole width.
 TEST(TextWrap, LineWiderThanSixteenBitsKeepsItsWidth) {
     glyph_table huge;
@@ -908,12 +935,13 @@ TEST(TextModelCeiling, DropsTheOldestLinesInBlocksAndKeepsWhatStays) {
     EXPECT_EQ(end, m.current_line() - m.first_line());
     EXPECT_GE(top, 0);
 
-    // A held view whose lines go moves to the first kept line; a rewrap keeps the numbering.
+    // A held view whose lines go shows the first kept line at its top; a rewrap keeps the
+    // numbering.
     m.view_held = 1;
     m.scroll_to_line(m.first_line());
     const int kept_lines = m.current_line() - m.first_line();
     add(200000, 260000);
-    EXPECT_GE(m.bottom_line(), m.first_line());
+    EXPECT_EQ(m.bottom_line(), m.first_line() + m.get_visible_line_count() - 1);
     m.rewrap_all();
     expect_consistent(m);
     std::string after_rewrap;
