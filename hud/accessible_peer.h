@@ -30,6 +30,25 @@ class accessible_text_lines {
     virtual void accessible_line(int n, std::string* out, bool* hard_end) const = 0;
     // Changes whenever lines already given may have changed: a rewrap or a clear.
     virtual uint64_t accessible_generation() const = 0;
+
+    // Where the lines show, in the window's pixels (of scale 1, as the toolkit counts them).
+    // The lines that show now, first to last; false when none does.
+    virtual bool accessible_shown_lines(int* /*first*/, int* /*last*/) const { return false; }
+    // The top and height of line n; false when it does not show.
+    virtual bool accessible_line_box(int /*n*/, int* /*top*/, int* /*height*/) const {
+        return false;
+    }
+    // The left edge and width of byte column of line n; a column at or past the line's end gives
+    // where the line ends, with width 0.
+    virtual void accessible_char_box(int /*n*/, int /*column*/, int* left, int* width) const {
+        *left = 0;
+        *width = 0;
+    }
+    // The line and byte under a point of the window (past a line's end: its length); false
+    // where no line shows.
+    virtual bool accessible_hit(int /*x*/, int /*y*/, int* /*line*/, int* /*column*/) const {
+        return false;
+    }
 };
 
 class accessible_peer {

@@ -2,6 +2,7 @@
 #include "hud/accessible_text_index.h"
 
 #include <algorithm>
+#include <cstdint>
 
 namespace {
 
@@ -94,4 +95,23 @@ void accessible_text_index::line_bounds(int64_t offset, int64_t* start, int64_t*
     const int n = line_of(offset);
     *start = line_start(n);
     *end = n < (int)starts.size() ? line_start(n + 1) : char_count();
+}
+
+void accessible_text_index::locate(int64_t offset, int* line, int* column) const {
+    offset = std::clamp<int64_t>(offset, 0, char_count());
+    const int n = line_of(offset);
+    *line = base_line + n;
+    *column = (int)std::min<int64_t>(offset - line_start(n), INT32_MAX);
+}
+
+int64_t accessible_text_index::offset_of(int line, int column) const {
+    const int n = line - base_line;
+    if (!built || n < 0 || n > (int)starts.size())
+        return -1;
+    // A complete line's last offset is its newline or, for a wrapped line, its last character;
+    // the open last line also has the offset just past its end.
+    const int64_t start = line_start(n);
+    const int64_t end =
+        n < (int)starts.size() ? std::max(start, line_start(n + 1) - 1) : char_count();
+    return std::clamp<int64_t>(start + std::max(column, 0), start, end);
 }

@@ -36,6 +36,13 @@ class accessible_text_index {
     // after it (after its newline, if it has one).
     void line_bounds(int64_t offset, int64_t* start, int64_t* end) const;
 
+    // The display line (its number among the lines) and the column within it of offset
+    // (clamped to the text).
+    void locate(int64_t offset, int* line, int* column) const;
+    // The offset of column of display line n, limited to the line (its newline included); -1
+    // for a line the index does not hold.
+    int64_t offset_of(int n, int column) const;
+
   private:
     // The line holding offset, which must lie in [0, char_count()].
     int line_of(int64_t offset) const;

@@ -11,6 +11,7 @@
 #include "hud/accessible_text_index.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <gtk/gtk-a11y.h>
 #include <gtk/gtk.h>
@@ -297,6 +298,103 @@ gint text_selections(AtkText*) {
     return 0;
 }
 
+// Where the pane's window lies in the coordinates asked for.
+void window_origin(AtkText* text, AtkCoordType coords, gint* x, gint* y) {
+    gint width = 0, height = 0;
+    *x = *y = 0;
+    atk_component_get_extents(ATK_COMPONENT(text), x, y, &width, &height, coords);
+}
+
+void no_extents(gint* x, gint* y, gint* width, gint* height) {
+    *x = *y = *width = *height = -1;
+}
+
+// A character's box in the window; false for one that does not show.
+bool char_box(object_state* state, const accessible_text_lines& lines, int64_t offset, int* left,
+              int* top, int* width, int* height) {
+    int line = 0, column = 0;
+    state->index.locate(offset, &line, &column);
+    if (!lines.accessible_line_box(line, top, height))
+        return false;
+    lines.accessible_char_box(line, column, left, width);
+    return true;
+}
+
+void text_char_extents(AtkText* text, gint offset, gint* x, gint* y, gint* width, gint* height,
+                       AtkCoordType coords) {
+    object_state* state = state_of(text);
+    refresh_text_index(state);
+    const accessible_text_lines* lines = state->peer ? state->peer->accessible_text() : nullptr;
+    int left = 0, top = 0, w = 0, h = 0;
+    if (!lines || offset < 0 || offset > state->index.char_count() ||
+        !char_box(state, *lines, offset, &left, &top, &w, &h)) {
+        no_extents(x, y, width, height);
+        return;
+    }
+    gint ox = 0, oy = 0;
+    window_origin(text, coords, &ox, &oy);
+    *x = ox + left;
+    *y = oy + top;
+    *width = w;
+    *height = h;
+}
+
+// The box around the characters of [start, end) that show: only the lines on screen are walked,
+// however long the range.
+void text_range_extents(AtkText* text, gint start, gint end, AtkCoordType coords,
+                        AtkTextRectangle* rect) {
+    object_state* state = state_of(text);
+    refresh_text_index(state);
+    const accessible_text_lines* lines = state->peer ? state->peer->accessible_text() : nullptr;
+    int shown_first = 0, shown_last = 0;
+    no_extents(&rect->x, &rect->y, &rect->width, &rect->height);
+    if (!lines || end <= start || !lines->accessible_shown_lines(&shown_first, &shown_last))
+        return;
+    int first_line = 0, first_column = 0, last_line = 0, last_column = 0;
+    state->index.locate(start, &first_line, &first_column);
+    state->index.locate((int64_t)end - 1, &last_line, &last_column);
+    int x0 = INT32_MAX, y0 = INT32_MAX, x1 = INT32_MIN, y1 = INT32_MIN;
+    for (int n = std::max(first_line, shown_first); n <= std::min(last_line, shown_last); n++) {
+        int top = 0, height = 0;
+        if (!lines->accessible_line_box(n, &top, &height))
+            continue;
+        const int64_t line_start = state->index.offset_of(n, 0);
+        const int64_t line_end = state->index.offset_of(n, INT32_MAX);
+        const int from = n == first_line ? first_column : 0;
+        const int to = (int)(std::min<int64_t>(end - 1, line_end) - line_start);
+        int left = 0, width = 0, right_left = 0, right_width = 0;
+        lines->accessible_char_box(n, from, &left, &width);
+        lines->accessible_char_box(n, std::max(from, to), &right_left, &right_width);
+        x0 = std::min(x0, left);
+        x1 = std::max(x1, right_left + right_width);
+        y0 = std::min(y0, top);
+        y1 = std::max(y1, top + height);
+    }
+    if (x0 == INT32_MAX)
+        return;
+    gint ox = 0, oy = 0;
+    window_origin(text, coords, &ox, &oy);
+    rect->x = ox + x0;
+    rect->y = oy + y0;
+    rect->width = x1 - x0;
+    rect->height = y1 - y0;
+}
+
+gint text_offset_at_point(AtkText* text, gint x, gint y, AtkCoordType coords) {
+    object_state* state = state_of(text);
+    refresh_text_index(state);
+    const accessible_text_lines* lines = state->peer ? state->peer->accessible_text() : nullptr;
+    if (!lines)
+        return -1;
+    gint ox = 0, oy = 0;
+    window_origin(text, coords, &ox, &oy);
+    int line = 0, column = 0;
+    if (!lines->accessible_hit(x - ox, y - oy, &line, &column))
+        return -1;
+    const int64_t offset = state->index.offset_of(line, column);
+    return offset < 0 || offset > G_MAXINT ? -1 : (gint)offset;
+}
+
 void text_init_interface(gpointer iface, gpointer) {
     AtkTextIface* text = static_cast<AtkTextIface*>(iface);
     text->get_text = text_get_text;
@@ -306,6 +404,9 @@ void text_init_interface(gpointer iface, gpointer) {
     text->get_text_at_offset = text_at;
     text->get_string_at_offset = text_string_at;
     text->get_n_selections = text_selections;
+    text->get_character_extents = text_char_extents;
+    text->get_range_extents = text_range_extents;
+    text->get_offset_at_point = text_offset_at_point;
 }
 
 GType text_type() {

@@ -8,6 +8,7 @@
 #include "text/url_finder.h"
 #include "util/debug_log.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 
@@ -32,6 +33,89 @@ void vorn_textctrl::accessible_line(int n, std::string* out, bool* hard_end) con
     const vorn_textctrl_line* l = text.line(n);
     *hard_end = l && l->hard_end;
     text.line_text(n, out);
+}
+
+// The lines show as the painter draws them: bottom-up from the bottom line (or top-down from the
+// top line of a pane read from the top), each line_height high, text from x = 1.
+bool vorn_textctrl::accessible_shown_lines(int* first, int* last) const {
+    const int lh = text.line_height();
+    const int h = text.control_height();
+    if (lh < 1 || h < 2)
+        return false;
+    const int view = text.bottom_line();
+    long long from, to;
+    if (text.top_anchored) {
+        from = view < 0 ? 0 : view;
+        to = from + (h + lh - 1) / lh - 1;
+    } else {
+        // The bottom line's top is h - lh - 1; a line k above it shows while its top is below
+        // -lh, that is while k * lh <= h - 2.
+        to = view;
+        from = (long long)view - (h - 2) / lh;
+    }
+    from = std::max<long long>(from, text.first_line());
+    to = std::min<long long>(to, text.current_line());
+    if (from > to)
+        return false;
+    *first = (int)from;
+    *last = (int)to;
+    return true;
+}
+
+bool vorn_textctrl::accessible_line_box(int n, int* top, int* height) const {
+    int first = 0, last = 0;
+    if (!accessible_shown_lines(&first, &last) || n < first || n > last)
+        return false;
+    const int lh = text.line_height();
+    const int view = text.bottom_line();
+    *top = text.top_anchored ? (n - (view < 0 ? 0 : view)) * lh
+                             : text.control_height() - lh - 1 - (view - n) * lh;
+    *height = lh;
+    return true;
+}
+
+void vorn_textctrl::accessible_char_box(int n, int column, int* left, int* width) const {
+    const int* widths = text.char_width();
+    int x = 1, index = 0;
+    *width = 0;
+    bool found = false;
+    text.for_each_piece(text.line(n), [&](const vorn_text_piece& p) {
+        for (int i = 0; i < p.length && !found; i++, index++) {
+            const int w = widths[(unsigned char)p.text[i]];
+            if (index == column) {
+                *width = w;
+                found = true;
+                return;
+            }
+            x += w;
+        }
+    });
+    *left = x;
+}
+
+bool vorn_textctrl::accessible_hit(int x, int y, int* line, int* column) const {
+    int first = 0, last = 0;
+    if (x < 0 || y < 0 || x >= text.control_width() || y >= text.control_height() ||
+        !accessible_shown_lines(&first, &last))
+        return false;
+    for (int n = first; n <= last; n++) {
+        int top = 0, height = 0;
+        if (!accessible_line_box(n, &top, &height) || y < top || y >= top + height)
+            continue;
+        const int* widths = text.char_width();
+        int edge = 1, index = 0;
+        bool found = false;
+        text.for_each_piece(text.line(n), [&](const vorn_text_piece& p) {
+            for (int i = 0; i < p.length && !found; i++, index++) {
+                edge += widths[(unsigned char)p.text[i]];
+                found = x < edge;
+            }
+        });
+        *line = n;
+        *column = found ? index - 1 : index;
+        return true;
+    }
+    return false;
 }
 
 void vorn_textctrl::set_font(vorn_font* new_font, bool compact_mode) {

@@ -59,6 +59,10 @@ class vorn_textctrl : public vorn_embedded_window, private accessible_text_lines
     int accessible_first_line() const override { return text.first_line(); }
     void accessible_line(int n, std::string* out, bool* hard_end) const override;
     uint64_t accessible_generation() const override { return text.layout_generation(); }
+    bool accessible_shown_lines(int* first, int* last) const override;
+    bool accessible_line_box(int n, int* top, int* height) const override;
+    void accessible_char_box(int n, int column, int* left, int* width) const override;
+    bool accessible_hit(int x, int y, int* line, int* column) const override;
 
     const glyph_table& glyphs() const;
     void start_autoscroll();

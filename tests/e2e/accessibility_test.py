@@ -165,6 +165,21 @@ def main():
         whole = text.getText(0, -1)
         check(0 < len(whole) <= text.characterCount, "a request for all the text is answered")
 
+        # Review by place: the last line with text on screen lies inside the pane, and the
+        # character at its centre belongs to it.
+        area = pane.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+        offset = text.characterCount - 1
+        line, start, end = "", 0, 0
+        while offset >= 0 and not line.strip():
+            line, start, end = text.getTextAtOffset(offset, pyatspi.TEXT_BOUNDARY_LINE_START)
+            offset = start - 1
+        x, y, w, h = text.getRangeExtents(start, end, pyatspi.DESKTOP_COORDS)
+        check(w > 0 and h > 0 and x >= area.x and y >= area.y and
+              x + w <= area.x + area.width and y + h <= area.y + area.height,
+              f"the line {line.strip()!r} lies inside the pane ({x}, {y}, {w}, {h} in {area})")
+        at = text.getOffsetAtPoint(x + w // 2, y + h // 2, pyatspi.DESKTOP_COORDS)
+        check(start <= at < end, f"the offset at the line's centre ({at}) is in [{start}, {end})")
+
         # The status display says its values in words, and follows them.
         status = find(app, "panel", "Status")
         check(status is not None, 'a panel named "Status"')

@@ -12,8 +12,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <gtest/gtest.h>
+#include <gtk/gtk.h>
 #include <memory>
 #include <poll.h>
+#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -315,3 +317,69 @@ TEST_F(TextCtrl, SelectedCharactersArePaintedOnTheSelectionBackground) {
 }
 
 } // namespace
+
+namespace {
+
+struct box {
+    gint x, y, width, height;
+};
+
+} // namespace
+
+// A screen reader's review asks where characters and lines show and what lies under a point:
+// the answers match the painter's rows and columns, in the window's and the screen's coordinates,
+// and a line scrolled out of view has no extents.
+TEST_F(TextCtrl, TheScreenReaderFindsWhereTheTextShows) {
+    vorn_text_model& m = ctrl->model();
+    for (int i = 0; i < 30; i++)
+        m.append_text(("line " + std::to_string(i) + " of the game\n").c_str());
+    m.append_text("prompt> ");
+    AtkObject* object = gtk_widget_get_accessible(ctrl->GetHandle());
+    ASSERT_TRUE(ATK_IS_TEXT(object));
+    AtkText* text = ATK_TEXT(object);
+    for (const AtkCoordType coords : {ATK_XY_WINDOW, ATK_XY_SCREEN}) {
+        box pane{};
+        atk_component_get_extents(ATK_COMPONENT(object), &pane.x, &pane.y, &pane.width,
+                                  &pane.height, coords);
+        // The bottom line, "prompt> ", and the one above it.
+        const gint count = atk_text_get_character_count(text);
+        gint start = 0, end = 0;
+        g_free(atk_text_get_string_at_offset(text, count - 1, ATK_TEXT_GRANULARITY_LINE, &start,
+                                             &end));
+        AtkTextRectangle line{};
+        atk_text_get_range_extents(text, start, end, coords, &line);
+        const wxPoint first = point_of(m.current_line(), 0);
+        const int lh = m.line_height();
+        EXPECT_EQ(line.x, pane.x + first.x) << coords;
+        EXPECT_EQ(line.y, pane.y + first.y - lh / 2) << coords;
+        EXPECT_EQ(line.height, lh);
+        EXPECT_EQ(line.width, point_of(m.current_line(), 8).x - first.x);
+        EXPECT_GE(line.x, pane.x);
+        EXPECT_LE(line.y + line.height, pane.y + pane.height);
+
+        // The character under the middle of the second "p" of "prompt", and of line 29's "9".
+        const wxPoint m_at = point_of(m.current_line(), 4);
+        EXPECT_EQ(atk_text_get_offset_at_point(text, pane.x + m_at.x + 1, pane.y + m_at.y, coords),
+                  start + 4);
+        gint above_start = 0, above_end = 0;
+        g_free(atk_text_get_string_at_offset(text, start - 1, ATK_TEXT_GRANULARITY_LINE,
+                                             &above_start, &above_end));
+        const wxPoint nine = point_of(m.current_line() - 1, 6);
+        EXPECT_EQ(atk_text_get_offset_at_point(text, pane.x + nine.x + 1, pane.y + nine.y, coords),
+                  above_start + 6);
+        box c{};
+        atk_text_get_character_extents(text, above_start + 6, &c.x, &c.y, &c.width, &c.height,
+                                       coords);
+        EXPECT_EQ(c.x, pane.x + nine.x);
+        EXPECT_EQ(c.width, m.char_width()['9']);
+        // Outside the pane nothing is found; a line scrolled away has no extents.
+        EXPECT_EQ(atk_text_get_offset_at_point(text, pane.x - 5, pane.y + 5, coords), -1);
+        // (The toolkit's wrapper turns a width of -1 into x - 1 and width 1.)
+        atk_text_get_character_extents(text, 0, &c.x, &c.y, &c.width, &c.height, coords);
+        EXPECT_EQ(c.y, -1);
+        EXPECT_EQ(c.height, -1);
+        EXPECT_LT(c.x, 0);
+        atk_text_get_range_extents(text, 0, 5, coords, &line);
+        EXPECT_EQ(line.width, -1);
+    }
+}
