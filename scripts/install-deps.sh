@@ -26,6 +26,8 @@ packages=(
   desktop-file-utils appstream groff-base man-db dpkg-dev lintian
   # the end-to-end test as a Wayland client: a headless compositor
   weston
+  # the window manager of the end-to-end tests that need one
+  openbox
 )
 
 missing=()

@@ -160,9 +160,15 @@ void vorn_ansi_display::on_resize(bool) {
 void vorn_ansi_display::layout_children() {
     int w, h;
     GetSize(&w, &h);
-    scrollbar_width = scrollbar.GetBestSize().x;
+    const wxSize bar = scrollbar.GetBestSize();
+    scrollbar_width = bar.x;
     const int sw = scrollbar_width;
-    scrollbar.SetSize(w - sw, 0, std::max(sw, 1), std::max(h, 1));
+    // The toolkit cannot fit its scroll bar (a trough and a thumb that can be grabbed) into less
+    // than its own least height, and complains at every allocation if made to. A pane that
+    // short (a frame's contents are a pixel or so high while a window manager decorates it, and
+    // a player may shrink a pop-up that far) still gives the bar that much; the pane clips the
+    // rest.
+    scrollbar.SetSize(w - sw, 0, std::max(sw, 1), std::max(h, std::max(bar.y, 1)));
     // Every relayout returns the view to the end.
     if (!display_core.is_following())
         display_core.follow();

@@ -4,6 +4,7 @@
 // the keyboard, and as a Wayland client of a headless compositor, where it also plays and prints
 // no toolkit complaint that the toolkit does not print on its own there.
 #include "tests/e2e/play_support.h"
+#include "tests/e2e/toolkit_criticals.h"
 #include "tests/support/weston.h"
 
 #include <algorithm>
@@ -12,7 +13,6 @@
 #include <cstring>
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <regex>
 #include <set>
 #include <thread>
 #include <unistd.h>
@@ -76,27 +76,6 @@ const popup_record* find_record(const std::vector<popup_record>& records, const 
 
 std::string character_file(const std::string& home) {
     return home + "/.MireVale/char_configs/" + character + ".cfg";
-}
-
-// The toolkit's complaints in a program's standard error: each distinct critical message, without
-// the program's name, process id and time ("Gdk-CRITICAL **: 12:00:00.000: text" gives
-// "Gdk-CRITICAL: text").
-std::set<std::string> criticals(const std::string& output) {
-    // "(kestrel:4242): Gdk-CRITICAL **: 12:00:00.000: gdk_seat_get_keyboard: assertion ..."
-    static const std::regex critical(R"(^\([^)]*\): (\S+)-CRITICAL \*\*: (?:[0-9:.]+: )?(.*)$)");
-    std::set<std::string> found;
-    std::smatch m;
-    for (const std::string& line : lines_of(output))
-        if (std::regex_match(line, m, critical))
-            found.insert(m[1].str() + "-CRITICAL: " + m[2].str());
-    return found;
-}
-
-std::string listed(const std::set<std::string>& items) {
-    std::string s;
-    for (const std::string& item : items)
-        s += "  " + item + "\n";
-    return s.empty() ? "  (none)\n" : s;
 }
 
 // ---------------------------------------------------------------------------------------- X
@@ -274,10 +253,7 @@ TEST(SessionEndOnWayland, PlaysOnAHeadlessCompositorAndEndsCleanlyOnSigterm) {
     EXPECT_NE(log.find("serve_session_end() - Terminated"), std::string::npos) << log;
     EXPECT_NE(log.find("requested exit"), std::string::npos) << log;
 
-    std::set<std::string> ours;
-    for (const std::string& c : criticals(k.output()))
-        if (!toolkit_own.count(c))
-            ours.insert(c);
+    const std::set<std::string> ours = beyond(criticals(k.output()), toolkit_own);
     EXPECT_TRUE(ours.empty()) << "complaints the toolkit does not make on its own:\n"
                               << listed(ours) << "the toolkit's own:\n"
                               << listed(toolkit_own);
