@@ -27,6 +27,12 @@ int main(int argc, char** argv) {
     if (::testing::GTEST_FLAG(list_tests))
         return RUN_ALL_TESTS();
 
+#ifdef KESTREL_TEST_FONTCONFIG
+    // Glyphs from the tree's pinned fonts, not from whatever the machine prefers for monospace,
+    // unless the caller chose a font setup of its own. Set before the toolkit first asks
+    // fontconfig for anything.
+    setenv("FONTCONFIG_FILE", KESTREL_TEST_FONTCONFIG, 0);
+#endif
     std::unique_ptr<test_support::xvfb_server> x(new test_support::xvfb_server);
     if (!x->ok()) {
         fprintf(stderr, "Xvfb did not start\n");
