@@ -28,6 +28,7 @@ constexpr uint32_t normal_white = 0xA0A0A0;
 constexpr uint32_t bright_yellow = 0xFFFF55;
 constexpr uint32_t bright_cyan = 0x40FFFF;
 constexpr uint32_t normal_green = 0x00AA00;
+constexpr uint32_t black = 0x000000; // the background
 
 constexpr const char* password = "Sw0rdf1sh";
 
@@ -316,9 +317,13 @@ TEST_F(Play, ConnectsByHandAfterTheFirstConnectionFailed) {
     ASSERT_TRUE(w.found);
     window = w.id;
     // Both the attempt and its failure are written in one go; once text shows, it has failed.
+    // Text shows as any pixel off the black background: pixels of exactly the text's color are
+    // only where a stem covers a whole pixel, which depends on the font (Noto Sans Mono's stems
+    // at this size never do).
     text_frame frame = wait_for_frame(frame_state::following);
     ASSERT_EQ(frame.state, frame_state::following);
-    ASSERT_TRUE(wait_until([&] { return count_color(shot(), frame.text, normal_white) > 0; },
+    const int text_pixels = frame.text.width * frame.text.height;
+    ASSERT_TRUE(wait_until([&] { return count_color(shot(), frame.text, black, 0) < text_pixels; },
                            screen_timeout_ms));
 
     simulator sim(record, {"--scenario", "play"}, 0);
