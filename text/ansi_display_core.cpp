@@ -405,6 +405,21 @@ ansi_scroll_bar_state ansi_display_core::scroll_bar_state() const {
     return state;
 }
 
+toolkit_scroll_bar_settings toolkit_scroll_bar(const ansi_scroll_bar_state& state) {
+    toolkit_scroll_bar_settings s;
+    const int page = std::max(state.page, 0);
+    const int range = std::max(state.last, page);
+    s.shown = {std::clamp(state.first, 0, range - page), range, page};
+    s.nudge = s.shown;
+    if (s.shown.first > 0)
+        s.nudge.first = s.shown.first - 1;
+    else if (range - page >= 1)
+        s.nudge.first = 1;
+    else // the thumb fills the bar and cannot move: the range changes instead
+        s.nudge.last = range + 1;
+    return s;
+}
+
 void ansi_display_core::scroll_to_end() {
     scroll_position = text.current_line();
     // A pane read from the top (a pop-up) shows its end with the last line at the bottom edge,

@@ -119,13 +119,25 @@ class render_run_list {
     const char* front_text = nullptr;
 };
 
-// What the scroll bar must show: the widget calls SetScrollbar(first - 1, page, last, page) and
-// then SetScrollbar(first, page, last, page), so the toolkit always sees a change.
+// What the scroll bar must show, in lines from the first kept line: the view's first line, the
+// end of the range and the page. While the text fits a page the view starts above the first line
+// (first below 0) and the range is shorter than the page.
 struct ansi_scroll_bar_state {
     int first = 0;
     int last = 0;
     int page = 0;
 };
+
+// The two settings the widget gives the toolkit's scroll bar, one after the other. `shown` is the
+// state as the toolkit can take it: a position of at least 0 and at most a page before the end of
+// a range of at least a page. `nudge`, set just before it, differs from it by one line so the
+// toolkit always sees a change.
+struct toolkit_scroll_bar_settings {
+    ansi_scroll_bar_state nudge;
+    ansi_scroll_bar_state shown;
+};
+
+toolkit_scroll_bar_settings toolkit_scroll_bar(const ansi_scroll_bar_state& state);
 
 class ansi_display_core final : public ansi_sink, public text_owner {
   public:

@@ -126,9 +126,9 @@ void vorn_ansi_display::show_scrollbar(bool on) {
 }
 
 void vorn_ansi_display::update_scrollbar() {
-    const ansi_scroll_bar_state s = display_core.scroll_bar_state();
-    scrollbar.SetScrollbar(s.first - 1, s.page, s.last, s.page);
-    scrollbar.SetScrollbar(s.first, s.page, s.last, s.page);
+    const toolkit_scroll_bar_settings s = toolkit_scroll_bar(display_core.scroll_bar_state());
+    scrollbar.SetScrollbar(s.nudge.first, s.nudge.page, s.nudge.last, s.nudge.page);
+    scrollbar.SetScrollbar(s.shown.first, s.shown.page, s.shown.last, s.shown.page);
 }
 
 // ---------------------------------------------------------------- events

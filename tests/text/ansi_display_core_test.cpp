@@ -684,3 +684,43 @@ TEST_F(AnsiDisplayCore, TextControlDrivesScrollingThroughItsOwner) {
 }
 
 } // namespace
+
+namespace {
+
+std::string text_of(const ansi_scroll_bar_state& s) {
+    return "first " + std::to_string(s.first) + ", last " + std::to_string(s.last) + ", page " +
+           std::to_string(s.page);
+}
+
+// The toolkit's scroll bar takes a position from 0 to a page before the end of a range of at least
+// a page; the pane's state leaves that while its text fits a page. Each setting is given just
+// after a nudge one line off, so the toolkit always sees a change.
+TEST(ToolkitScrollBar, GetsAPositionAndRangeItCanTakeAfterANudge) {
+    struct scroll_case {
+        const char* what;
+        ansi_scroll_bar_state state, shown, nudge;
+    } cases[] = {
+        {"following a long text", {65, 100, 35}, {65, 100, 35}, {64, 100, 35}},
+        {"held at the first line", {0, 100, 35}, {0, 100, 35}, {1, 100, 35}},
+        {"one line more than a page, at its end", {1, 36, 35}, {1, 36, 35}, {0, 36, 35}},
+        {"one line more than a page, from above", {-1, 36, 35}, {0, 36, 35}, {1, 36, 35}},
+        {"empty, at the name prompt", {-35, 0, 35}, {0, 35, 35}, {0, 36, 35}},
+        {"a few lines", {-32, 3, 35}, {0, 35, 35}, {0, 36, 35}},
+        {"a view past the last page", {80, 100, 35}, {65, 100, 35}, {64, 100, 35}},
+        {"no whole line in view", {5, 5, 0}, {5, 5, 0}, {4, 5, 0}},
+        {"nothing at all", {0, 0, 0}, {0, 0, 0}, {0, 1, 0}},
+    };
+    for (const scroll_case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const toolkit_scroll_bar_settings got = toolkit_scroll_bar(c.state);
+        EXPECT_EQ(text_of(got.shown), text_of(c.shown));
+        EXPECT_EQ(text_of(got.nudge), text_of(c.nudge));
+        for (const ansi_scroll_bar_state& s : {got.nudge, got.shown}) {
+            EXPECT_GE(s.first, 0) << text_of(s);
+            EXPECT_GE(s.last, s.page) << text_of(s);
+            EXPECT_LE(s.first, s.last - s.page) << text_of(s);
+        }
+    }
+}
+
+} // namespace

@@ -147,10 +147,24 @@ TEST_F(AnsiDisplay, WithoutFrameColorsAreWorkedOutOnlyOnANewFlashStep) {
 }
 
 TEST_F(AnsiDisplay, ScrollBarShowsTheTextControlsRange) {
+    wxScrollBar& bar = display->scroll_bar();
+    // Text that fits a page (none at the name prompt, or a few lines) has the view start above
+    // the first line, over a range shorter than the page; the toolkit's bar is given a position
+    // and a range it can take, and its thumb fills it.
+    for (const int lines : {0, 3}) {
+        SCOPED_TRACE(testing::Message() << lines << " lines");
+        add_lines(lines);
+        const ansi_scroll_bar_state fits = display->core().scroll_bar_state();
+        ASSERT_LT(fits.first, 0);
+        ASSERT_LT(fits.last, fits.page);
+        EXPECT_GE(bar.GetThumbPosition(), 0);
+        EXPECT_GE(bar.GetRange(), bar.GetThumbSize());
+        EXPECT_EQ(bar.GetThumbSize(), fits.page);
+    }
+
     add_lines(100);
     const ansi_scroll_bar_state s = display->core().scroll_bar_state();
     ASSERT_GT(s.first, 0);
-    wxScrollBar& bar = display->scroll_bar();
     EXPECT_EQ(bar.GetThumbPosition(), s.first);
     EXPECT_EQ(bar.GetRange(), s.last);
     EXPECT_EQ(bar.GetThumbSize(), s.page);
