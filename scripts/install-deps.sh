@@ -11,6 +11,9 @@ packages=(
   # GUI tests and peers; sox and oggenc (vorbis-tools) also make the simulator's sound pack and
   # the Ogg fuzz seeds at build time, gzip its manifest
   xvfb xauth xdotool x11-utils xclip imagemagick fonts-dejavu-core
+  # the font check's second monospace family, the one fontconfig prefers once it is installed
+  # (the other display tests pin DejaVu)
+  fonts-noto-mono
   openssl vorbis-tools sox gzip libasound2-plugins procps
   # HTTP peers: a real server and the reference client of the download tests and benchmark
   nginx-light curl
