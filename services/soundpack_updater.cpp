@@ -8,6 +8,7 @@
 #include "util/debug_log.h"
 #include "util/directories.h"
 #include "util/fixed_string.h"
+#include "util/session_clock.h"
 #include "util/threads.h"
 
 #include <ctime>
@@ -37,10 +38,13 @@ void log_overall_progress(void* user, double done, double total) {
 
 void updater_thread(void* argument) {
     const soundpack_update_settings* settings = (const soundpack_update_settings*)argument;
+    // The waits count the time the machine sleeps: a laptop that is mostly suspended still
+    // updates every six hours of the clock on the wall, not of the time it was awake.
+    const session_clock& clock = system_session_clock();
     for (;;) {
-        sleep_ms(settings->first_delay_ms);
+        wait_counting_suspend(settings->first_delay_ms, clock, sleep_ms);
         soundpack_update_outcome outcome;
-        sleep_ms(soundpack_update_round(*settings, &outcome));
+        wait_counting_suspend(soundpack_update_round(*settings, &outcome), clock, sleep_ms);
     }
 }
 
