@@ -137,6 +137,7 @@ std::vector<menu_spec> build_tree() {
           separator(),
           sounds,
           check("Speak &Game Text", mi::speak_game_text, s::speak_game_text, cmd),
+          check("Reconnect When Lost", mi::reconnect_when_lost, s::reconnect_when_lost),
           separator(),
           item("Use Default Preferences", mi::default_preferences)}},
         {"&Themes",

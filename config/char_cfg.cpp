@@ -42,6 +42,7 @@ const setting_info setting_table[setting_count] = {
     {"channel_window_dupe", setting::channel_window_dupe, 1, nk::flag, 0, 0, 0},
     {"colorflash_enable", setting::colorflash_enable, 1, nk::flag, 0, 0, 0},
     {"speak_game_text", setting::speak_game_text, 0, nk::flag, 0, 0, 0},
+    {"reconnect_when_lost", setting::reconnect_when_lost, 0, nk::flag, 0, 0, 0},
 };
 
 const setting_info* find_setting(const char* key) {

@@ -42,8 +42,9 @@ enum class setting {
     channel_window_dupe,
     colorflash_enable,
     speak_game_text,
+    reconnect_when_lost,
 };
-constexpr int setting_count = 36;
+constexpr int setting_count = 37;
 
 // Where a pop-up window was and how big it was, remembered per character by window name.
 struct popup_geometry {

@@ -150,6 +150,7 @@ constexpr setting_effect setting_effects[setting_count] = {
     {setting::channel_window_dupe, mi::channel_dupe, mm::none, effect_report, pa::none},
     {setting::colorflash_enable, mi::color_flash, mm::check, effect_report, pa::none},
     {setting::speak_game_text, mi::speak_game_text, mm::check, 0, pa::speech},
+    {setting::reconnect_when_lost, mi::reconnect_when_lost, mm::check, 0, pa::none},
 };
 
 // A row out of place would give one setting another's effects; a marking row without its
@@ -550,6 +551,7 @@ void DConfig::apply_all_settings() {
         setting::automap_display,
         setting::automap_docked,
         setting::speak_game_text,
+        setting::reconnect_when_lost,
     };
     static_assert(all_have_check_marks(checked), "a check mark set at login has no menu item");
     for (setting s : checked)

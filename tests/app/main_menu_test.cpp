@@ -88,6 +88,7 @@ class MenusOfACharacter : public Menus {
             {s::compact_mode, 1},
             {s::automap_display, 0},
             {s::automap_docked, 1},
+            {s::reconnect_when_lost, 1},
         };
         for (const auto& v : values)
             c[v.first] = v.second;
@@ -172,6 +173,7 @@ TEST_F(MenusOfACharacter, TheToolkitHoldsTheDesignedTreeWithMarksFromTheSettings
         "&Preferences/---",
         "&Preferences/Enable Sounds|34|check|x",
         "&Preferences/Speak &Game Text|5|check|_",
+        "&Preferences/Reconnect When Lost|81|check|x",
         "&Preferences/---",
         "&Preferences/Use Default Preferences|35|normal",
         "&Themes/Button Colors >",
@@ -285,6 +287,7 @@ TEST_F(Menus, ItemsChangeTheirSettingAndTheirMarkFollows) {
         {31, s::locking_scrollback_enable},
         {32, s::url_hotlinking},
         {33, s::compact_mode},
+        {81, s::reconnect_when_lost},
     };
     for (const auto& t : toggles)
         for (int round = 0; round < 2; round++) {

@@ -139,6 +139,7 @@ const char* const golden_bob = "<single_config>\n"
                                "  <channel_window_dupe>1</channel_window_dupe>\n"
                                "  <colorflash_enable>1</colorflash_enable>\n"
                                "  <speak_game_text>0</speak_game_text>\n"
+                               "  <reconnect_when_lost>1</reconnect_when_lost>\n"
                                "  <popup_window_list>\n"
                                "    <single_popup_window>\n"
                                "      <name>who</name>\n"
@@ -160,6 +161,7 @@ void make_bob(DConfig& store) {
     bob[setting::keypad_walking] = 0;
     bob[setting::current_theme] = 40;
     bob[setting::input_height] = -5; // written as held; only loading normalises
+    bob[setting::reconnect_when_lost] = 1;
     popup_geometry who;
     who.name = "who";
     who.x = 10;
@@ -301,8 +303,9 @@ TEST_F(Store, LoadingNormalisesAndHonoursLegacyKeys) {
     EXPECT_EQ((*eve)[setting::theme_bg_setting], 3);
     EXPECT_EQ((*eve)[setting::channel_window_height], 25);
     EXPECT_EQ((*eve)[setting::font_colors_setting], 2);
-    EXPECT_EQ((*eve)[setting::hp_display], 0);      // not a number: the default stays
-    EXPECT_EQ((*eve)[setting::speak_game_text], 0); // a file from before speech
+    EXPECT_EQ((*eve)[setting::hp_display], 0);          // not a number: the default stays
+    EXPECT_EQ((*eve)[setting::speak_game_text], 0);     // a file from before speech
+    EXPECT_EQ((*eve)[setting::reconnect_when_lost], 0); // and from before reconnecting
 }
 
 TEST_F(Store, WrongNameOldLocationAndBadHeader) {
@@ -512,6 +515,8 @@ TEST_F(Store, SettersAskTheInterfaceForWhatTheyChange) {
         {setting::channel_window_enable, 1, "channel+ layout repaint due"},
         {setting::speak_game_text, 1, "check5+ speech+"},
         {setting::speak_game_text, 0, "check5- speech-"},
+        {setting::reconnect_when_lost, 1, "check81+"},
+        {setting::reconnect_when_lost, 0, "check81-"},
     };
     for (const auto& c : cases) {
         store->set(c.s, c.value);
