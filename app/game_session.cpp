@@ -25,7 +25,8 @@
 game_session::game_session(vorn_mw& window, main_window_parts& parts, text_path& text,
                            panel_placer& placer)
     : window(window), parts(parts), text(text), placer(placer),
-      link(new game_connection(*this, KESTREL_GAME_HOST, KESTREL_GAME_PORT)) {
+      link(new game_connection(*this, KESTREL_GAME_HOST, KESTREL_GAME_PORT)),
+      watch(new connection_watch(*this, system_session_clock())) {
     ping_watch.Start();
 }
 
@@ -35,11 +36,34 @@ const char* game_session::identity() const {
     return DConfig::get().get_uuid();
 }
 
+void game_session::use_clock(const session_clock& clock) {
+    watch.reset(new connection_watch(*this, clock));
+}
+
+void game_session::connect(int port) {
+    watch->player_took_over();
+    link->connect(port, identity());
+}
+
+void game_session::close(const char* message) {
+    watch->player_took_over();
+    link->close(message);
+}
+
 void game_session::send_ping() {
-    if (!playing())
-        return;
-    ::send_to_server("kxping");
-    ping_watch.Start();
+    watch->send_ping();
+}
+
+bool game_session::reconnect_wanted() const {
+    return DConfig::get().get(setting::reconnect_when_lost) != 0;
+}
+
+void game_session::say(const std::string& line) {
+    say_connection_change(line.c_str(), shown_as::client_line);
+}
+
+void game_session::restart_ping_timer() {
+    window.restart_ping_timer();
 }
 
 void game_session::send_layout_report_if_due() {
@@ -55,19 +79,23 @@ void game_session::connecting() {
     parts.buttons->model().connection_starting();
     // Text of a diversion the last connection left open must not go to a hidden tab.
     text.router().end_channel_divert();
-    text.begin_client_message();
-    text.write_main_text("\n");
-    text.write_main_text("Connecting to server...\n");
+    // A try of the watch's own was said in its one line.
+    if (!watch->trying())
+        say_connection_change("Connecting to server...", shown_as::connecting);
 }
 
 void game_session::connected() {
     text.reset_decoder();
+    watch->connected();
     if (vorn_line_edit* edit = parts.line_edit())
         edit->select_history_set(history_set_connected);
+    // On screen the server's greeting shows it; a player who listens hears it.
+    say_connection_change("Connected to server.", shown_as::not_shown);
     window.Refresh();
 }
 
 void game_session::received(const char* data, int length) {
+    watch->received();
     text.process_socket_data(data, length);
 }
 
@@ -75,7 +103,11 @@ void game_session::received(const char* data, int length) {
 constexpr int normal_attribute = 0, bright_attribute = 1;
 constexpr int white_code = 0x37, yellow_code = 0x33;
 
-void game_session::closed(const char* message) {
+void game_session::closed(const char* message, close_reason why) {
+    const bool logged_off = current_phase == login_phase::logged_off;
+    // A try that failed with more to come is said by the next one's line.
+    const bool quiet =
+        why == close_reason::connect_failed && watch->trying() && watch->more_tries_to_come();
     text.reset_decoder();
     current_phase = login_phase::not_logged_in;
     window.SetTitle("Mire Vale");
@@ -92,6 +124,15 @@ void game_session::closed(const char* message) {
         edit->select_history_set(history_set_disconnected);
     }
 
+    if (!quiet)
+        say_connection_change(message, shown_as::closing);
+
+    placer.layout();
+    window.Refresh();
+    watch->closed(why, logged_off);
+}
+
+void game_session::write_closing_block(const char* message) {
     text.set_ansi_codes(normal_attribute, white_code);
     text.write_main_text("\n\n");
     text.write_main_text(message);
@@ -106,9 +147,31 @@ void game_session::closed(const char* message) {
     text.set_ansi_codes(normal_attribute, white_code);
     text.write_main_text(" menu option.\n");
     text.write_main_text("\n");
+}
 
-    placer.layout();
-    window.Refresh();
+void game_session::say_connection_change(const char* line, shown_as how) {
+    if (!line)
+        return;
+    vorn_log_if(log_errors, "game_session - %s\n", line);
+    switch (how) {
+    case shown_as::not_shown:
+        break;
+    case shown_as::client_line:
+        text.begin_client_message();
+        text.write_main_text(line);
+        text.write_main_text("\n");
+        break;
+    case shown_as::connecting:
+        text.begin_client_message();
+        text.write_main_text("\n");
+        text.write_main_text(line);
+        text.write_main_text("\n");
+        break;
+    case shown_as::closing:
+        write_closing_block(line);
+        break;
+    }
+    window.speech().control().say_client_line(line);
 }
 
 void game_session::login(const char* name) {

@@ -1,11 +1,14 @@
 // game_session: the connection to the game and the login phase: what a connection's start and
-// end do to the panels, the session's own tags (login, uuid, the ping's answer) and the reports
-// the client sends by itself (pings, the layout report).
+// end do to the panels, the session's own tags (login, uuid, the ping's answer), the reports
+// the client sends by itself (pings, the layout report), and every change of the connection said
+// to the player, the ones the connection watch finds by itself included.
 #pragma once
 
+#include "net/connection_watch.h"
 #include "net/game_connection.h"
 #include "net/login_phase.h"
 #include "net/tag_sinks.h"
+#include "util/session_clock.h"
 
 #include <memory>
 #include <wx/stopwatch.h>
@@ -15,22 +18,44 @@ class panel_placer;
 class text_path;
 class vorn_mw;
 
-class game_session : private game_connection::listener, private session_tag_sink {
+class game_session : private game_connection::listener,
+                     private session_tag_sink,
+                     private connection_watch::host {
   public:
     game_session(vorn_mw& window, main_window_parts& parts, text_path& text, panel_placer& placer);
     ~game_session() override;
 
     login_phase phase() const { return current_phase; }
-    bool playing() const { return current_phase == login_phase::playing; }
+    bool playing() const override { return current_phase == login_phase::playing; }
     game_connection& connection() { return *link; }
     // The receiver of the session's tags.
     session_tag_sink& tags() { return *this; }
 
-    // Opening (port <= 0: the game's port), serving and closing the connection; the greeting
-    // names the character's identity.
-    void connect(int port) { link->connect(port, identity()); }
+    // The player's opening (port <= 0: the game's port) and closing of the connection, and the
+    // tick's serving of it; the greeting names the character's identity. A connect or close of
+    // the player's ends the tries to reconnect.
+    void connect(int port);
     void poll() { link->poll(identity()); }
-    void close(const char* message) { link->close(message); }
+    void close(const char* message);
+    // The player typed a line: the tries to reconnect end.
+    void player_typed_line() { watch->player_took_over(); }
+
+    // Every wake-up of the main loop, whichever timer woke it: the clocks compared, a silent
+    // server judged, a reconnect that is due started.
+    connection_watch::wake_result wake() { return watch->wake(); }
+    // The clocks the session is measured by (the machine's; a test moves its own).
+    void use_clock(const session_clock& clock);
+
+    // How a change of the connection shows in the main window.
+    enum class shown_as {
+        not_shown,   // spoken and announced only: a successful connect
+        client_line, // one line of the client's own
+        connecting,  // "Connecting to server..." as a connect writes it
+        closing,     // the end of a connection, with the hint how to connect again
+    };
+    // Every change of the connection goes through here: the main window's text, and the voice
+    // while speech is on.
+    void say_connection_change(const char* text, shown_as how);
 
     // Sends "kxping" while playing.
     void send_ping();
@@ -47,7 +72,19 @@ class game_session : private game_connection::listener, private session_tag_sink
     void connecting() override;
     void connected() override;
     void received(const char* data, int length) override;
-    void closed(const char* message) override;
+    void closed(const char* message, close_reason why) override;
+
+    // connection_watch::host
+    bool connection_open() const override { return link->is_open(); }
+    bool reconnect_wanted() const override;
+    void say(const std::string& line) override;
+    void ping_sent() override { ping_watch.Start(); }
+    void restart_ping_timer() override;
+    void close_lost(const char* message) override { link->close(message, close_reason::lost); }
+    void connect_again() override { link->connect(link->last_port(), identity()); }
+
+    // The block a connection's end writes: its message and the hint how to connect again.
+    void write_closing_block(const char* message);
 
     // session_tag_sink
     void login(const char* name) override;
@@ -60,6 +97,7 @@ class game_session : private game_connection::listener, private session_tag_sink
     text_path& text;
     panel_placer& placer;
     std::unique_ptr<game_connection> link;
+    std::unique_ptr<connection_watch> watch;
     login_phase current_phase = login_phase::not_logged_in;
     bool report_due = false;
     wxStopWatch ping_watch;

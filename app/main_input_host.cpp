@@ -103,7 +103,10 @@ void main_input_host::channel_drop_selection() {
     parts.channel_window->model().current_clear_selection();
 }
 
+// Every line of the input line: typed, walked with the number pad or a function key's. The
+// player is at the keys, so the tries to reconnect are theirs to make from now on.
 void main_input_host::process_command(const char* line, bool echo) {
+    session.player_typed_line();
     window.process_command(line, echo);
 }
 

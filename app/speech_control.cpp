@@ -2,6 +2,7 @@
 #include "app/speech_control.h"
 
 #include "util/args.h"
+#include "util/client_text.h"
 #include "util/debug_log.h"
 
 speech_control::speech_control(speech_host& host, backend_maker make_backend)
@@ -113,5 +114,13 @@ bool speech_control::say_now(const std::string& words) {
     if (!host.speech_setting_on())
         return false;
     output.speak_now(words);
+    return true;
+}
+
+bool speech_control::say_client_line(const std::string& line) {
+    if (!host.speech_setting_on())
+        return false;
+    // It goes out with the next tick's lines, in order behind them.
+    text.completed().push(latin1_to_utf8(line));
     return true;
 }

@@ -49,6 +49,10 @@ class speech_control {
     bool review(int n);
     // Words spoken now, ahead of the waiting lines (the panels' keys). False while speech is off.
     bool say_now(const std::string& words);
+    // A line of the client's own that the player must hear though the client's messages are
+    // otherwise not spoken (a change of the connection): 8-bit text, spoken after the lines
+    // already waiting. False while speech is off.
+    bool say_client_line(const std::string& line);
 
     bool on() const { return host.speech_setting_on(); }
     bool starting() const { return pending_on; }

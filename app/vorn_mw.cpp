@@ -19,6 +19,7 @@
 #include "text/color_schemes.h"
 #include "text/vorn_main_window.h"
 #include "util/debug_log.h"
+#include "util/session_clock.h"
 
 #include <cstring>
 #include <unistd.h>
@@ -97,7 +98,9 @@ void vorn_mw::OnTimer(wxTimerEvent& event) {
         main_tick();
         break;
     case ping_timer_id:
-        session_part.send_ping();
+        // A ping the wake-up sent after a sleep is this period's.
+        if (!wake_up())
+            session_part.send_ping();
         break;
     case save_timer_id:
         save_configuration();
@@ -113,6 +116,7 @@ void vorn_mw::main_tick() {
         return;
     }
     input_part.serve_refocus_request();
+    wake_up();
 
     // Everything this tick read is in the scrollback: one repaint and one scroll-bar update per
     // pane that took text.
@@ -151,6 +155,15 @@ void vorn_mw::main_tick() {
     case exit_countdown::step::none:
         break;
     }
+}
+
+bool vorn_mw::wake_up() {
+    const connection_watch::wake_result woke = session_part.wake();
+    const int64_t now = system_session_clock().monotonic_ms();
+    if (woke.slept_ms > 0)
+        audio.resumed(now);
+    audio.check_after_resume(now);
+    return woke.pinged;
 }
 
 void vorn_mw::serve_session_end() {

@@ -67,6 +67,8 @@ class vorn_mw : public vorn_frame {
         text_part.process_tagged_data(name, data, length);
     }
     void socket_connect(int port) { session_part.connect(port); }
+    // A ping went out out of turn: the ping timer counts its period from now.
+    void restart_ping_timer() { ping_timer.Start(ping_interval_ms); }
 
     // An exit request: the countdown gives pending output a few ticks, then the window goes.
     void system_shutdown_handler();
@@ -92,6 +94,10 @@ class vorn_mw : public vorn_frame {
     void on_left_down(wxMouseEvent& event);
 
     void main_tick();
+    // Every wake-up of the main loop, the ping timer's included (the tick may rest while nothing
+    // happens): the session compares its clocks and watches its connection, and after a sleep
+    // the audio stream is checked. True when the session sent a ping.
+    bool wake_up();
     // A session manager asked the program to end (SIGTERM, SIGHUP): open modal dialogs are
     // answered Cancel, the innermost one per tick, and the exit goes as "//quit" makes it go.
     void serve_session_end();

@@ -112,5 +112,27 @@ bool audio_engine::render(void* user, int16_t* out, unsigned long frames) {
     audio_engine* engine = static_cast<audio_engine*>(user);
     engine->voices.mix_buffer(out, frames);
     engine->starting_flag = false;
+    engine->callbacks.fetch_add(1, std::memory_order_relaxed);
     return engine->enabled_flag;
+}
+
+void audio_engine::resumed(int64_t now_ms) {
+    resume_pending = true;
+    resumed_at_ms = now_ms;
+    callbacks_at_resume = callbacks.load(std::memory_order_relaxed);
+}
+
+bool audio_engine::check_after_resume(int64_t now_ms) {
+    if (!resume_pending || now_ms - resumed_at_ms < resume_check_ms)
+        return false;
+    resume_pending = false;
+    if (!enabled_flag || !stream ||
+        callbacks.load(std::memory_order_relaxed) != callbacks_at_resume)
+        return false;
+    vorn_log_if(log_errors,
+                "audio_engine - the stream stood still after the sleep; restarting it.\n");
+    release_audio();
+    enabled_flag = false;
+    starting_flag = false;
+    return start_audio() == 1;
 }

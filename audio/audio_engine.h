@@ -68,6 +68,15 @@ class audio_engine {
     // The stream callback.
     static bool render(void* engine, int16_t* out, unsigned long frames);
 
+    // A sound device may not survive the machine's sleep: a stream whose callback has not run
+    // for this long after a resume is opened anew.
+    static constexpr int64_t resume_check_ms = 1000;
+    // The machine woke from a sleep at now_ms (monotonic milliseconds).
+    void resumed(int64_t now_ms);
+    // Every wake-up of the GUI thread: resume_check_ms after a resume, a running stream whose
+    // callback has not run since is restarted. True when it was.
+    bool check_after_resume(int64_t now_ms);
+
     bool enabled() const { return enabled_flag.load(); }
     bool starting() const { return starting_flag.load(); }
     bool stream_open() const { return stream != nullptr; }
@@ -83,6 +92,11 @@ class audio_engine {
     std::atomic<bool> enabled_flag{false};
     std::atomic<bool> starting_flag{false};
     audio_device_api::stream_handle stream = nullptr;
+    // Callbacks so far, counted by the audio thread; after a resume, the count then and when.
+    std::atomic<uint64_t> callbacks{0};
+    bool resume_pending = false;
+    uint64_t callbacks_at_resume = 0;
+    int64_t resumed_at_ms = 0;
     // Each successful initialize is paired with exactly one terminate.
     bool initialized = false;
 };

@@ -46,7 +46,9 @@ struct game_connection::lookup {
 };
 
 game_connection::game_connection(listener& o, const char* h, int port)
-    : owner(o), host(h), default_port(port), sock(new vorn_tcp_socket) {}
+    : owner(o), host(h), default_port(port), sock(new vorn_tcp_socket) {
+    sock->set_keepalive(game_keepalive_idle_s, game_keepalive_interval_s, game_keepalive_probes);
+}
 
 game_connection::~game_connection() = default;
 
@@ -99,14 +101,14 @@ void game_connection::start_tcp(const char* address) {
     advance_connect();
 }
 
-void game_connection::fail_connect(const char* message, int error) {
+void game_connection::fail_connect(const char* message, int error, close_reason why) {
     step = connect_step::idle;
     pending_lookup.reset();
     if (sock->get_descriptor() >= 0)
         sock->close_socket();
     if (error != 0)
         sock->set_last_error(error);
-    close(message);
+    close(message, why);
 }
 
 // One step of a pending connect: the lookup's answer, the TCP connect, the handshake.
@@ -217,7 +219,9 @@ void game_connection::finish_connect() {
                       "\nNothing was sent to it. Someone may be posing as the game server. If the "
                       "game's operators have changed the server's key, type //trustserver to "
                       "trust the new one, then connect again.";
-        fail_connect(message.c_str());
+        fail_connect(message.c_str(), 0,
+                     refused_key.empty() ? close_reason::connect_failed
+                                         : close_reason::key_refused);
         return;
     }
     vorn_log_if(log_warnings, "vorn_mw::socket_connect() - socket connect ok.\n");
@@ -257,14 +261,15 @@ void game_connection::poll(const char* identity) {
         if (n < 0) {
             connected_flag = false;
             close(sock->get_last_error() == 0 ? "Connection closed by server."
-                                              : "Connection to server lost.");
+                                              : "Connection to server lost.",
+                  close_reason::lost);
             return;
         }
         if (game_outgoing.count > 0) {
             int written = sock->nonblocking_write(game_outgoing.data, game_outgoing.count);
             if (written < 0) {
                 connected_flag = false;
-                close("Connection to server lost.");
+                close("Connection to server lost.", close_reason::lost);
                 return;
             }
             game_outgoing.consume(written);
@@ -272,18 +277,18 @@ void game_connection::poll(const char* identity) {
     } else if (connected_flag) {
         vorn_log_if(log_errors, "vorn_mw::socket_handler() - abnormal connection failure?\n");
         connected_flag = false;
-        close("Connection to server lost.");
+        close("Connection to server lost.", close_reason::lost);
     } else if (now_connected) {
         connected_flag = true;
     }
 }
 
-void game_connection::close(const char* message) {
+void game_connection::close(const char* message, close_reason why) {
     step = connect_step::idle;
     pending_lookup.reset();
     if (sock->get_descriptor() >= 0)
         sock->close_socket();
     connected_flag = false;
     game_outgoing.clear();
-    owner.closed(message);
+    owner.closed(message, why);
 }

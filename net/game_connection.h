@@ -27,6 +27,22 @@ constexpr int game_read_chunk = 10000;
 // within 32 ms. The check comes after each chunk, so a tick can run over by the time one chunk
 // takes.
 constexpr int game_read_budget_ms = 14;
+// TCP keepalive on the game socket from connect on. After 30 s without traffic the kernel probes
+// every 5 s and gives up after 5 unanswered probes, so a peer that vanished is found within about
+// a minute (30 + 5 * 5 = 55 s) even while the client has nothing to send, at the name prompt too.
+// A probe every 30 s on an idle connection also keeps a home router's or a mobile link's mapping
+// of it alive; those are commonly dropped after one to five idle minutes.
+constexpr int game_keepalive_idle_s = 30;
+constexpr int game_keepalive_interval_s = 5;
+constexpr int game_keepalive_probes = 5;
+
+// Why a connection ended, as the listener is told.
+enum class close_reason {
+    requested,      // the owner closed it (the player's disconnect, a dialog's answer)
+    connect_failed, // the address, the TCP connect or the handshake failed
+    key_refused,    // the server showed another key than the one trusted for it; nothing was sent
+    lost,           // it ended by itself: closed by the server, an error, or a server gone silent
+};
 
 class game_connection {
   public:
@@ -41,7 +57,7 @@ class game_connection {
         // A chunk of received bytes, in order.
         virtual void received(const char* data, int length) = 0;
         // The connection ended (or never started) with this fixed message.
-        virtual void closed(const char* message) = 0;
+        virtual void closed(const char* message, close_reason why) = 0;
     };
 
     game_connection(listener& owner, const char* host, int default_port);
@@ -57,7 +73,7 @@ class game_connection {
     // once, notice a loss.
     void poll(const char* identity);
     // Ends the connection (if any) and tells the listener.
-    void close(const char* message);
+    void close(const char* message, close_reason why = close_reason::requested);
 
     // The file of trusted server keys (default: "server_keys" in the configuration directory).
     void set_key_file(const std::string& path) { key_file = path; }
@@ -80,7 +96,8 @@ class game_connection {
     void start_tcp(const char* address);
     void advance_connect();
     // Ends a connect that did not succeed; error (when not 0) is the socket's last error.
-    void fail_connect(const char* message, int error = 0);
+    void fail_connect(const char* message, int error = 0,
+                      close_reason why = close_reason::connect_failed);
     void finish_connect();
 
     listener& owner;

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <ctime>
 #include <netdb.h>
+#include <netinet/tcp.h>
 #include <openssl/err.h>
 #include <openssl/sha.h>
 #include <openssl/x509.h>
@@ -116,6 +117,27 @@ void vorn_tcp_socket::close_socket() {
     drop_connection();
 }
 
+void vorn_tcp_socket::set_keepalive(int idle_s, int interval_s, int probes) {
+    keepalive_idle_s = idle_s > 0 ? idle_s : 0;
+    keepalive_interval_s = interval_s;
+    keepalive_probes = probes;
+}
+
+// A connection without keepalive still works, so a refused option is only logged.
+void vorn_tcp_socket::apply_keepalive() {
+    if (keepalive_idle_s <= 0)
+        return;
+    const int on = 1;
+    if (setsockopt(descriptor, SOL_SOCKET, SO_KEEPALIVE, &on, sizeof on) != 0 ||
+        setsockopt(descriptor, IPPROTO_TCP, TCP_KEEPIDLE, &keepalive_idle_s,
+                   sizeof keepalive_idle_s) != 0 ||
+        setsockopt(descriptor, IPPROTO_TCP, TCP_KEEPINTVL, &keepalive_interval_s,
+                   sizeof keepalive_interval_s) != 0 ||
+        setsockopt(descriptor, IPPROTO_TCP, TCP_KEEPCNT, &keepalive_probes,
+                   sizeof keepalive_probes) != 0)
+        log_network("Error in vorn_tcp_socket::apply_keepalive(), keepalive refused.", 1);
+}
+
 int vorn_tcp_socket::start_nonblocking_connect(const char* address, int port) {
     if (state & (socket_state_connecting | socket_state_tls_handshake)) {
         last_error = socket_in_progress;
@@ -147,6 +169,7 @@ int vorn_tcp_socket::start_nonblocking_connect(const char* address, int port) {
         return -1;
     }
     descriptor = fd;
+    apply_keepalive();
     state = socket_state_connecting;
     peer = sockaddr_in();
     peer.sin_family = AF_INET;

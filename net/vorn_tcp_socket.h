@@ -74,6 +74,11 @@ class vorn_tcp_socket {
     };
     peer_identity peer_identity_of_server() const;
 
+    // TCP keepalive on every connection this socket opens from now on: after idle_s seconds
+    // without traffic the kernel sends a probe every interval_s seconds and drops the connection
+    // after probes unanswered ones. 0 for idle_s leaves keepalive off (the default).
+    void set_keepalive(int idle_s, int interval_s, int probes);
+
     // Replaces tls_handshake_timeout_ms for this socket (tests use a short bound).
     void set_tls_handshake_timeout(int milliseconds) { handshake_timeout_ms = milliseconds; }
     int tls_handshake_timeout() const { return handshake_timeout_ms; }
@@ -83,6 +88,8 @@ class vorn_tcp_socket {
   private:
     // Closes the descriptor (if open) and returns to the unconnected state.
     void drop_connection();
+    // Switches keepalive on for the new descriptor when asked for.
+    void apply_keepalive();
     // Runs the handshake on the blocking descriptor until done, failed or out of time.
     int blocking_handshake();
 
@@ -93,5 +100,6 @@ class vorn_tcp_socket {
     int state;
     int last_error;
     int handshake_timeout_ms;
+    int keepalive_idle_s = 0, keepalive_interval_s = 0, keepalive_probes = 0;
     std::string server_name;
 };

@@ -232,4 +232,55 @@ TEST(AudioEngine, PlayedVoicesAreMixedAndDestroyedOnlyByTheCallersThread) {
     EXPECT_EQ(engine.mixer().active_count(), 0);
 }
 
+// A sound device may not come back from the machine's sleep: a second after a resume, a stream
+// whose callback has not run since is opened anew; one that ran, or audio that is off, is left
+// alone, and one check follows each resume.
+TEST(AudioEngine, StreamStillAfterASleepIsRestarted) {
+    log_capture log(1);
+    struct resume_case {
+        const char* what;
+        bool audio_on;
+        bool callback_after_resume;
+        int64_t checked_after_ms;
+        calls calls_after;
+    };
+    const resume_case cases[] = {
+        {"still a second later",
+         true,
+         false,
+         1000,
+         {"stop", "close", "terminate", "initialize", "open", "start"}},
+        {"still, but only 999 ms later", true, false, 999, {}},
+        {"the callback ran", true, true, 1000, {}},
+        {"audio off", false, false, 1000, {}},
+    };
+    for (const resume_case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fake_audio_device dev;
+        audio_engine engine(dev);
+        if (c.audio_on) {
+            ASSERT_EQ(engine.start_audio(), 1);
+            dev.run_callback();
+        }
+        dev.calls.clear();
+        const int64_t resumed_at = 500000;
+        engine.resumed(resumed_at);
+        if (c.callback_after_resume)
+            dev.run_callback();
+        const bool restarted = engine.check_after_resume(resumed_at + c.checked_after_ms);
+        EXPECT_EQ(dev.calls, c.calls_after);
+        EXPECT_EQ(restarted, !c.calls_after.empty());
+        EXPECT_EQ(engine.enabled(), c.audio_on);
+        // Checked once: a later wake-up does nothing more.
+        dev.calls.clear();
+        if (!c.calls_after.empty()) {
+            EXPECT_FALSE(engine.check_after_resume(resumed_at + 5000));
+        }
+        EXPECT_EQ(dev.calls, calls{});
+    }
+    EXPECT_NE(log.text().find("the stream stood still after the sleep; restarting it."),
+              std::string::npos)
+        << log.text();
+}
+
 } // namespace

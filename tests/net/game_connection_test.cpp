@@ -12,6 +12,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <string>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -25,7 +26,10 @@ class recorder : public game_connection::listener {
     void connecting() override { events += "connecting;"; }
     void connected() override { events += "connected;"; }
     void received(const char* data, int length) override { text.append(data, (size_t)length); }
-    void closed(const char* message) override { events += std::string("closed:") + message + ";"; }
+    void closed(const char* message, close_reason why) override {
+        static const char* const names[] = {"requested", "connect_failed", "key_refused", "lost"};
+        events += std::string("closed(") + names[(int)why] + "):" + message + ";";
+    }
     std::string events, text;
 };
 
@@ -88,7 +92,7 @@ TEST_F(GameConnection, GreetsFirstTalksBothWaysAndReportsTheServersClose) {
     server.join();
     EXPECT_EQ(first, greeting);
     EXPECT_EQ(line, "look\n");
-    EXPECT_EQ(r.events, "connecting;connected;closed:Connection closed by server.;");
+    EXPECT_EQ(r.events, "connecting;connected;closed(lost):Connection closed by server.;");
     EXPECT_FALSE(c.is_connected());
     EXPECT_EQ(game_outgoing.count, 0);
 }
@@ -178,7 +182,28 @@ TEST_F(GameConnection, ResetByThePeerIsALostConnection) {
     auto c_owner = make("127.0.0.1", server.port());
     game_connection& c = *c_owner;
     tick_until(c, [&] { return r.events.find("closed") != std::string::npos; });
-    EXPECT_EQ(r.events, "connecting;connected;closed:Connection to server lost.;");
+    EXPECT_EQ(r.events, "connecting;connected;closed(lost):Connection to server lost.;");
+}
+
+// The game socket probes an idle peer from connect on (30 s idle, then every 5 s, 5 probes), so a
+// server that vanished is found within about a minute though nothing is sent.
+TEST_F(GameConnection, GameSocketKeepsAliveFromConnectOn) {
+    loopback_listener listener;
+    auto c = make("127.0.0.1", listener.port());
+    c->connect(0, "id");
+    const int fd = c->socket().get_descriptor();
+    ASSERT_GE(fd, 0) << r.events;
+    const auto option = [fd](int level, int name) {
+        int value = -1;
+        socklen_t size = sizeof value;
+        EXPECT_EQ(getsockopt(fd, level, name, &value, &size), 0);
+        return value;
+    };
+    EXPECT_EQ(option(SOL_SOCKET, SO_KEEPALIVE), 1);
+    EXPECT_EQ(option(IPPROTO_TCP, TCP_KEEPIDLE), 30);
+    EXPECT_EQ(option(IPPROTO_TCP, TCP_KEEPINTVL), 5);
+    EXPECT_EQ(option(IPPROTO_TCP, TCP_KEEPCNT), 5);
+    c->close("bye");
 }
 
 TEST_F(GameConnection, UnreachableOrSilentServersCannotBeConnected) {
@@ -190,7 +215,7 @@ TEST_F(GameConnection, UnreachableOrSilentServersCannotBeConnected) {
     auto refused_owner = make("127.0.0.1", 1);
     game_connection& refused = *refused_owner;
     refused.connect(refused_port, "id");
-    EXPECT_EQ(r.events, "connecting;closed:Unable to connect to server.;");
+    EXPECT_EQ(r.events, "connecting;closed(connect_failed):Unable to connect to server.;");
     EXPECT_EQ(refused.last_port(), refused_port);
 
     // A peer that takes the connection and never answers the handshake: connect returns at
@@ -213,7 +238,7 @@ TEST_F(GameConnection, UnreachableOrSilentServersCannotBeConnected) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     const auto took = std::chrono::steady_clock::now() - start;
-    EXPECT_EQ(r.events, "connecting;closed:Unable to connect to server.;");
+    EXPECT_EQ(r.events, "connecting;closed(connect_failed):Unable to connect to server.;");
     EXPECT_EQ(stuck.socket().get_last_error(), -41);
     EXPECT_GE(took, std::chrono::milliseconds(300));
     EXPECT_LT(took, std::chrono::seconds(3));
@@ -238,7 +263,8 @@ TEST_F(GameConnection, HostNamesAreLookedUpWithoutHoldingTheTick) {
         longest = std::max(longest, std::chrono::steady_clock::now() - tick);
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
-    EXPECT_EQ(r.events, "connecting;closed:Unable to look up address for game server.;");
+    EXPECT_EQ(r.events,
+              "connecting;closed(connect_failed):Unable to look up address for game server.;");
     EXPECT_LT(longest, std::chrono::milliseconds(50));
 
     // "localhost" resolves and connects like an address.
@@ -252,7 +278,7 @@ TEST_F(GameConnection, HostNamesAreLookedUpWithoutHoldingTheTick) {
     named.connect(0, "id");
     tick_until(named, [&] { return r.events.find("closed") != std::string::npos; });
     server.join();
-    EXPECT_EQ(r.events, "connecting;connected;closed:Connection closed by server.;");
+    EXPECT_EQ(r.events, "connecting;connected;closed(lost):Connection closed by server.;");
 }
 
 } // namespace
@@ -388,6 +414,8 @@ TEST_F(GameConnection, UnverifiableServersArePinnedOnFirstUse) {
     EXPECT_FALSE(connect_to(*server));
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     EXPECT_EQ(server->bytes_received(), "") << "the greeting reached a server with another key";
+    EXPECT_EQ(r.events.rfind("connecting;closed(key_refused):The game server at ", 0), 0u)
+        << r.events;
     EXPECT_NE(r.events.find("did not prove who it is"), std::string::npos) << r.events;
     EXPECT_NE(r.events.find("key trusted:    SHA256 " + fingerprint), std::string::npos);
     EXPECT_NE(r.events.find("//trustserver"), std::string::npos);
