@@ -102,6 +102,8 @@ TEST(ConnectionFaults, ARelayThatFailsTheConnectionInFourWays) {
     const auto seconds = [&] {
         return std::chrono::duration<double>(clock_type::now() - fault).count();
     };
+    // Today's disconnect on a reset: at once, the window without a character.
+    EXPECT_TRUE(clients[reset]->k->wait_for_window("Mire Vale", 5000).found);
     bool resumed = false;
     while (seconds() < 100 && clients[stall]->stopped_at < 0) {
         if (!resumed && seconds() >= 60) {
@@ -137,10 +139,10 @@ TEST(ConnectionFaults, ARelayThatFailsTheConnectionInFourWays) {
     EXPECT_LT(w.stopped_at, 0) << w.log();
     EXPECT_TRUE(w.k->wait_for_window("Mire Vale - Player Wake", 1000).found);
 
+    // Its message, as the session says every change of the connection.
     const faulted_client& r = *clients[reset];
     EXPECT_GE(r.reset_at, 0) << r.log();
     EXPECT_LE(r.reset_at, 5);
-    EXPECT_TRUE(r.k->wait_for_window("Mire Vale", 1000).found);
 
     const faulted_client& l = *clients[slow];
     EXPECT_LT(l.silent_at, 0) << l.log();
