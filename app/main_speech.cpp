@@ -4,6 +4,7 @@
 #include "app/main_window_parts.h"
 #include "app/text_path.h"
 #include "config/dconfig.h"
+#include "hud/vorn_accessible.h"
 #include "panels/automap/automap_words.h"
 #include "panels/automap/vorn_automap.h"
 #include "panels/group/group_words.h"
@@ -14,15 +15,27 @@
 #include "services/speechd_backend.h"
 #include "util/client_text.h"
 
+#include <chrono>
 #include <wx/defs.h>
 
 main_speech::main_speech(main_window_parts& parts, text_path& text)
-    : parts(parts), text(text), speech(*this, make_speechd_backend) {
+    : parts(parts), text(text), speech(*this, make_speechd_backend), feed(accessible_announce) {
     text.router().set_reader(&speech.reader());
+    text.router().set_screen_reader(&feed.reader());
 }
 
 main_speech::~main_speech() {
     text.router().set_reader(nullptr);
+    text.router().set_screen_reader(nullptr);
+}
+
+void main_speech::tick() {
+    speech.tick();
+    feed.set_active(accessible_active() && !speech.reader().active());
+    if (feed.active())
+        feed.tick(std::chrono::duration_cast<std::chrono::milliseconds>(
+                      std::chrono::steady_clock::now().time_since_epoch())
+                      .count());
 }
 
 bool main_speech::speech_setting_on() const {
@@ -59,6 +72,7 @@ std::string main_speech::panel_words(int letter) const {
 }
 
 bool main_speech::key(int code, bool ctrl, bool alt, bool shift) {
+    feed.key_pressed();
     if (code == WXK_CONTROL || code == WXK_RAW_CONTROL) {
         // As a screen reader's: the voice stops, and the key goes on to whatever it starts.
         speech.silence();

@@ -3,6 +3,7 @@
 // configuration store keeps it.
 #pragma once
 
+#include "app/screen_reader_feed.h"
 #include "app/speech_control.h"
 
 struct main_window_parts;
@@ -16,8 +17,11 @@ class main_speech : public speech_host {
     main_speech& operator=(const main_speech&) = delete;
 
     speech_control& control() { return speech; }
-    // The main window's tick.
-    void tick() { speech.tick(); }
+    screen_reader_feed& screen_reader() { return feed; }
+    // The main window's tick: Kestrel's voice, or the screen reader's announcements of the game
+    // while a screen reader reads the window and the voice is off (never both: a line is said
+    // once).
+    void tick();
     // A key of the input line, before anything else sees it: true when speech took it. Ctrl
     // alone silences and is passed on; Alt with a digit reviews a line; Ctrl-Alt with H, R, G or
     // B speaks a panel. While speech is off only Ctrl does anything, and the rest are passed on.
@@ -35,4 +39,5 @@ class main_speech : public speech_host {
     main_window_parts& parts;
     text_path& text;
     speech_control speech;
+    screen_reader_feed feed;
 };

@@ -57,7 +57,9 @@ void text_router::text_run(const char* bytes, int length) {
         write(main_window, bytes, length);
     if (d.current_target)
         write(target, bytes, length);
-    if (reader && reader->active() && length > 0) {
+    for (speech_reader* reader : readers) {
+        if (!reader || !reader->active() || length <= 0)
+            continue;
         // Diverted text is spoken once, after its channel's or pop-up's name, however many panes
         // show it.
         const bool to_popup = d.current_target && target && target != main_window;

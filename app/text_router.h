@@ -26,8 +26,10 @@ class text_router : public text_target_sink, public channel_tag_sink {
     void set_main_window(vorn_ansi_display* window);
     void set_channel_window(channel_text_sink* window) { channel_window = window; }
     void set_popups(popup_displays* displays) { popups = displays; }
-    // What speech hears of the text (null: nothing); it is told where each run went.
-    void set_reader(speech_reader* r) { reader = r; }
+    // What speech hears of the text (null: nothing), and what the screen reader is told of it;
+    // each is told where every run went while it is active.
+    void set_reader(speech_reader* r) { readers[0] = r; }
+    void set_screen_reader(speech_reader* r) { readers[1] = r; }
 
     // One text run of the server's stream.
     void text_run(const char* bytes, int length);
@@ -63,7 +65,7 @@ class text_router : public text_target_sink, public channel_tag_sink {
     channel_text_sink* channel_window = nullptr;
     popup_displays* popups = nullptr;
     bool channel_divert = false;
-    speech_reader* reader = nullptr;
+    speech_reader* readers[2] = {nullptr, nullptr};
     // The names speech says before diverted text: the channel of the diversion, the pop-up of the
     // current target.
     std::string channel_name, target_name;

@@ -61,6 +61,9 @@ class accessible_peer {
     virtual bool accessible_enabled() const { return true; }
     // Page tabs: the tab whose channel shows.
     virtual bool accessible_selected() const { return false; }
+    // Windows of one parent that name the same group are read as the children of one object of
+    // that name (the channel tabs: one page tab list), not of their parent; empty: none.
+    virtual std::string accessible_group() const { return {}; }
     // Does what a mouse click does; false when the object has no action or it is disabled.
     virtual bool accessible_click() { return false; }
     // Text panes: their lines; null for everything else.

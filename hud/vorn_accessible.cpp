@@ -37,6 +37,7 @@ struct object_state {
     accessible_text_index index;
     int64_t announced = 0;
     uint64_t announced_generation = 0;
+    std::string group; // the group the object is read in, kept for when its window goes
 };
 
 struct KestrelAccessible {
@@ -68,6 +69,197 @@ void refresh_text_index(object_state* state) {
     if (state->peer)
         if (const accessible_text_lines* lines = state->peer->accessible_text())
             state->index.update(*lines);
+}
+
+// ------------------------------------------------------------------ groups and children
+
+// The peer a widget was attached with, if any.
+accessible_peer* peer_of_widget(GtkWidget* widget) {
+    return widget ? static_cast<accessible_peer*>(g_object_get_data(G_OBJECT(widget), peer_key))
+                  : nullptr;
+}
+
+std::string group_of_widget(GtkWidget* widget) {
+    accessible_peer* peer = peer_of_widget(widget);
+    return peer ? peer->accessible_group() : std::string();
+}
+
+std::vector<GtkWidget*> widget_children(GtkWidget* container) {
+    std::vector<GtkWidget*> out;
+    if (!container || !GTK_IS_CONTAINER(container))
+        return out;
+    GList* list = gtk_container_get_children(GTK_CONTAINER(container));
+    for (GList* l = list; l; l = l->next)
+        out.push_back(GTK_WIDGET(l->data));
+    g_list_free(list);
+    return out;
+}
+
+// A group's object: a page tab list with no widget of its own, child of its members' parent.
+struct KestrelGroup {
+    AtkObject parent;
+    GtkWidget* container; // the members' parent widget; null once it is gone
+    std::string* name;
+};
+struct KestrelGroupClass {
+    AtkObjectClass parent_class;
+};
+
+gpointer group_parent_class = nullptr;
+std::vector<KestrelGroup*> groups;
+
+KestrelGroup* as_group(gpointer object) {
+    return reinterpret_cast<KestrelGroup*>(object);
+}
+
+std::vector<GtkWidget*> group_members(KestrelGroup* group) {
+    std::vector<GtkWidget*> members;
+    for (GtkWidget* child : widget_children(group->container))
+        if (group_of_widget(child) == *group->name)
+            members.push_back(child);
+    return members;
+}
+
+gint group_n_children(AtkObject* object) {
+    return (gint)group_members(as_group(object)).size();
+}
+
+AtkObject* group_ref_child(AtkObject* object, gint i) {
+    const std::vector<GtkWidget*> members = group_members(as_group(object));
+    if (i < 0 || i >= (gint)members.size())
+        return nullptr;
+    return ATK_OBJECT(g_object_ref(gtk_widget_get_accessible(members[(size_t)i])));
+}
+
+const gchar* group_get_name(AtkObject* object) {
+    return as_group(object)->name->c_str();
+}
+
+AtkStateSet* group_ref_state_set(AtkObject* object) {
+    AtkStateSet* set = ATK_OBJECT_CLASS(group_parent_class)->ref_state_set(object);
+    KestrelGroup* group = as_group(object);
+    if (!group->container) {
+        atk_state_set_add_state(set, ATK_STATE_DEFUNCT);
+        return set;
+    }
+    atk_state_set_add_state(set, ATK_STATE_ENABLED);
+    atk_state_set_add_state(set, ATK_STATE_SENSITIVE);
+    for (GtkWidget* member : group_members(group))
+        if (gtk_widget_get_mapped(member)) {
+            atk_state_set_add_state(set, ATK_STATE_VISIBLE);
+            atk_state_set_add_state(set, ATK_STATE_SHOWING);
+            break;
+        }
+    return set;
+}
+
+void group_finalize(GObject* object) {
+    KestrelGroup* group = as_group(object);
+    groups.erase(std::remove(groups.begin(), groups.end(), group), groups.end());
+    delete group->name;
+    G_OBJECT_CLASS(group_parent_class)->finalize(object);
+}
+
+// The place of a group: the box around its members that show.
+void group_get_extents(AtkComponent* component, gint* x, gint* y, gint* width, gint* height,
+                       AtkCoordType coords) {
+    gint x0 = G_MAXINT, y0 = G_MAXINT, x1 = G_MININT, y1 = G_MININT;
+    for (GtkWidget* member : group_members(as_group(component))) {
+        if (!gtk_widget_get_mapped(member))
+            continue;
+        gint mx = 0, my = 0, mw = 0, mh = 0;
+        atk_component_get_extents(ATK_COMPONENT(gtk_widget_get_accessible(member)), &mx, &my, &mw,
+                                  &mh, coords);
+        x0 = std::min(x0, mx);
+        y0 = std::min(y0, my);
+        x1 = std::max(x1, mx + mw);
+        y1 = std::max(y1, my + mh);
+    }
+    if (x0 == G_MAXINT) {
+        *x = *y = *width = *height = 0;
+        return;
+    }
+    *x = x0;
+    *y = y0;
+    *width = x1 - x0;
+    *height = y1 - y0;
+}
+
+void group_component_init(gpointer iface, gpointer) {
+    static_cast<AtkComponentIface*>(iface)->get_extents = group_get_extents;
+}
+
+void group_class_init(gpointer klass, gpointer) {
+    group_parent_class = g_type_class_peek_parent(klass);
+    G_OBJECT_CLASS(klass)->finalize = group_finalize;
+    AtkObjectClass* atk = ATK_OBJECT_CLASS(klass);
+    atk->get_n_children = group_n_children;
+    atk->ref_child = group_ref_child;
+    atk->get_name = group_get_name;
+    atk->ref_state_set = group_ref_state_set;
+}
+
+GType group_type() {
+    static GType type = 0;
+    if (!type) {
+        GTypeInfo info = {};
+        info.class_size = sizeof(KestrelGroupClass);
+        info.class_init = group_class_init;
+        info.instance_size = sizeof(KestrelGroup);
+        type =
+            g_type_register_static(ATK_TYPE_OBJECT, "KestrelGroupAccessible", &info, GTypeFlags(0));
+        const GInterfaceInfo component = {group_component_init, nullptr, nullptr};
+        g_type_add_interface_static(type, ATK_TYPE_COMPONENT, &component);
+    }
+    return type;
+}
+
+void on_group_container_destroy(GtkWidget* container, gpointer) {
+    for (KestrelGroup* group : std::vector<KestrelGroup*>(groups))
+        if (group->container == container) {
+            group->container = nullptr;
+            atk_object_notify_state_change(ATK_OBJECT(group), ATK_STATE_DEFUNCT, TRUE);
+            g_object_unref(group);
+        }
+}
+
+// The object of the group called name among container's children, made when first asked for;
+// it lives as long as the container.
+AtkObject* group_object(GtkWidget* container, const std::string& name) {
+    for (KestrelGroup* group : groups)
+        if (group->container == container && *group->name == name)
+            return ATK_OBJECT(group);
+    KestrelGroup* group = as_group(g_object_new(group_type(), nullptr));
+    group->container = container;
+    group->name = new std::string(name);
+    groups.push_back(group);
+    AtkObject* object = ATK_OBJECT(group);
+    atk_object_set_role(object, ATK_ROLE_PAGE_TAB_LIST);
+    atk_object_set_parent(object, gtk_widget_get_accessible(container));
+    g_signal_connect(container, "destroy", G_CALLBACK(on_group_container_destroy), nullptr);
+    return object;
+}
+
+// The children of a container as they are read: a group's members replaced by their group's
+// object, where its first member is.
+std::vector<AtkObject*> children_as_read(GtkWidget* container) {
+    std::vector<AtkObject*> out;
+    std::vector<std::string> groups_seen;
+    for (GtkWidget* child : widget_children(container)) {
+        const std::string group = group_of_widget(child);
+        if (group.empty()) {
+            out.push_back(gtk_widget_get_accessible(child));
+        } else if (std::find(groups_seen.begin(), groups_seen.end(), group) == groups_seen.end()) {
+            groups_seen.push_back(group);
+            out.push_back(group_object(container, group));
+        }
+    }
+    return out;
+}
+
+gint index_in(const std::vector<AtkObject*>& list, AtkObject* object) {
+    const auto at = std::find(list.begin(), list.end(), object);
+    return at == list.end() ? -1 : (gint)(at - list.begin());
 }
 
 // ------------------------------------------------------------------ the base type
@@ -134,6 +326,39 @@ void base_finalize(GObject* object) {
     G_OBJECT_CLASS(base_parent_class)->finalize(object);
 }
 
+GtkWidget* widget_of(AtkObject* object) {
+    return gtk_accessible_get_widget(GTK_ACCESSIBLE(object));
+}
+
+gint base_get_n_children(AtkObject* object) {
+    return (gint)children_as_read(widget_of(object)).size();
+}
+
+AtkObject* base_ref_child(AtkObject* object, gint i) {
+    const std::vector<AtkObject*> children = children_as_read(widget_of(object));
+    if (i < 0 || i >= (gint)children.size())
+        return nullptr;
+    return ATK_OBJECT(g_object_ref(children[(size_t)i]));
+}
+
+gint base_get_index_in_parent(AtkObject* object) {
+    GtkWidget* widget = widget_of(object);
+    GtkWidget* container = widget ? gtk_widget_get_parent(widget) : nullptr;
+    if (!container)
+        return ATK_OBJECT_CLASS(base_parent_class)->get_index_in_parent(object);
+    const std::string& group = state_of(object)->group;
+    if (!group.empty()) {
+        const std::vector<GtkWidget*> members =
+            group_members(as_group(group_object(container, group)));
+        const auto at = std::find(members.begin(), members.end(), widget);
+        return at == members.end() ? -1 : (gint)(at - members.begin());
+    }
+    // Only a parent of ours reads its children with groups in them.
+    if (!peer_of_widget(container))
+        return ATK_OBJECT_CLASS(base_parent_class)->get_index_in_parent(object);
+    return index_in(children_as_read(container), object);
+}
+
 void base_init_class(gpointer klass, gpointer) {
     base_parent_class = g_type_class_peek_parent(klass);
     G_OBJECT_CLASS(klass)->finalize = base_finalize;
@@ -141,6 +366,9 @@ void base_init_class(gpointer klass, gpointer) {
     atk->get_name = base_get_name;
     atk->get_description = base_get_description;
     atk->ref_state_set = base_ref_state_set;
+    atk->get_n_children = base_get_n_children;
+    atk->ref_child = base_ref_child;
+    atk->get_index_in_parent = base_get_index_in_parent;
 }
 
 GType base_type() {
@@ -479,6 +707,10 @@ AtkObject* make_object(GtkWidget* widget, accessible_peer* peer) {
     state->announced = state->index.char_count();
     if (const accessible_text_lines* lines = peer->accessible_text())
         state->announced_generation = lines->accessible_generation();
+    // A group's member is its group's child.
+    state->group = peer->accessible_group();
+    if (GtkWidget* container = gtk_widget_get_parent(widget); container && !state->group.empty())
+        atk_object_set_parent(object, group_object(container, state->group));
     g_object_set_data(G_OBJECT(widget), object_key, object); // the widget's reference
     g_signal_connect(widget, "destroy", G_CALLBACK(on_widget_destroy), nullptr);
     live_objects.push_back(reinterpret_cast<KestrelAccessible*>(object));
@@ -573,26 +805,110 @@ void poll_properties(AtkObject* object, object_state* state) {
 
 } // namespace
 
+namespace {
+
+// The parent of our windows (the frame's client area) is read through one of our objects too, so
+// that it can read a group of its children as one object.
+class plain_container : public accessible_peer {
+  public:
+    accessible_role accessible_kind() const override { return accessible_role::filler; }
+} container_peer;
+
+// Windows made while a reader reads the window: once they are whole (at the next tick), it is
+// told that they appeared. Each holds a reference until then.
+std::vector<GtkWidget*> appeared;
+
+// Tells the reader that the window's object joined or left its parent's children (or its
+// group's; a group that gains its first member or loses its last joins or leaves in turn).
+void tell_children_changed(GtkWidget* widget, AtkObject* object, bool added,
+                           const std::string& group) {
+    GtkWidget* container = gtk_widget_get_parent(widget);
+    // A parent of ours whose object was never asked for has no reader to tell.
+    if (!container ||
+        (peer_of_widget(container) && !g_object_get_data(G_OBJECT(container), object_key)))
+        return;
+    const char* signal = added ? "children-changed::add" : "children-changed::remove";
+    if (group.empty()) {
+        g_signal_emit_by_name(gtk_widget_get_accessible(container), signal,
+                              atk_object_get_index_in_parent(object), object);
+        return;
+    }
+    AtkObject* list = group_object(container, group);
+    const std::vector<GtkWidget*> members = group_members(as_group(list));
+    const auto at = std::find(members.begin(), members.end(), widget);
+    const gint index = at == members.end() ? -1 : (gint)(at - members.begin());
+    gint shown = 0;
+    for (GtkWidget* member : members)
+        shown += member != widget && gtk_widget_get_mapped(member) ? 1 : 0;
+    // The list itself appears with its first member shown, and goes with its last.
+    if (shown == 0)
+        g_signal_emit_by_name(gtk_widget_get_accessible(container), signal,
+                              atk_object_get_index_in_parent(list), list);
+    g_signal_emit_by_name(list, signal, index, object);
+}
+
+// A window shown or hidden after a reader started reading: its object appears or goes.
+void on_map_changed(GtkWidget* widget, gpointer shown) {
+    if (!accessible_active() || !peer_of_widget(widget))
+        return;
+    AtkObject* object = gtk_widget_get_accessible(widget);
+    const bool on = GPOINTER_TO_INT(shown) != 0;
+    atk_object_notify_state_change(object, ATK_STATE_SHOWING, on);
+    atk_object_notify_state_change(object, ATK_STATE_VISIBLE, on);
+    tell_children_changed(widget, object, on, group_of_widget(widget));
+}
+
+void tell_appeared() {
+    std::vector<GtkWidget*> widgets;
+    widgets.swap(appeared);
+    for (GtkWidget* widget : widgets) {
+        if (accessible_active() && peer_of_widget(widget) && gtk_widget_get_mapped(widget))
+            tell_children_changed(widget, gtk_widget_get_accessible(widget), true,
+                                  group_of_widget(widget));
+        g_object_unref(widget);
+    }
+}
+
+} // namespace
+
 void accessible_attach(wxWindow* window, accessible_peer* peer) {
     GtkWidget* widget = window ? window->GetHandle() : nullptr;
     if (!widget || !peer)
         return;
     g_object_set_data(G_OBJECT(widget), peer_key, peer);
     hook_class_of(widget);
+    g_signal_connect(widget, "map", G_CALLBACK(on_map_changed), GINT_TO_POINTER(1));
+    g_signal_connect(widget, "unmap", G_CALLBACK(on_map_changed), GINT_TO_POINTER(0));
+    GtkWidget* container = gtk_widget_get_parent(widget);
+    if (accessible_active()) {
+        // The window is not whole yet (its own constructor still runs): told at the next tick.
+        appeared.push_back(GTK_WIDGET(g_object_ref(widget)));
+    } else if (container && !peer_of_widget(container)) {
+        // Before a reader asked for anything: the parent's object is not made yet.
+        g_object_set_data(G_OBJECT(container), peer_key, &container_peer);
+        hook_class_of(container);
+    }
 }
 
 void accessible_detach(wxWindow* window) {
     GtkWidget* widget = window ? window->GetHandle() : nullptr;
     if (!widget)
         return;
-    g_object_set_data(G_OBJECT(widget), peer_key, nullptr);
+    g_signal_handlers_disconnect_by_func(widget, (gpointer)on_map_changed, GINT_TO_POINTER(1));
+    g_signal_handlers_disconnect_by_func(widget, (gpointer)on_map_changed, GINT_TO_POINTER(0));
     if (gpointer object = g_object_get_data(G_OBJECT(widget), object_key)) {
+        // Told while the window is still among its parent's children.
+        if (accessible_active() && gtk_widget_get_mapped(widget))
+            tell_children_changed(widget, ATK_OBJECT(object), false, state_of(object)->group);
         state_of(object)->peer = nullptr;
         atk_object_notify_state_change(ATK_OBJECT(object), ATK_STATE_DEFUNCT, TRUE);
     }
+    g_object_set_data(G_OBJECT(widget), peer_key, nullptr);
 }
 
 void accessible_tick() {
+    if (!appeared.empty())
+        tell_appeared();
     if (live_objects.empty())
         return;
     const bool poll = ++tick_count % property_poll_ticks == 0;
@@ -615,4 +931,85 @@ void accessible_tick() {
 
 int accessible_object_count() {
     return (int)live_objects.size();
+}
+
+// ------------------------------------------------------------------ the input line
+
+namespace {
+
+// The input line's text widget, while it lives.
+GtkWidget* input_text = nullptr;
+bool input_hidden = false;
+
+// A multi-line text control is a text view inside a scrolled window.
+GtkWidget* text_widget_of(wxWindow* window) {
+    GtkWidget* widget = window ? window->GetHandle() : nullptr;
+    if (widget && GTK_IS_SCROLLED_WINDOW(widget))
+        if (GtkWidget* child = gtk_bin_get_child(GTK_BIN(widget)))
+            widget = child;
+    return widget;
+}
+
+void on_input_destroy(GtkWidget* widget, gpointer) {
+    if (widget == input_text)
+        input_text = nullptr;
+}
+
+// The handlers by which the text view's accessible follows its buffer: held, the typed
+// characters of a password never reach the bus (the password role alone stops the key echo, but a
+// text view would still report each inserted character).
+void hold_buffer_events(GtkWidget* widget, AtkObject* object, bool hold) {
+    if (!GTK_IS_TEXT_VIEW(widget))
+        return;
+    GtkTextBuffer* buffer = gtk_text_view_get_buffer(GTK_TEXT_VIEW(widget));
+    if (!buffer)
+        return;
+    if (hold)
+        g_signal_handlers_block_matched(buffer, G_SIGNAL_MATCH_DATA, 0, 0, nullptr, nullptr,
+                                        object);
+    else
+        g_signal_handlers_unblock_matched(buffer, G_SIGNAL_MATCH_DATA, 0, 0, nullptr, nullptr,
+                                          object);
+}
+
+} // namespace
+
+void accessible_input_line(wxWindow* line, const std::string& name) {
+    GtkWidget* widget = text_widget_of(line);
+    if (!widget)
+        return;
+    if (input_text != widget) {
+        input_text = widget;
+        input_hidden = false;
+        g_signal_connect(widget, "destroy", G_CALLBACK(on_input_destroy), nullptr);
+    }
+    AtkObject* object = gtk_widget_get_accessible(widget);
+    atk_object_set_name(object, name.c_str());
+    // The first description an object is given is never announced: give one now, so the first
+    // announcement is heard.
+    atk_object_set_description(object, "");
+}
+
+void accessible_input_hidden(wxWindow* line, bool hidden) {
+    GtkWidget* widget = text_widget_of(line);
+    if (!widget || widget != input_text || hidden == input_hidden)
+        return;
+    input_hidden = hidden;
+    AtkObject* object = gtk_widget_get_accessible(widget);
+    atk_object_set_role(object, hidden ? ATK_ROLE_PASSWORD_TEXT : ATK_ROLE_TEXT);
+    hold_buffer_events(widget, object, hidden);
+}
+
+bool accessible_active() {
+    return !live_objects.empty();
+}
+
+void accessible_announce(const std::string& text) {
+    if (!input_text || text.empty() || !accessible_active())
+        return;
+    AtkObject* object = gtk_widget_get_accessible(input_text);
+    atk_object_set_description(object, text.c_str());
+    // Cleared at once: an empty description is not said, and the line is not read again with
+    // the focus when the window is activated.
+    atk_object_set_description(object, "");
 }

@@ -3,6 +3,8 @@
 // is built until an assistive program (a screen reader) asks for a window's accessible object.
 #pragma once
 
+#include <string>
+
 class wxWindow;
 class accessible_peer;
 
@@ -17,3 +19,18 @@ void accessible_detach(wxWindow* window);
 void accessible_tick();
 // Accessible objects of ours alive now (none until an assistive program asks).
 int accessible_object_count();
+
+// The input line is a toolkit text widget of its own, which keeps the keyboard focus. It is named
+// for the screen reader (the text widget itself, so the name is said with the focus), and it is
+// where announcements are presented: a screen reader speaks a change of the focused object's
+// description, and nothing said by an object without the focus.
+void accessible_input_line(wxWindow* line, const std::string& name);
+// While the server hides the player's input (a password), the input line is a password field and
+// its typed characters never reach the bus; visible again, it is a text field as before.
+void accessible_input_hidden(wxWindow* line, bool hidden);
+// Whether an assistive program reads the window: it has asked for one of our objects.
+bool accessible_active();
+// Text for the screen reader to present at once, while the input line keeps the focus: set as the
+// input line's description and cleared again, so it is said once and never repeated with the
+// focus. Nothing happens until an assistive program reads the window.
+void accessible_announce(const std::string& text);

@@ -40,6 +40,9 @@ wxBEGIN_EVENT_TABLE(vorn_embedded_window, wxWindow) EVT_PAINT(vorn_embedded_wind
                                                        long style)
     : wxWindow(parent, id, pos, size, style, name), host(host),
       buffer(at_least_one(size.GetWidth()), at_least_one(size.GetHeight())) {
+    // Nor does the toolkit pick it as the first window of the frame to focus when the frame is
+    // shown (it takes the first one that can take the focus).
+    SetCanFocus(false);
     accessible_attach(this, this);
 }
 

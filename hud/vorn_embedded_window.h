@@ -38,6 +38,12 @@ class vorn_embedded_window : public wxWindow, public panel_hooks, public accessi
     virtual void set_size(int width, int height);
     virtual void force_resize() { on_resize(true); }
 
+    // The keyboard stays with the input line: the toolkit never hands the focus to a custom-drawn
+    // window on its own (when the frame is activated, or by Tab), so none takes it from the line
+    // and none is announced as focused. A window may still take it when asked to.
+    bool AcceptsFocus() const override { return false; }
+    bool AcceptsFocusFromKeyboard() const override { return false; }
+
     void Refresh(bool erase = true, const wxRect* rect = nullptr) override {
         wxWindow::Refresh(erase, rect);
     }

@@ -29,6 +29,9 @@ packages=(
   desktop-file-utils appstream groff-base man-db dpkg-dev lintian
   # the end-to-end test as a Wayland client: a headless compositor
   weston
+  # playing by ear with the real screen reader: Orca, the Python pieces its test harness uses
+  # (the speech client, the toolkit's introspection, D-Bus to stop Orca)
+  orca python3-speechd python3-gi gir1.2-gtk-3.0 python3-dbus
   # the window manager of the end-to-end tests that need one
   openbox
 )

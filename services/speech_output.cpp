@@ -31,6 +31,12 @@ struct speech_output::shared {
     std::string urgent;
     bool have_urgent = false;
     bool cancel_requested = false;
+    // Messages up to this id were cancelled by us; a later one cancelled was cut short for
+    // another program's speech (a screen reader's key echo) and counts as skipped.
+    long cancelled_by_us = -1;
+    // The message being spoken is the notice of skipped lines: cut short, it counts no line
+    // (else every key echoed would bring one more notice).
+    bool speaking_notice = false;
     size_t most_waiting = 0;
 
     bool idle = false;
@@ -162,9 +168,12 @@ void speech_output::run(std::shared_ptr<shared> s) {
             bool ok = false;
             if (b) {
                 std::weak_ptr<shared> weak = s;
-                b->finished = [weak](long id) {
+                b->finished = [weak](long id, bool cancelled) {
                     if (std::shared_ptr<shared> t = weak.lock()) {
                         std::lock_guard<std::mutex> guard(t->mutex);
+                        if (cancelled && !t->cancel_requested && !t->speaking_notice &&
+                            id > t->cancelled_by_us && id > t->finished_id)
+                            t->queue.count_skipped(1);
                         t->finished_id = std::max(t->finished_id, id);
                         t->wake.notify_all();
                     }
@@ -197,6 +206,7 @@ void speech_output::run(std::shared_ptr<shared> s) {
             std::unique_ptr<speech_backend> b = std::move(s->backend);
             s->speaking = false;
             s->cancel_requested = false;
+            s->cancelled_by_us = s->current_id;
             if (s->current != state::unavailable)
                 s->current = state::off;
             lock.unlock();
@@ -209,6 +219,7 @@ void speech_output::run(std::shared_ptr<shared> s) {
             s->cancel_requested = false;
             if (s->speaking && s->backend) {
                 s->speaking = false;
+                s->cancelled_by_us = s->current_id;
                 speech_backend* b = s->backend.get();
                 lock.unlock();
                 b->cancel();
@@ -230,8 +241,10 @@ void speech_output::run(std::shared_ptr<shared> s) {
             continue;
         }
         std::string text;
+        bool notice = false;
         const bool have_text = s->backend && (s->have_urgent ? (text = std::move(s->urgent), true)
-                                                             : s->queue.next(&text));
+                                                             : s->queue.next(&text, &notice));
+        s->speaking_notice = notice;
         s->have_urgent = false;
         if (!have_text) {
             s->idle = true;
@@ -259,6 +272,7 @@ void speech_output::run(std::shared_ptr<shared> s) {
         vorn_log_if(log_warnings, "speech_output - the speech service refused a message.\n");
     }
     std::unique_ptr<speech_backend> last = std::move(s->backend);
+    s->cancelled_by_us = s->current_id;
     lock.unlock();
     if (last) {
         last->cancel();

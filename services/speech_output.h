@@ -17,13 +17,14 @@ class speech_backend {
     // *error set to why, in one line.
     virtual bool open(std::string* error) = 0;
     // Starts speaking UTF-8 text; the message's id (ids grow), or -1 when the service refused it
-    // or has gone. finished(id) is called, from any thread, when the message ended or was
-    // cancelled; it may come before say returns.
+    // or has gone. finished(id, cancelled) is called, from any thread, when the message ended or
+    // was cancelled (by cancel, or by the service for another program's speech); it may come
+    // before say returns.
     virtual long say(const std::string& text) = 0;
     // Stops the message being spoken and drops any the service still holds for this connection.
     virtual void cancel() = 0;
     // Set by speech_output before open.
-    std::function<void(long id)> finished;
+    std::function<void(long id, bool cancelled)> finished;
 };
 
 class speech_output {

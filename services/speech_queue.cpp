@@ -54,7 +54,9 @@ void speech_queue::trim() {
     }
 }
 
-bool speech_queue::next(std::string* out) {
+bool speech_queue::next(std::string* out, bool* notice) {
+    if (notice)
+        *notice = skipped_lines > 0;
     if (skipped_lines > 0) {
         *out = skip_notice(skipped_lines);
         skipped_lines = 0;

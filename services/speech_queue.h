@@ -30,10 +30,13 @@ class speech_queue {
     // (those came after this queue's lines and before other's); other is left empty.
     void absorb(speech_queue& other);
     // What to say next: the notice of skipped lines when there are any, else the oldest line.
-    // False when nothing waits.
-    bool next(std::string* out);
+    // False when nothing waits. notice (when given) says which it was.
+    bool next(std::string* out, bool* notice = nullptr);
     // Forgets every line and the count of skipped ones.
     void clear();
+    // Lines that gave way elsewhere (a line cut short for another program's speech) join the
+    // count the next notice says.
+    void count_skipped(uint64_t n) { skipped_lines += n; }
 
     size_t waiting() const { return lines.size(); }
     uint64_t skipped() const { return skipped_lines; }

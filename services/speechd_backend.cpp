@@ -47,12 +47,13 @@ class speechd_backend : public speech_backend {
         return true;
     }
 
-    // Message priority: a line is never cut short by another program's text, and the next one
-    // goes out only when it has ended.
+    // Text priority: a screen reader's speech (its key echo, a line it reviews) cuts the line
+    // short at once instead of waiting behind it; the next line goes out only when the last has
+    // ended, so the service never holds a backlog of ours.
     long say(const std::string& text) override {
         if (!connection)
             return -1;
-        const int id = spd_say(connection, SPD_MESSAGE, text.c_str());
+        const int id = spd_say(connection, SPD_TEXT, text.c_str());
         return id < 0 ? -1 : (long)id;
     }
 
@@ -78,11 +79,11 @@ class speechd_backend : public speech_backend {
         connection = nullptr;
     }
 
-    static void notified(size_t msg_id, size_t client, SPDNotificationType) {
+    static void notified(size_t msg_id, size_t client, SPDNotificationType type) {
         std::lock_guard<std::mutex> lock(registry_mutex);
         for (const auto& entry : registry)
             if (entry.first == client && entry.second->finished)
-                entry.second->finished((long)msg_id);
+                entry.second->finished((long)msg_id, type == SPD_EVENT_CANCEL);
     }
 
     SPDConnection* connection = nullptr;

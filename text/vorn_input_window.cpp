@@ -1,6 +1,7 @@
 // The input line's frame: a thin white outline that flashes, around the line edit.
 #include "text/vorn_input_window.h"
 
+#include "hud/vorn_accessible.h"
 #include "text/input_line_host.h"
 
 #include <algorithm>
@@ -8,8 +9,9 @@
 vorn_input_window::vorn_input_window(wxWindow* parent, wxWindowID id, const wxString& name,
                                      input_line_host* host)
     : vorn_embedded_window(parent, host, id, name), edit(new vorn_line_edit(this, name, host)) {
-    // A screen reader names the line it types in after this, the edit control's container.
-    set_accessible_label("Command line");
+    // The screen reader names the line itself: its name is said with the focus, which the line
+    // keeps, and new game text is presented through it.
+    accessible_input_line(edit, "Command line");
     Bind(wxEVT_SET_FOCUS, &vorn_input_window::on_set_focus, this);
     on_resize(false);
 }

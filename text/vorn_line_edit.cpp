@@ -2,6 +2,7 @@
 #include "text/vorn_line_edit.h"
 
 #include "hud/fonts.h"
+#include "hud/vorn_accessible.h"
 #include "hud/vorn_font.h"
 #include "text/ansi_display_core.h"
 #include "text/clipboard.h"
@@ -151,11 +152,13 @@ void vorn_line_edit::reset_style() {
 void vorn_line_edit::set_hidden_mode() {
     commands.set_hidden_mode();
     apply_style(*wxBLACK);
+    accessible_input_hidden(this, true);
 }
 
 void vorn_line_edit::set_normal_mode() {
     commands.set_normal_mode();
     reset_style();
+    accessible_input_hidden(this, false);
 }
 
 void vorn_line_edit::refresh_font() {

@@ -42,6 +42,8 @@ class vorn_channel_tab : public vorn_embedded_window {
     std::string accessible_name() const override;
     std::string accessible_description() const override;
     bool accessible_selected() const override { return state == 0; }
+    // The tabs are read as one page tab list.
+    std::string accessible_group() const override { return "Channels"; }
     bool accessible_click() override;
 
   private:

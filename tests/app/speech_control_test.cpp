@@ -1,6 +1,7 @@
 // Speech without a display: the lines the reader takes from the server's text (whole and split at
 // every offset), prompts, names of channels and pop-ups, the review lines and the caps; and the
 // setting's switch over a stand-in speech service.
+#include "app/screen_reader_feed.h"
 #include "app/speech_control.h"
 #include "app/speech_reader.h"
 #include "tests/services/fake_speech_backend.h"
@@ -166,6 +167,55 @@ TEST(SpeechReader, ReviewLinesCapsAndSwitchingOff) {
     reader.set_active(true);
     EXPECT_TRUE(reader.completed().empty());
     EXPECT_EQ(reader.recent_line(1), "");
+}
+
+// The screen reader hears each tick's lines in one announcement, in order, channel lines named;
+// the next waits until the last has had time to be said (or a key stopped the screen reader),
+// and a flood meanwhile becomes a notice and the newest lines.
+TEST(ScreenReaderFeed, OneAnnouncementATickPacedByWhatAVoiceCanSay) {
+    std::vector<std::string> announced;
+    screen_reader_feed feed([&](const std::string& text) { announced.push_back(text); });
+    const std::string look = "The Square\nA moss-covered well.\n";
+    feed.reader().text_run(look.data(), look.size(), nullptr, true);
+    feed.tick(0);
+    EXPECT_TRUE(announced.empty()) << "off, nothing is kept or said";
+
+    feed.set_active(true);
+    feed.reader().text_run(look.data(), look.size(), nullptr, true);
+    const std::string chat = "Bob says hi\n";
+    feed.reader().text_run(chat.data(), chat.size(), "chat", false);
+    feed.tick(1000);
+    ASSERT_EQ(announced,
+              std::vector<std::string>{"The Square\nA moss-covered well.\nchat: Bob says hi"});
+    const int64_t spoken_ms =
+        (int64_t)announced[0].size() * 1000 / screen_reader_feed::chars_per_second;
+
+    const std::string next = "Sable arrives.\n";
+    feed.reader().text_run(next.data(), next.size(), nullptr, true);
+    feed.tick(1000 + spoken_ms - 1);
+    EXPECT_EQ(announced.size(), 1u) << "the last announcement is still being said";
+    feed.tick(1000 + spoken_ms);
+    ASSERT_EQ(announced.size(), 2u);
+    EXPECT_EQ(announced[1], "Sable arrives.");
+
+    // A flood while the voice is busy: the notice, then the newest lines; a key lets it out.
+    for (int i = 0; i < 100; i++) {
+        const std::string line = "line " + std::to_string(i) + "\n";
+        feed.reader().text_run(line.data(), line.size(), nullptr, true);
+    }
+    feed.tick(1000 + spoken_ms + 1);
+    EXPECT_EQ(announced.size(), 2u);
+    feed.key_pressed();
+    feed.tick(1000 + spoken_ms + 2);
+    ASSERT_EQ(announced.size(), 3u);
+    EXPECT_EQ(announced[2].rfind("81 lines skipped.\nline 81\n", 0), 0u) << announced[2];
+    EXPECT_NE(announced[2].find("line 99"), std::string::npos);
+
+    // Off again, nothing more.
+    feed.set_active(false);
+    feed.reader().text_run(next.data(), next.size(), nullptr, true);
+    feed.tick(10000000);
+    EXPECT_EQ(announced.size(), 3u);
 }
 
 namespace {

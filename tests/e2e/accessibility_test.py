@@ -106,7 +106,11 @@ def main():
 
     work = tempfile.mkdtemp(prefix="kestrel-a11y-")
     home = os.path.join(work, "home")
-    os.makedirs(home)
+    # The character shows the channel window, so channels get tabs of their own.
+    os.makedirs(os.path.join(home, ".MireVale", "char_configs"))
+    with open(os.path.join(home, ".MireVale", "char_configs", "Tester.cfg"), "w") as f:
+        f.write("<single_config><name>Tester</name>"
+                "<channel_window_enable>1</channel_window_enable></single_config>\n")
     record = os.path.join(work, "record.txt")
     processes = []
     try:
@@ -214,6 +218,31 @@ def main():
                     "click", "1")
             check(wait_for(lambda: "read notice" in recorded(record)),
                   "a mouse click at the reported place presses that button")
+
+        # A channel's tab made after start-up is announced as it appears, inside one page tab
+        # list.
+        appeared = []
+
+        def on_child_added(event):
+            child = event.any_data
+            try:
+                appeared.append((event.source.getRoleName(), child.getRoleName(), child.name))
+            except Exception:  # an object gone before it was read
+                pass
+
+        pyatspi.Registry.registerEventListener(on_child_added, "object:children-changed:add")
+        xdotool("type", "--delay", "12", "chat is anyone at the well?")
+        xdotool("key", "Return")
+        check(wait_for(lambda: ("page tab list", "page tab", "chat") in appeared),
+              f"the new chat tab is announced in the page tab list: {appeared!r}")
+        tabs = find(app, "page tab list", "Channels")
+        if check(tabs is not None, 'the tabs are in a page tab list named "Channels"'):
+            names = [tabs.getChildAtIndex(i).name for i in range(tabs.childCount)]
+            check("chat" in names, f"the chat tab is one of the list's children: {names!r}")
+            chat_tab = find(tabs, "page tab", "chat")
+            check(chat_tab is not None and chat_tab.parent == tabs and
+                  chat_tab.getIndexInParent() == names.index("chat"),
+                  "the tab names the list as its parent, at its index")
 
         # The input line keeps the keyboard focus; no panel takes it.
         focusable = [n for n in walk(app)

@@ -33,7 +33,7 @@ struct fake_service {
     bool refuse_say = false;
     long next_id = 1;
     long outstanding = -1; // the message being spoken
-    std::function<void(long)> finished;
+    std::function<void(long, bool)> finished;
 
     bool wait(const std::function<bool()>& condition) {
         std::unique_lock<std::mutex> lock(mutex);
@@ -44,8 +44,12 @@ struct fake_service {
         return said;
     }
     // Ends the message being spoken, as the service does when its voice gets to the end.
-    void finish_current() {
-        std::function<void(long)> done;
+    void finish_current() { end_current(false); }
+    // Cuts the message being spoken short, as the service does for another program's speech of
+    // a higher priority.
+    void interrupt_current() { end_current(true); }
+    void end_current(bool cancelled) {
+        std::function<void(long, bool)> done;
         long id = -1;
         {
             std::lock_guard<std::mutex> lock(mutex);
@@ -54,7 +58,7 @@ struct fake_service {
             done = finished;
         }
         if (id >= 0 && done)
-            done(id);
+            done(id, cancelled);
     }
 };
 
@@ -90,7 +94,7 @@ class fake_backend : public speech_backend {
             f->changed.notify_all();
         }
         if (id >= 0 && finished)
-            finished(id);
+            finished(id, true);
     }
 
   private:

@@ -194,6 +194,30 @@ TEST(SpeechOutput, SpeakingNowCutsTheCurrentLineAndTheWaitingOnesFollow) {
     EXPECT_EQ(f.said().back(), "two");
 }
 
+// A screen reader's speech cuts our line short at the service: the line is gone, the notice says
+// so, and the waiting lines follow. Our own cuts (silence, a line spoken now) are no skip.
+TEST(SpeechOutput, ALineCutShortForAnotherProgramIsCountedAsSkipped) {
+    output_fixture f;
+    ASSERT_TRUE(f.start());
+    f.speak({"one", "two"});
+    ASSERT_TRUE(f.said_count(1));
+    f.service->interrupt_current();
+    ASSERT_TRUE(f.said_count(2));
+    EXPECT_EQ(f.said().back(), "1 line skipped.");
+    // The notice cut short in turn counts nothing: the next line follows.
+    f.service->interrupt_current();
+    ASSERT_TRUE(f.said_count(3));
+    EXPECT_EQ(f.said().back(), "two");
+
+    f.output.speak_now("Health 10 of 20");
+    ASSERT_TRUE(f.said_count(4));
+    f.service->finish_current();
+    f.speak({"three"});
+    ASSERT_TRUE(f.said_count(5));
+    EXPECT_EQ(f.said()[3], "Health 10 of 20");
+    EXPECT_EQ(f.said()[4], "three");
+}
+
 TEST(SpeechOutput, AFloodWhileALineIsSpokenBecomesANoticeAndTheNewestLines) {
     output_fixture f;
     ASSERT_TRUE(f.start());

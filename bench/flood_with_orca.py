@@ -1,0 +1,123 @@
+#!/usr/bin/python3
+"""The end-to-end flood beside the real screen reader: what Orca costs the client.
+
+Runs build/bench/bench/e2e_flood twice in one go, with the same options:
+  1. with no screen reader (no accessibility bus at all);
+  2. inside a private desktop session with Orca running (tests/e2e/orca_session.py: session bus,
+     accessibility bus and registry, a speech service that writes down what it is asked to say),
+     with a listener that counts the input line's announcements (description changes) and how
+     many came within any one tick.
+and prints both runs' figures and the ratios: the client's CPU with Orca over without, the key
+latency under the flood (target: within two ticks, 40 ms), and the most announcements within one
+tick (target: one).
+
+    python3 bench/flood_with_orca.py [--mb 20] [other e2e_flood options]
+
+Needs the benchmark tree (scripts/test.sh builds it) and orca; no other Orca of the user may run.
+"""
+import os
+import re
+import signal
+import subprocess
+import sys
+import time
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.join(ROOT, "tests", "e2e"))
+from orca_session import OrcaSession  # noqa: E402
+
+FLOOD = os.path.join(ROOT, "build", "bench", "bench", "e2e_flood")
+TICK_SECONDS = 0.020
+LISTENER = r'''
+import signal, sys, time
+import pyatspi
+from gi.repository import GLib
+times = []
+def on_description(event):
+    if event.any_data:
+        times.append(time.monotonic())
+def stop(*_):
+    pyatspi.Registry.stop()
+    return GLib.SOURCE_REMOVE
+pyatspi.Registry.registerEventListener(on_description,
+                                       "object:property-change:accessible-description")
+GLib.unix_signal_add(GLib.PRIORITY_DEFAULT, signal.SIGTERM, stop)
+print("listening", flush=True)
+pyatspi.Registry.start()
+print(" ".join(f"{t:.4f}" for t in times), flush=True)
+'''
+
+
+def figures(output):
+    """The numbers e2e_flood printed, by the start of their line."""
+    found = {}
+    for key, pattern in (("cpu", r"client CPU: [\d.]+ s, ([\d.]+) s/MB"),
+                         ("both", r"client and Xvfb CPU: ([\d.]+) s/MB"),
+                         ("rate", r"throughput until idle: ([\d.]+) MB/s"),
+                         ("key", r"key typed halfway, on screen after: ([\d.]+) ms")):
+        match = re.search(pattern, output)
+        if match:
+            found[key] = float(match.group(1))
+    return found
+
+
+def run_flood(args, env):
+    result = subprocess.run([FLOOD, *args], env=env, capture_output=True, text=True,
+                            timeout=900)
+    sys.stdout.write(result.stdout)
+    if result.returncode != 0:
+        sys.stderr.write(result.stderr)
+        sys.exit(f"flood_with_orca: e2e_flood failed ({result.returncode})")
+    return figures(result.stdout)
+
+
+def most_within_a_tick(times):
+    most, start = 0, 0
+    for end in range(len(times)):
+        while times[end] - times[start] >= TICK_SECONDS:
+            start += 1
+        most = max(most, end - start + 1)
+    return most
+
+
+def main():
+    args = sys.argv[1:]
+    if not os.path.exists(FLOOD):
+        sys.exit(f"flood_with_orca: {FLOOD} is missing: build the benchmark tree first")
+    plain_env = {k: v for k, v in os.environ.items()
+                 if not k.startswith(("DBUS_", "AT_SPI"))}
+    plain_env["NO_AT_BRIDGE"] = "1"
+    print("== without a screen reader", flush=True)
+    plain = run_flood(args, plain_env)
+
+    print("== with Orca", flush=True)
+    with OrcaSession("flood_with_orca") as session:
+        listener = session.launch("listener", ["/usr/bin/python3", "-c", LISTENER],
+                                  stdout=subprocess.PIPE, text=True)
+        if listener.stdout.readline().strip() != "listening":
+            sys.exit("flood_with_orca: the listener did not start")
+        env = dict(session.env)
+        env.pop("DISPLAY", None)  # e2e_flood runs its own display
+        since = session.mark()
+        with_orca = run_flood(args, env)
+        time.sleep(1.0)
+        listener.send_signal(signal.SIGTERM)
+        stamps = [float(t) for t in listener.communicate(timeout=30)[0].split()]
+        spoken = len(session.speech("orca", since))
+
+    print("== side by side", flush=True)
+    if "cpu" in plain and "cpu" in with_orca and plain["cpu"] > 0:
+        print(f"client CPU: {plain['cpu']:.4f} s/MB without, {with_orca['cpu']:.4f} s/MB with "
+              f"Orca: {with_orca['cpu'] / plain['cpu']:.2f}x (target at most 1.3x)")
+    if "both" in plain and "both" in with_orca and plain["both"] > 0:
+        print(f"client and Xvfb CPU: {with_orca['both'] / plain['both']:.2f}x")
+    for name, run in (("without", plain), ("with Orca", with_orca)):
+        if "key" in run:
+            print(f"key under the flood, {name}: {run['key']:.1f} ms (target within two ticks, "
+                  f"{2 * TICK_SECONDS * 1000:.0f} ms)")
+    print(f"announcements: {len(stamps)}, at most {most_within_a_tick(stamps)} within one tick; "
+          f"Orca spoke {spoken} messages during the flood")
+
+
+if __name__ == "__main__":
+    main()
