@@ -171,7 +171,7 @@ void game_session::say_connection_change(const char* line, shown_as how) {
         write_closing_block(line);
         break;
     }
-    window.speech().control().say_client_line(line);
+    window.speech().say_client_line(line);
 }
 
 void game_session::login(const char* name) {

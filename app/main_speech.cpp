@@ -71,6 +71,11 @@ std::string main_speech::panel_words(int letter) const {
     }
 }
 
+void main_speech::say_client_line(const std::string& line) {
+    if (!speech.say_client_line(line))
+        feed.client_line(line);
+}
+
 bool main_speech::key(int code, bool ctrl, bool alt, bool shift) {
     feed.key_pressed();
     if (code == WXK_CONTROL || code == WXK_RAW_CONTROL) {

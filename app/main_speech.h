@@ -27,6 +27,10 @@ class main_speech : public speech_host {
     // B speaks a panel. While speech is off only Ctrl does anything, and the rest are passed on.
     bool key(int code, bool ctrl, bool alt, bool shift);
 
+    // A line of the client's own about the connection, for whichever voice speaks the game:
+    // Kestrel's own while it is on, else the screen reader's.
+    void say_client_line(const std::string& line);
+
     // speech_host
     bool speech_setting_on() const override;
     void store_speech_setting(bool on) override;

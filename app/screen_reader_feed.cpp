@@ -1,6 +1,8 @@
 // screen_reader_feed: lines joined into one announcement a tick, paced by their length.
 #include "app/screen_reader_feed.h"
 
+#include "util/client_text.h"
+
 #include <utility>
 
 screen_reader_feed::screen_reader_feed(std::function<void(const std::string&)> announce)
@@ -28,4 +30,11 @@ void screen_reader_feed::tick(int64_t now_ms) {
     }
     announce(text);
     quiet_from_ms = now_ms + (int64_t)text.size() * 1000 / chars_per_second;
+}
+
+bool screen_reader_feed::client_line(const std::string& line) {
+    if (!lines.active() || line.empty())
+        return false;
+    lines.completed().push(latin1_to_utf8(line));
+    return true;
 }

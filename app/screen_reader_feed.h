@@ -32,6 +32,9 @@ class screen_reader_feed {
     // The main window's tick: a prompt's wait, then at most one announcement of every line that
     // waits, when the last one has had time to be said.
     void tick(int64_t now_ms);
+    // A line of the client's own about the connection (8-bit text): announced with the game's
+    // lines, in order behind them; false while the feed is off.
+    bool client_line(const std::string& line);
     // A key of the input line: the screen reader stops speaking on any key, so what waits may be
     // announced at once.
     void key_pressed() { quiet_from_ms = 0; }

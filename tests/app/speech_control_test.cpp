@@ -211,11 +211,19 @@ TEST(ScreenReaderFeed, OneAnnouncementATickPacedByWhatAVoiceCanSay) {
     EXPECT_EQ(announced[2].rfind("81 lines skipped.\nline 81\n", 0), 0u) << announced[2];
     EXPECT_NE(announced[2].find("line 99"), std::string::npos);
 
+    // The client's own line about the connection goes with them.
+    EXPECT_TRUE(feed.client_line("The server answers again."));
+    feed.key_pressed();
+    feed.tick(1000 + spoken_ms + 3);
+    ASSERT_EQ(announced.size(), 4u);
+    EXPECT_EQ(announced[3], "The server answers again.");
+
     // Off again, nothing more.
     feed.set_active(false);
+    EXPECT_FALSE(feed.client_line("Connected to server."));
     feed.reader().text_run(next.data(), next.size(), nullptr, true);
     feed.tick(10000000);
-    EXPECT_EQ(announced.size(), 3u);
+    EXPECT_EQ(announced.size(), 4u);
 }
 
 namespace {
