@@ -4,6 +4,7 @@
 
 #include "util/client_text.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -93,8 +94,29 @@ void speech_reader::text_run(const char* bytes, size_t length, const char* label
         line_label.assign(label ? label : "", label_length(label));
         line_in_main = shown_in_main;
     }
-    for (size_t i = 0; i < length; i++)
-        add_byte((unsigned char)bytes[i]);
+    size_t i = 0;
+    while (i < length) {
+        // Plain text is taken a run at a time: only escapes, newlines, tabs and other control
+        // bytes need the byte-by-byte path.
+        if (escape == escape_state::text) {
+            size_t end = i;
+            while (end < length) {
+                const unsigned char c = (unsigned char)bytes[end];
+                if (c < 0x20 || c == 0x7F)
+                    break;
+                end++;
+            }
+            if (end > i) {
+                const size_t room = speech_queue::max_line_bytes -
+                                    std::min(line.size(), speech_queue::max_line_bytes);
+                line.append(bytes + i, std::min(end - i, room));
+                waited_ticks = 0;
+                i = end;
+                continue;
+            }
+        }
+        add_byte((unsigned char)bytes[i++]);
+    }
 }
 
 void speech_reader::add_byte(unsigned char byte) {

@@ -11,7 +11,7 @@ and prints both runs' figures and the ratios: the client's CPU with Orca over wi
 latency under the flood (target: within two ticks, 40 ms), and the most announcements within one
 tick (target: one).
 
-    python3 bench/flood_with_orca.py [--mb 20] [other e2e_flood options]
+    /usr/bin/python3 bench/flood_with_orca.py [--mb 20] [other e2e_flood options]
 
 Needs the benchmark tree (scripts/test.sh builds it) and orca; no other Orca of the user may run.
 """

@@ -26,6 +26,10 @@ const char* const object_key = "kestrel-accessible-object";
 // Names, descriptions and states are compared with the peer's every this many ticks (100 ms);
 // text every tick.
 constexpr int property_poll_ticks = 5;
+// New text of a pane is announced at once, but during a flood at most every this many ticks
+// (100 ms): each event carries its text across the bus, and a reader gains nothing from fifty a
+// second.
+constexpr int insert_event_ticks = 5;
 
 struct object_state {
     accessible_peer* peer = nullptr; // null once the window is gone
@@ -38,6 +42,7 @@ struct object_state {
     int64_t announced = 0;
     uint64_t announced_generation = 0;
     std::string group; // the group the object is read in, kept for when its window goes
+    int ticks_since_insert = insert_event_ticks;
 };
 
 struct KestrelAccessible {
@@ -767,7 +772,10 @@ void announce_text(AtkObject* object, object_state* state) {
         state->announced = 0;
     }
     state->announced_generation = generation;
-    if (count > state->announced) {
+    if (state->ticks_since_insert < insert_event_ticks)
+        state->ticks_since_insert++;
+    if (count > state->announced && state->ticks_since_insert >= insert_event_ticks) {
+        state->ticks_since_insert = 0;
         // Offsets past G_MAXINT cannot be told over the bus; the text stays readable up to there.
         if (count <= G_MAXINT)
             g_signal_emit_by_name(object, "text-changed::insert", (gint)state->announced,
