@@ -5,8 +5,8 @@ Runs build/bench/bench/e2e_flood twice in one go, with the same options:
   1. with no screen reader (no accessibility bus at all);
   2. inside a private desktop session with Orca running (tests/e2e/orca_session.py: session bus,
      accessibility bus and registry, a speech service that writes down what it is asked to say),
-     with a listener that counts the input line's announcements (description changes) and how
-     many came within any one tick.
+     with a listener that counts the command line's announcements (description changes) and
+     how many came within any one tick.
 and prints both runs' figures and the ratios: the client's CPU with Orca over without, the key
 latency under the flood (target: within two ticks, 40 ms), and the most announcements within one
 tick (target: one).
@@ -34,7 +34,7 @@ import pyatspi
 from gi.repository import GLib
 times = []
 def on_description(event):
-    if event.any_data:
+    if event.any_data and event.source.name == "Command line":
         times.append(time.monotonic())
 def stop(*_):
     pyatspi.Registry.stop()
@@ -97,7 +97,10 @@ def main():
         if listener.stdout.readline().strip() != "listening":
             sys.exit("flood_with_orca: the listener did not start")
         env = dict(session.env)
-        env.pop("DISPLAY", None)  # e2e_flood runs its own display
+        # e2e_flood runs its own display, and gives the client a HOME whose toolkit settings
+        # stop the caret from blinking: the session's own folders must not hide them.
+        for key in ("DISPLAY", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"):
+            env.pop(key, None)
         since = session.mark()
         with_orca = run_flood(args, env)
         time.sleep(1.0)

@@ -26,6 +26,9 @@ const char* const object_key = "kestrel-accessible-object";
 // Names, descriptions and states are compared with the peer's every this many ticks (100 ms);
 // text every tick.
 constexpr int property_poll_ticks = 5;
+// Descriptions (a panel's values in words) every this many ticks (500 ms): during a fight or a
+// flood they change with every tag, and each change crosses the bus to every reader listening.
+constexpr int description_poll_ticks = 25;
 // New text of a pane is announced at once, but during a flood at most every this many ticks
 // (100 ms): each event carries its text across the bus, and a reader gains nothing from fifty a
 // second.
@@ -364,8 +367,26 @@ gint base_get_index_in_parent(AtkObject* object) {
     return index_in(children_as_read(container), object);
 }
 
+// What the toolkit's accessible does when a property of its widget changes.
+void (*toolkit_notify)(GObject* widget, GParamSpec* property) = nullptr;
+
+void base_notify_gtk(GObject* widget, GParamSpec* property) {
+    // The toolkit tells every change of a tool tip as a change of the description, and the
+    // panels' tool tips follow their values tag by tag; our descriptions come from the windows'
+    // own words, polled.
+    const char* name = property ? property->name : "";
+    if (strcmp(name, "tooltip-text") == 0 || strcmp(name, "tooltip-markup") == 0 ||
+        strcmp(name, "has-tooltip") == 0)
+        return;
+    if (toolkit_notify)
+        toolkit_notify(widget, property);
+}
+
 void base_init_class(gpointer klass, gpointer) {
     base_parent_class = g_type_class_peek_parent(klass);
+    GtkWidgetAccessibleClass* widget_class = GTK_WIDGET_ACCESSIBLE_CLASS(klass);
+    toolkit_notify = widget_class->notify_gtk;
+    widget_class->notify_gtk = base_notify_gtk;
     G_OBJECT_CLASS(klass)->finalize = base_finalize;
     AtkObjectClass* atk = ATK_OBJECT_CLASS(klass);
     atk->get_name = base_get_name;
@@ -786,17 +807,19 @@ void announce_text(AtkObject* object, object_state* state) {
     }
 }
 
-void poll_properties(AtkObject* object, object_state* state) {
+void poll_properties(AtkObject* object, object_state* state, bool descriptions) {
     accessible_peer* peer = state->peer;
     std::string name = peer->accessible_name();
     if (name != state->name) {
         state->name = std::move(name);
         g_object_notify(G_OBJECT(object), "accessible-name");
     }
-    std::string description = peer->accessible_description();
-    if (description != state->description) {
-        state->description = std::move(description);
-        g_object_notify(G_OBJECT(object), "accessible-description");
+    if (descriptions) {
+        std::string description = peer->accessible_description();
+        if (description != state->description) {
+            state->description = std::move(description);
+            g_object_notify(G_OBJECT(object), "accessible-description");
+        }
     }
     const bool enabled = peer->accessible_enabled();
     if (enabled != state->enabled) {
@@ -920,6 +943,7 @@ void accessible_tick() {
     if (live_objects.empty())
         return;
     const bool poll = ++tick_count % property_poll_ticks == 0;
+    const bool descriptions = tick_count % description_poll_ticks == 0;
     // A handler of an event may make or drop objects: walk a copy.
     const std::vector<KestrelAccessible*> objects = live_objects;
     for (KestrelAccessible* self : objects) {
@@ -932,7 +956,7 @@ void accessible_tick() {
         g_object_ref(object);
         announce_text(object, state);
         if (poll && state->peer)
-            poll_properties(object, state);
+            poll_properties(object, state, descriptions);
         g_object_unref(object);
     }
 }
