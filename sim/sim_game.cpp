@@ -293,6 +293,9 @@ void game_session::flood() {
 }
 
 int game_session::ms_to_next_event() const {
+    // A quiet game has no clock: nothing happens but what the client asks for.
+    if (settings.kind == scenario::quiet && !fighting)
+        return -1;
     auto next = next_sky_tick;
     if (fighting)
         next = std::min(next, next_round);
@@ -330,7 +333,7 @@ void game_session::run_due_events() {
     auto now = clock_type::now();
     if (fighting && now >= next_round)
         combat_round();
-    if (now >= next_sky_tick) {
+    if (settings.kind != scenario::quiet && now >= next_sky_tick) {
         next_sky_tick = now + std::chrono::milliseconds(sky_tick_ms);
         sky_tick();
     }

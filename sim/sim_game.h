@@ -13,7 +13,7 @@
 
 namespace sim {
 
-enum class scenario { play, autologin, tags, flood };
+enum class scenario { play, autologin, tags, flood, quiet };
 
 struct game_settings {
     scenario kind = scenario::play;

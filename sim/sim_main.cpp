@@ -31,6 +31,8 @@ const char* const usage_text =
     "                     tags       autologin, then one of every tagged message, then play\n"
     "                     flood      autologin, then --flood-mb megabytes of colored text and\n"
     "                                tags, then play\n"
+    "                     quiet      autologin, then nothing unasked: no game clock, no\n"
+    "                                channel talk; pings and commands are still answered\n"
     "  --name NAME      character name of the autologin scenarios (default Tester)\n"
     "  --flood-mb N     megabytes (MiB) the flood scenario sends (default 1)\n"
     "  --minute N       stop the game clock at minute N of the day (0..1439), so the\n"
@@ -100,6 +102,8 @@ int main(int argc, char** argv) {
                 settings.game.kind = sim::scenario::tags;
             else if (name == "flood")
                 settings.game.kind = sim::scenario::flood;
+            else if (name == "quiet")
+                settings.game.kind = sim::scenario::quiet;
             else
                 return bad_usage("unknown scenario", value);
             i++;

@@ -431,6 +431,23 @@ TEST(SimulatorTest, FixedMinuteStopsTheGameClock) {
     }
 }
 
+// The quiet game sends nothing it was not asked for (an idle client's benchmark plays there), but
+// still answers a ping and a command.
+TEST(SimulatorTest, QuietGameSendsOnlyAnswers) {
+    connected c({"--scenario", "quiet"});
+    tls_client& client = c.client;
+    ASSERT_TRUE(client.send(good_greeting));
+    ASSERT_NE(client.wait_for(prompt_end), std::string::npos);
+    ASSERT_NE(find_tag(tags_of(client.received()), "login"), nullptr);
+
+    const size_t after_login = client.received().size();
+    EXPECT_FALSE(client.wait_bytes(after_login + 1, 1500)) << client.received().substr(after_login);
+    ASSERT_TRUE(client.send("kxping\n"));
+    ASSERT_NE(client.wait_for(kxpong, after_login), std::string::npos);
+    EXPECT_EQ(client.received().substr(after_login), kxpong);
+    EXPECT_NE(command(client, "look").find("Village Square"), std::string::npos);
+}
+
 TEST(SimulatorTest, WalkingSendsMapsAndUnknownCommandsGetHuh) {
     connected c({"--scenario", "autologin"});
     tls_client& client = c.client;
