@@ -29,10 +29,10 @@ constexpr int property_poll_ticks = 5;
 // Descriptions (a panel's values in words) every this many ticks (500 ms): during a fight or a
 // flood they change with every tag, and each change crosses the bus to every reader listening.
 constexpr int description_poll_ticks = 25;
-// New text of a pane is announced at once, but during a flood at most every this many ticks
-// (100 ms): each event carries its text across the bus, and a reader gains nothing from fifty a
-// second.
-constexpr int insert_event_ticks = 5;
+// New text of a pane is announced at once, but while it keeps coming at most every this many
+// ticks (a second): each event carries its text across the bus to every reader, which queries
+// the pane in turn, and a reader gains nothing from more during a flood.
+constexpr int insert_event_ticks = 50;
 
 struct object_state {
     accessible_peer* peer = nullptr; // null once the window is gone
@@ -1044,4 +1044,18 @@ void accessible_announce(const std::string& text) {
     // Cleared at once: an empty description is not said, and the line is not read again with
     // the focus when the window is activated.
     atk_object_set_description(object, "");
+}
+
+void accessible_quiet_value_changes(wxWindow* range) {
+    GtkWidget* widget = range ? range->GetHandle() : nullptr;
+    if (!widget || !GTK_IS_RANGE(widget) || !accessible_active())
+        return;
+    static const char* const quiet_key = "kestrel-quiet-values";
+    GtkAdjustment* adjustment = gtk_range_get_adjustment(GTK_RANGE(widget));
+    if (!adjustment || g_object_get_data(G_OBJECT(widget), quiet_key) == adjustment)
+        return;
+    // The toolkit's accessible follows the adjustment through handlers of its own.
+    g_signal_handlers_block_matched(adjustment, G_SIGNAL_MATCH_DATA, 0, 0, nullptr, nullptr,
+                                    gtk_widget_get_accessible(widget));
+    g_object_set_data(G_OBJECT(widget), quiet_key, adjustment);
 }

@@ -34,3 +34,6 @@ bool accessible_active();
 // input line's description and cleared again, so it is said once and never repeated with the
 // focus. Nothing happens until an assistive program reads the window.
 void accessible_announce(const std::string& text);
+// A scroll bar whose position follows text as it pours in: a reader reads its value when it asks
+// for it, but is not told of every step (fifty a second during a flood).
+void accessible_quiet_value_changes(wxWindow* range);

@@ -3,6 +3,7 @@
 #include "text/vorn_ansi_display.h"
 
 #include "hud/fonts.h"
+#include "hud/vorn_accessible.h"
 #include "hud/vorn_font.h"
 
 #include <algorithm>
@@ -126,6 +127,7 @@ void vorn_ansi_display::show_scrollbar(bool on) {
 }
 
 void vorn_ansi_display::update_scrollbar() {
+    accessible_quiet_value_changes(&scrollbar);
     const toolkit_scroll_bar_settings s = toolkit_scroll_bar(display_core.scroll_bar_state());
     scrollbar.SetScrollbar(s.nudge.first, s.nudge.page, s.nudge.last, s.nudge.page);
     scrollbar.SetScrollbar(s.shown.first, s.shown.page, s.shown.last, s.shown.page);
