@@ -71,6 +71,13 @@ def run_flood(args, env):
     return figures(result.stdout)
 
 
+def cpu_seconds(pid):
+    """utime + stime of a process, all its threads, in seconds."""
+    with open(f"/proc/{pid}/stat") as f:
+        fields = f.read().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+
+
 def most_within_a_tick(times):
     most, start = 0, 0
     for end in range(len(times)):
@@ -102,7 +109,9 @@ def main():
         for key in ("DISPLAY", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"):
             env.pop(key, None)
         since = session.mark()
+        orca_before = cpu_seconds(session.orca.pid)
         with_orca = run_flood(args, env)
+        orca_cpu = cpu_seconds(session.orca.pid) - orca_before
         time.sleep(1.0)
         listener.send_signal(signal.SIGTERM)
         stamps = [float(t) for t in listener.communicate(timeout=30)[0].split()]
@@ -119,7 +128,7 @@ def main():
             print(f"key under the flood, {name}: {run['key']:.1f} ms (target within two ticks, "
                   f"{2 * TICK_SECONDS * 1000:.0f} ms)")
     print(f"announcements: {len(stamps)}, at most {most_within_a_tick(stamps)} within one tick; "
-          f"Orca spoke {spoken} messages during the flood")
+          f"Orca spoke {spoken} messages and used {orca_cpu:.2f} s of CPU during the flood")
 
 
 if __name__ == "__main__":
