@@ -32,6 +32,9 @@ packages=(
   # playing by ear with the real screen reader: Orca, the Python pieces its test harness uses
   # (the speech client, the toolkit's introspection, D-Bus to stop Orca)
   orca python3-speechd python3-gi gir1.2-gtk-3.0 python3-dbus
+  # a word on the desktop when a channel speaks while the window is away: a real notification
+  # daemon for the tests, and dbus-monitor (dbus-bin) to record what it is sent
+  dunst dbus-bin
   # the window manager of the end-to-end tests that need one
   openbox
 )
