@@ -1,7 +1,9 @@
 // main_menu: the menu bar and the handlers of its items.
 #include "app/main_menu.h"
 
+#include "app/command_line.h"
 #include "app/vorn_mw.h"
+#include "config/config_directory.h"
 #include "config/dconfig.h"
 #include "config/menu_ids.h"
 #include "hud/fonts.h"
@@ -29,8 +31,7 @@ struct command_row {
 
 } // namespace
 
-main_menu::main_menu(vorn_mw& window)
-    : mw(window), commands(window), confirm(new confirm_dialogs(&window)) {}
+main_menu::main_menu(vorn_mw& window) : mw(window), confirm(new confirm_dialogs(&window)) {}
 
 // ---------------------------------------------------------------- building
 
@@ -392,16 +393,17 @@ void main_menu::on_web_link(int id) {
 void main_menu::on_help(int id) {
     switch (id) {
     case mi::keyboard_shortcuts:
-        show_keyboard_help(commands);
+        show_keyboard_help(mw.commands().pane(), mw.session().phase());
         break;
     case mi::basic_commands:
-        ingame_help(commands, "help");
+        ingame_help(mw.commands().pane(), mw.commands().connection(), "help");
         break;
     case mi::more_commands:
-        ingame_help(commands, "help me");
+        ingame_help(mw.commands().pane(), mw.commands().connection(), "help me");
         break;
     case mi::about:
-        show_version_screen(commands);
+        show_version_screen(mw.commands().pane(), mw.commands().connection(),
+                            launcher_version_text(), vorn_client_config_directory());
         break;
     default:
         break;

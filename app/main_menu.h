@@ -5,7 +5,6 @@
 #include "app/confirm_dialogs.h"
 #include "app/confirmations.h"
 #include "app/log_saver.h"
-#include "app/main_command_host.h"
 #include "app/menu_model.h"
 #include "text/log_export.h"
 
@@ -78,7 +77,6 @@ class main_menu : private confirm_host {
     void on_help(int id);
 
     vorn_mw& mw;
-    main_command_host commands;
     // Waits for a save in progress when the menu goes.
     log_saver saver;
     std::unique_ptr<confirm_dialogs> confirm;

@@ -286,14 +286,14 @@ std::vector<styled_text> ingame_help_refusal(bool connected) {
             {message_style::normal, "\n"}};
 }
 
-void ingame_help(command_host& host, const char* command) {
-    const bool connected = host.is_connected();
-    if (connected && host.current_login_phase() == login_phase::playing) {
-        host.send_to_server(command);
+void ingame_help(command_pane& pane, command_connection& connection, const char* command) {
+    const bool connected = connection.connected();
+    if (connected && connection.phase() == login_phase::playing) {
+        connection.send(command);
         return;
     }
-    host.begin_client_message();
-    write_styled(host, ingame_help_refusal(connected));
-    host.main_reset_colors();
-    host.main_refresh();
+    pane.begin_client_message();
+    write_styled(pane, ingame_help_refusal(connected));
+    pane.reset_colors();
+    pane.refresh();
 }

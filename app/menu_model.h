@@ -2,7 +2,6 @@
 #pragma once
 
 #include "app/client_commands.h"
-#include "app/command_processor.h"
 #include "config/char_cfg.h"
 #include "net/login_phase.h"
 
@@ -86,6 +85,6 @@ std::string web_link_url(const web_link& link);
 // ---- In-game help ----
 
 // "&Basic Commands" and "&More Commands" send "help" and "help me" while a character plays;
-// otherwise the screen below says why not. Writes through the command processor's host.
-void ingame_help(command_host& host, const char* command);
+// otherwise the screen below says why not, in the main text window.
+void ingame_help(command_pane& pane, command_connection& connection, const char* command);
 std::vector<styled_text> ingame_help_refusal(bool connected);

@@ -1,7 +1,6 @@
 // vorn_mw: construction and wiring, the three timers, resizing, focus, painting and the exit paths.
 #include "app/vorn_mw.h"
 
-#include "app/command_processor.h"
 #include "app/main_menu.h"
 #include "app/menu_model.h"
 #include "app/session_end.h"
@@ -196,11 +195,11 @@ void vorn_mw::shut_down_now() {
 }
 
 void vorn_mw::process_command(const char* line, bool echo) {
-    process_client_command(commands, line, echo);
+    command_part.process_command(line, echo);
 }
 
 void vorn_mw::process_command(const char* line, bool echo, command_origin origin) {
-    process_client_command(commands, line, echo, origin);
+    command_part.process_command(line, echo, origin);
 }
 
 void vorn_mw::save_configuration() {

@@ -7,7 +7,7 @@
 #include "app/exit_countdown.h"
 #include "app/game_session.h"
 #include "app/link_opener.h"
-#include "app/main_command_host.h"
+#include "app/main_commands.h"
 #include "app/main_input_host.h"
 #include "app/main_panel_commands.h"
 #include "app/main_speech.h"
@@ -24,7 +24,7 @@
 
 class audio_engine;
 
-class vorn_mw : public vorn_frame {
+class vorn_mw : public vorn_frame, private exit_request {
   public:
     static constexpr int main_tick_id = 112;
     static constexpr int ping_timer_id = 113;
@@ -51,6 +51,7 @@ class vorn_mw : public vorn_frame {
     main_input_host& input() { return input_part; }
     link_opener& links() { return links_part; }
     main_speech& speech() { return speech_part; }
+    main_commands& commands() { return command_part; }
     audio_engine& audio_output() { return audio; }
 
     // Operations every part of the program knows the main window by.
@@ -83,6 +84,9 @@ class vorn_mw : public vorn_frame {
     const layout_rect& logo_rectangle() const { return logo_rect; }
 
   private:
+    // exit_request
+    void request_exit() override { system_shutdown_handler(); }
+
     void OnTimer(wxTimerEvent& event);
     void OnResize(wxSizeEvent& event);
     void OnClose(wxCloseEvent& event);
@@ -127,8 +131,8 @@ class vorn_mw : public vorn_frame {
     link_opener links_part{text_part};
     main_input_host input_part{*this,       panels,        text_part, session_part,
                                placer_part, settings_part, links_part};
-    // What the command processor reaches, and what the server's "config" commands reach.
-    main_command_host commands{*this};
+    // Every command line, and what the server's "config" commands reach.
+    main_commands command_part{panels, text_part, session_part, *this, speech_part.control()};
     main_panel_commands panel_commands{*this};
 
     // The patterned picture behind the panels and the logo drawn over it.

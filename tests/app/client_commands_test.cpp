@@ -112,6 +112,27 @@ TEST(ClientCommands, TableRowsInOrder) {
     }
 }
 
+// A line the server wrote passes over every row only the client's own lines reach: it is sent
+// while connected and ignored otherwise, whatever it looks like.
+TEST(ClientCommands, ServerLinesReachOnlyTheRowsOpenToThem) {
+    const table_case cases[] = {
+        {"//quit", playing, true, cc::send_line, nullptr},
+        {"kxping", playing, true, cc::send_line, nullptr},
+        {"//debugfilename /etc/passwd", playing, true, cc::send_line, "/etc/passwd"},
+        {"//quit", logged_out, false, cc::ignored, nullptr},
+        {"connect 4000", logged_out, false, cc::ignored, "4000"},
+        {"quit", logged_out, false, cc::ignored, nullptr},
+    };
+    for (const table_case& c : cases) {
+        SCOPED_TRACE(std::string("line \"") + c.line + "\"");
+        const client_command_match m =
+            recognise_client_command(c.line, c.phase, c.connected, command_origin::server);
+        EXPECT_EQ(m.command, c.expected);
+        EXPECT_EQ(std::string(m.argument ? m.argument : "(none)"),
+                  std::string(c.argument ? c.argument : "(none)"));
+    }
+}
+
 TEST(ClientCommands, NullLineIsEmpty) {
     EXPECT_EQ(recognise_client_command(nullptr, playing, true).command, cc::send_line);
     EXPECT_EQ(recognise_client_command(nullptr, playing, false).command, cc::ignored);

@@ -1,8 +1,7 @@
-// The command path: what each command does through its host, the local echo's colors, the debug
-// commands' outcomes and the fill test.
-#include "app/command_processor.h"
-
+// The command path: what each command does through the pieces it acts on, the local echo's
+// colors, the debug commands' outcomes and the fill test.
 #include "app/client_commands.h"
+
 #include "app/menu_model.h"
 
 #include <gtest/gtest.h>
@@ -12,93 +11,110 @@
 
 namespace {
 
-// Records every request as one line of text; paths starting with "good" open as debug files.
-class recording_host : public command_host {
+// Every piece a command may act on, recording each request as one line of text.
+class recording_host : public command_pane,
+                       public command_connection,
+                       public command_input,
+                       public debug_log_control {
   public:
-    int phase = 2;
+    int phase_number = 2;
     bool connected_now = true;
     bool visible = true;
     bool echo_on = false;
     bool separator = false;
     std::vector<std::string> events;
     std::string shown; // the main window's text
-    int level = 1;
-    std::string path;
+    int debug_level = 1;
+    std::string debug_path;
     bool open = false;
-    bool failed = false;
+    bool debug_failed = false;
     std::set<std::string> unopenable;
     long fill_calls = 0;
     std::string fill_sample;
 
-    login_phase current_login_phase() override { return (login_phase)phase; }
-    bool is_connected() override { return connected_now; }
-    bool input_visible() override { return visible; }
+    // What the command path is given: this host for every piece.
+    command_kit kit() {
+        return {*this,
+                *this,
+                *this,
+                *this,
+                [this] { events.push_back("shutdown"); },
+                [this](const char* name, const char* data, int length) {
+                    events.push_back(std::string("tag:") + name + ":" + std::string(data, length));
+                },
+                [this](const char* argument) {
+                    events.push_back(std::string("speech:") + (argument ? argument : "(none)"));
+                },
+                [this] { events.push_back("clear_channels"); },
+                [] { return "L7"; },
+                [] { return "/home/p/.MireVale"; },
+                [this](const char* text) { events.push_back(std::string("stdout:") + text); },
+                [] { return std::string("sizes\n"); }};
+    }
+
+    // command_connection
+    login_phase phase() override { return (login_phase)phase_number; }
+    bool connected() override { return connected_now; }
+    void send(const char* line) override { events.push_back(std::string("send:") + line); }
+    void connect(int port) override { events.push_back("connect:" + std::to_string(port)); }
+    void close(const char* m) override { events.push_back(std::string("close:") + m); }
+    void send_ping() override { events.push_back("ping"); }
+    std::string trust_refused_key() override {
+        events.push_back("trust");
+        return "\ntrusted\n";
+    }
+
+    // command_input
+    bool typing_shown() override { return visible; }
     bool local_echo_on() override { return echo_on; }
     bool separator_on() override { return separator; }
-    const char* launcher_version() override { return "L7"; }
-    const char* config_directory() override { return "/home/p/.MireVale"; }
+    void show_history() override { events.push_back("history"); }
 
-    void main_add_text(const char* text) override {
+    // command_pane
+    void add_text(const char* text) override {
         events.push_back(std::string("text:") + text);
         shown += text;
     }
-    void main_set_ansi_codes(int a, int b) override {
+    void set_ansi_codes(int a, int b) override {
         events.push_back("codes:" + std::to_string(a) + "," + std::to_string(b));
     }
-    void main_reset_colors() override { events.push_back("reset"); }
-    void main_refresh() override { events.push_back("refresh"); }
-    void main_follow_if_held() override { events.push_back("follow"); }
-    void main_clear() override { events.push_back("clear"); }
+    void reset_colors() override { events.push_back("reset"); }
+    void refresh() override { events.push_back("refresh"); }
+    void follow_if_held() override { events.push_back("follow"); }
+    void clear() override { events.push_back("clear"); }
     void begin_client_message() override {
         events.push_back("begin");
         shown += "\n";
     }
-    void main_fill_text(const char* text, int, int) override {
+    void fill_text(const char* text, int, int) override {
         fill_calls++;
         if (fill_sample.size() < 4000)
             fill_sample += text;
     }
-    void main_fill_done() override { events.push_back("fill_done"); }
-    int main_render_list_entries() override { return 12; }
-
-    void send_to_server(const char* line) override {
-        events.push_back(std::string("send:") + line);
-    }
-    void show_history() override { events.push_back("history"); }
-    void shutdown() override { events.push_back("shutdown"); }
-    void close_connection(const char* m) override { events.push_back(std::string("close:") + m); }
-    void clear_channels() override { events.push_back("clear_channels"); }
-    void send_ping() override { events.push_back("ping"); }
-    void process_tagged_data(const char* name, const char* data, int length) override {
-        events.push_back(std::string("tag:") + name + ":" + std::string(data, length));
-    }
-    void socket_connect(int port) override { events.push_back("connect:" + std::to_string(port)); }
-    std::string trust_server_key() override {
-        events.push_back("trust");
-        return "\ntrusted\n";
-    }
-    void speech_command(const char* argument) override {
-        events.push_back(std::string("speech:") + (argument ? argument : "(none)"));
-    }
-    void print_stdout(const char* text) override {
-        events.push_back(std::string("stdout:") + text);
-    }
-    std::string record_sizes_text() override { return "sizes\n"; }
+    void fill_done() override { events.push_back("fill_done"); }
+    int run_count() override { return 12; }
     std::string scrollback(const char* argument) override {
         events.push_back(std::string("scrollback:") + (argument ? argument : ""));
         return "\nScrollback: said.\n";
     }
 
-    int debug_level() override { return level; }
-    void set_debug_level(int l) override { level = l; }
-    bool debug_failed() override { return failed; }
-    const char* debug_path() override { return path.empty() ? nullptr : path.c_str(); }
-    bool debug_is_open() override { return open; }
-    void debug_close() override { open = false; }
-    void debug_set_file(const char* p) override {
-        path = p;
-        open = unopenable.count(path) == 0;
-        events.push_back("debugfile:" + path);
+    // debug_log_control
+    int level() override { return debug_level; }
+    void set_level(int l) override { debug_level = l; }
+    bool failed() override { return debug_failed; }
+    const char* path() override { return debug_path.empty() ? nullptr : debug_path.c_str(); }
+    bool is_open() override { return open; }
+    void close() override { open = false; }
+    void set_file(const char* p) override {
+        debug_path = p;
+        open = unopenable.count(debug_path) == 0;
+        events.push_back("debugfile:" + debug_path);
+    }
+
+    // Runs one line through the command path with this host behind it.
+    void run(const char* line, bool echo, command_origin origin = command_origin::client) {
+        command_kit pieces = kit();
+        process_client_command(pieces, line, echo, origin);
     }
 
     bool has(const std::string& e) const {
@@ -165,9 +181,9 @@ TEST(CommandProcessor, EachCommandActsThroughItsHost) {
     };
     for (const action_case& c : cases) {
         recording_host host;
-        host.phase = c.phase;
+        host.phase_number = c.phase;
         host.connected_now = c.connected;
-        process_client_command(host, c.line, true);
+        host.run(c.line, true);
         EXPECT_EQ(host.actions(), c.actions) << "line '" << c.line << "'";
     }
 }
@@ -193,14 +209,28 @@ TEST(CommandProcessor, ServerTextNeverRunsClientCommands) {
     };
     for (const action_case& c : cases) {
         recording_host host;
-        host.phase = c.phase;
+        host.phase_number = c.phase;
         host.connected_now = c.connected;
         host.echo_on = true;
-        process_client_command(host, c.line, true, command_origin::server);
+        host.run(c.line, true, command_origin::server);
         EXPECT_EQ(host.actions(), c.actions) << "line '" << c.line << "'";
         EXPECT_NE(host.shown.find(c.line), std::string::npos) << "no echo of '" << c.line << "'";
-        EXPECT_EQ(host.level, 1);
-        EXPECT_TRUE(host.path.empty());
+        EXPECT_EQ(host.debug_level, 1);
+        EXPECT_TRUE(host.debug_path.empty());
+    }
+}
+
+// A message the client writes as one block asks for its text once the block has begun: a new
+// scrollback limit takes effect after the block's opening, and a key is trusted only then.
+TEST(CommandProcessor, MessagesAreAskedForOnceTheirBlockHasBegun) {
+    const std::pair<const char*, std::vector<std::string>> cases[] = {
+        {"//scrollback 256", {"begin", "scrollback:256", "text:\nScrollback: said.\n", "refresh"}},
+        {"//trustserver", {"begin", "trust", "text:\ntrusted\n", "refresh"}},
+    };
+    for (const auto& [line, events] : cases) {
+        recording_host host;
+        host.run(line, false);
+        EXPECT_EQ(host.events, events) << line;
     }
 }
 
@@ -208,7 +238,7 @@ TEST(CommandProcessor, LocalEchoColorsAndSeparator) {
     recording_host host;
     host.echo_on = true;
     host.separator = true;
-    process_client_command(host, "look", true);
+    host.run("look", true);
     const std::vector<std::string> framed = {"reset",      "text:\n\n",
                                              "codes:1,51", "text:>",
                                              "reset",      "text:look",
@@ -223,7 +253,7 @@ TEST(CommandProcessor, LocalEchoColorsAndSeparator) {
     recording_host empty;
     empty.echo_on = true;
     empty.separator = true;
-    process_client_command(empty, "", true);
+    empty.run("", true);
     EXPECT_EQ(empty.shown, "\n><");
 
     // Not echoed: generated lines, echo off, and anything typed while entry is hidden.
@@ -231,7 +261,7 @@ TEST(CommandProcessor, LocalEchoColorsAndSeparator) {
         recording_host quiet;
         quiet.echo_on = variant != 1;
         quiet.visible = variant != 2;
-        process_client_command(quiet, "secret", variant != 0);
+        quiet.run("secret", variant != 0);
         EXPECT_EQ(quiet.shown, "") << variant;
         EXPECT_TRUE(quiet.has("send:secret"));
     }
@@ -239,9 +269,9 @@ TEST(CommandProcessor, LocalEchoColorsAndSeparator) {
 
 TEST(CommandProcessor, ScreensAndEcho) {
     recording_host host;
-    host.phase = 1;
+    host.phase_number = 1;
     host.connected_now = false;
-    process_client_command(host, "//version", false);
+    host.run("//version", false);
     EXPECT_EQ(host.events.front(), "begin");
     EXPECT_NE(host.shown.find("\nMire Vale Client Version: 1.095-gtk-rc4"), std::string::npos);
     EXPECT_NE(host.shown.find("\nLauncher Version:          L7"), std::string::npos);
@@ -250,13 +280,13 @@ TEST(CommandProcessor, ScreensAndEcho) {
     EXPECT_NE(host.shown.find("\nUnable to retrieve server version."), std::string::npos);
 
     recording_host echo;
-    process_client_command(echo, "//echo", false);
+    echo.run("//echo", false);
     EXPECT_EQ(echo.shown, "\n");
-    process_client_command(echo, "//echo   two words", false);
+    echo.run("//echo   two words", false);
     EXPECT_EQ(echo.shown, "\n\ntwo words");
 
     recording_host list;
-    process_client_command(list, "//c", false);
+    list.run("//c", false);
     EXPECT_EQ(list.events.front(), "reset");
     EXPECT_EQ(list.events.back(), "refresh");
     EXPECT_NE(list.shown.find("\nconnect <port>           - connect on a specified port"),
@@ -265,27 +295,27 @@ TEST(CommandProcessor, ScreensAndEcho) {
 
 TEST(CommandProcessor, DebugLevel) {
     recording_host host;
-    host.level = 1;
-    process_client_command(host, "//debuglevel 7", false);
-    EXPECT_EQ(host.level, 7);
+    host.debug_level = 1;
+    host.run("//debuglevel 7", false);
+    EXPECT_EQ(host.debug_level, 7);
     EXPECT_EQ(host.shown, "\nDebug level changed from 1 to 7.\n\n");
 
     recording_host word;
-    process_client_command(word, "//debug high", false);
-    EXPECT_EQ(word.level, 0);
+    word.run("//debug high", false);
+    EXPECT_EQ(word.debug_level, 0);
 
     recording_host status;
-    status.level = 2;
-    status.path = "/tmp/dbg.txt";
-    process_client_command(status, "//debug", false);
+    status.debug_level = 2;
+    status.debug_path = "/tmp/dbg.txt";
+    status.run("//debug", false);
     EXPECT_EQ(status.shown, "\nThe current debug level is:     2\nThe current debug filename is:  "
                             "/tmp/dbg.txt\n\nTo change the debug level, you must give a number "
                             "between 0 and 3.\n\n");
 
     recording_host failed;
-    failed.failed = true;
-    failed.path = "/nope/x";
-    process_client_command(failed, "//debugfilename", false);
+    failed.debug_failed = true;
+    failed.debug_path = "/nope/x";
+    failed.run("//debugfilename", false);
     EXPECT_EQ(failed.shown, "\n\nDebug logging is currently DISABLED - unable to open debug "
                             "file.\nThe failed filename is:  /nope/x\n\n\nYou must give a filename "
                             "to change the debug file.\n\n");
@@ -312,22 +342,22 @@ TEST(CommandProcessor, DebugFileOutcomes) {
     for (size_t i = 0; i < sizeof cases / sizeof cases[0]; i++) {
         const file_case& c = cases[i];
         recording_host host;
-        host.path = c.old_path;
-        host.open = !host.path.empty();
+        host.debug_path = c.old_path;
+        host.open = !host.debug_path.empty();
         // Cases 2 onwards cannot open the new file.
         if (i >= 2)
             host.unopenable.insert("/tmp/new");
         if (!c.old_reopens)
             host.unopenable.insert("/tmp/old");
-        process_client_command(host, "//debugfilename /tmp/new", false);
+        host.run("//debugfilename /tmp/new", false);
         EXPECT_EQ(host.shown, std::string("\n") + c.expected + "\n") << i;
-        EXPECT_EQ(host.path, c.path_after) << i;
+        EXPECT_EQ(host.debug_path, c.path_after) << i;
     }
 }
 
 TEST(CommandProcessor, FillWritesCountdownWordsAndReports) {
     recording_host host;
-    process_client_command(host, "//debugfill", false);
+    host.run("//debugfill", false);
     // At least one line per fill line, plus the words.
     EXPECT_GE(host.fill_calls, fill_line_count);
     // Every word counts down from 'a' + length to 'b' and ends in a blank.
@@ -391,15 +421,15 @@ TEST(InGameHelp, SentWhilePlayingOtherwiseExplained) {
     for (const help_case& c : cases) {
         recording_host host;
         host.connected_now = c.connected;
-        host.phase = c.phase;
-        ingame_help(host, "help me");
+        host.phase_number = c.phase;
+        ingame_help(host, host, "help me");
         EXPECT_EQ(host.actions(), c.actions) << c.connected << " " << c.phase;
         EXPECT_EQ(host.shown, c.shown) << c.connected << " " << c.phase;
     }
     // The separators are bright yellow, the text between them normal.
     recording_host host;
     host.connected_now = false;
-    ingame_help(host, "help");
+    ingame_help(host, host, "help");
     std::vector<std::string> colors;
     for (const std::string& e : host.events)
         if (e.rfind("codes:", 0) == 0 || e == "reset")
