@@ -35,28 +35,74 @@ void draw_piece(vorn_bitmap* target, const glyph_table& glyphs, const char* byte
     x += w;
 }
 
+// The marked offsets of line n, `to` inclusive: the selection and the highlight, in order and
+// joined where they meet. Returns how many stretches there are.
+int marked_ranges(const vorn_text_model& model, int n, long long (*ranges)[2]) {
+    int count = 0;
+    int from = 0, to = -1;
+    if (model.line_selection_range(n, &from, &to) && from <= to) {
+        ranges[count][0] = from;
+        ranges[count][1] = to;
+        count++;
+    }
+    if (model.line_highlight_range(n, &from, &to) && from <= to) {
+        ranges[count][0] = from;
+        ranges[count][1] = to;
+        count++;
+    }
+    if (count == 2) {
+        if (ranges[1][0] < ranges[0][0])
+            std::swap(ranges[0], ranges[1]);
+        if (ranges[1][0] <= ranges[0][1] + 1) {
+            ranges[0][1] = std::max(ranges[0][1], ranges[1][1]);
+            count = 1;
+        }
+    }
+    return count;
+}
+
 void draw_line(const vorn_text_model& model, const glyph_table& glyphs, vorn_bitmap* target, int n,
                const vorn_textctrl_line* line, int top) {
-    int from = 0, to = -1;
-    const bool any = model.line_selection_range(n, &from, &to);
+    long long ranges[2][2];
+    const int count = marked_ranges(model, n, ranges);
     int x = 1;
-    int offset = 0; // of the piece's first byte within the line
+    long long offset = 0; // of the piece's first byte within the line
     model.for_each_piece(line, [&](const vorn_text_piece& c) {
-        const int end = offset + c.length; // one past the piece's last byte
-        if (!any || to < offset || from >= end) {
-            draw_piece(target, glyphs, c.text, c.length, x, top, &c.color, false);
-        } else {
-            const int in_from = from > offset ? from - offset : 0;
-            const long long last = to == INT_MAX ? (long long)end - 1 : to;
-            const int in_to = last < end - 1 ? (int)(last - offset) : c.length - 1;
-            draw_piece(target, glyphs, c.text, in_from, x, top, &c.color, false);
-            draw_piece(target, glyphs, c.text + in_from, in_to - in_from + 1, x, top, &c.color,
-                       true);
-            draw_piece(target, glyphs, c.text + in_to + 1, c.length - in_to - 1, x, top, &c.color,
-                       false);
+        const long long end = offset + c.length; // one past the piece's last byte
+        // The piece in parts, each wholly marked or not.
+        for (long long at = offset; at < end;) {
+            bool marked = false;
+            long long next = end;
+            for (int r = 0; r < count; r++) {
+                if (ranges[r][1] < at)
+                    continue;
+                if (ranges[r][0] <= at) {
+                    marked = true;
+                    next = std::min(end, ranges[r][1] + 1);
+                } else {
+                    next = std::min(end, ranges[r][0]);
+                }
+                break;
+            }
+            draw_piece(target, glyphs, c.text + (at - offset), (int)(next - at), x, top, &c.color,
+                       marked);
+            at = next;
         }
         offset = end;
     });
+}
+
+// The divider of a split view: a held frame's edge on each side of a line in the frame's
+// outer color, rows `first` .. `last` of it only.
+void draw_divider(const vorn_view_split& split, vorn_bitmap* target, int first, int last) {
+    static const vorn_color rows[vorn_text_model::split_divider_rows] = {
+        held_frame_inner, held_frame_outer, held_frame_inner};
+    const int w = target->width();
+    for (int i = 0; i < vorn_text_model::split_divider_rows; i++) {
+        const int y = split.divider_top + i;
+        if (y >= first && y <= last && y >= 0 && y < target->height())
+            target->DrawLine(0, y, w - 1, y, &rows[i]);
+    }
 }
 
 // Whether every glyph is exactly one line high: then each line's glyphs stay inside its own band
@@ -82,12 +128,15 @@ void paint_text_model(vorn_text_model& model, const glyph_table& glyphs, vorn_bi
         return;
     }
     std::lock_guard<std::recursive_mutex> hold(model.lock);
+    const vorn_view_split split = model.split_layout();
     if (!glyphs_fill_bands(glyphs, height)) {
         target->Clear(&model.background);
         model.for_each_visible_line([&](int n, const vorn_textctrl_line* line, int top) {
             if (line)
                 draw_line(model, glyphs, target, n, line, top);
         });
+        if (split.shown)
+            draw_divider(split, target, 0, INT_MAX);
         return;
     }
     const int rows = target->height();
@@ -114,6 +163,8 @@ void paint_text_model(vorn_text_model& model, const glyph_table& glyphs, vorn_bi
         target->ClearRows(y, last, &model.background);
         y = last + 1;
     }
+    if (split.shown)
+        draw_divider(split, target, 0, INT_MAX);
 }
 
 // ---------------------------------------------------------------- painting what changed
@@ -152,6 +203,7 @@ struct text_paint_work {
         s.extent = tallest;
         s.background = model.background;
         s.top_anchored = model.top_anchored;
+        s.split = model.split_layout();
         return s;
     }
 
@@ -163,16 +215,28 @@ struct text_paint_work {
         return a.target == b.target && a.pixels == b.pixels && a.width == b.width &&
                a.height == b.height && a.glyphs == b.glyphs && a.generation == b.generation &&
                a.line_height == b.line_height && a.extent == b.extent && a.bands == b.bands &&
-               same_color(a.background, b.background) && a.top_anchored == b.top_anchored;
+               same_color(a.background, b.background) && a.top_anchored == b.top_anchored &&
+               same_split(a.split, b.split);
+    }
+
+    static bool same_split(const vorn_view_split& a, const vorn_view_split& b) {
+        return a.shown == b.shown &&
+               (!a.shown || (a.upper_height == b.upper_height && a.divider_top == b.divider_top &&
+                             a.lower_top == b.lower_top && a.tail_lines == b.tail_lines));
     }
 
     // The visible lines as the model shows them now.
-    static void take_layout(vorn_text_model& model, memory_type::layout* out) {
+    static void take_layout(vorn_text_model& model, const vorn_view_split& split,
+                            memory_type::layout* out) {
         out->clear();
+        out->lower_begin = SIZE_MAX;
         model.for_each_visible_line([&](int n, const vorn_textctrl_line* line, int top) {
             memory_type::slot s;
             s.line = n;
             s.top = top;
+            s.part = split.shown && top >= split.lower_top ? 1 : 0;
+            if (s.part == 1 && out->lower_begin == SIZE_MAX)
+                out->lower_begin = out->slots.size();
             s.present = line != nullptr;
             if (line) {
                 int from = 0, to = -1;
@@ -180,6 +244,11 @@ struct text_paint_work {
                     s.selected = true;
                     s.selected_from = from;
                     s.selected_to = to;
+                }
+                if (model.line_highlight_range(n, &from, &to)) {
+                    s.highlighted = true;
+                    s.highlighted_from = from;
+                    s.highlighted_to = to;
                 }
                 s.first_run = out->runs.size();
                 s.first_byte = out->bytes.size();
@@ -192,6 +261,8 @@ struct text_paint_work {
             }
             out->slots.push_back(s);
         });
+        if (out->lower_begin == SIZE_MAX)
+            out->lower_begin = out->slots.size();
     }
 
     static bool same_line(const memory_type::layout& la, const memory_type::slot& a,
@@ -200,6 +271,10 @@ struct text_paint_work {
             a.byte_count != b.byte_count)
             return false;
         if (a.selected && (a.selected_from != b.selected_from || a.selected_to != b.selected_to))
+            return false;
+        if (a.highlighted != b.highlighted ||
+            (a.highlighted &&
+             (a.highlighted_from != b.highlighted_from || a.highlighted_to != b.highlighted_to)))
             return false;
         for (size_t i = 0; i < a.run_count; i++) {
             const memory_type::run& ra = la.runs[a.first_run + i];
@@ -254,9 +329,11 @@ struct text_paint_work {
         m.next.clear();
         if (!usable(now))
             return false;
-        take_layout(model, &m.next);
+        take_layout(model, now.split, &m.next);
         if (!m.valid || !same_settings(m.drawn, now))
             return false;
+        if (now.split.shown)
+            return plan_split(now, m);
         const int step = now.top_anchored ? 1 : -1;
 
         // How far the lines moved: the same for every line both pictures show.
@@ -296,15 +373,51 @@ struct text_paint_work {
             if (!find(m.next, old.line, step))
                 mark(m.dirty, (long long)old.top - moved, (long long)old.top - moved + extent - 1);
 
-        if (now.bands) {
-            // A line owns its band: one touched row and the whole band is drawn again.
-            for (memory_type::slot& s : m.next.slots)
-                s.redraw = any_marked(m.dirty, s.top, (long long)s.top + extent - 1);
-            for (const memory_type::slot& s : m.next.slots)
-                if (s.redraw)
-                    mark(m.dirty, s.top, (long long)s.top + extent - 1);
-        }
+        widen_to_bands(now, m);
         *scroll = moved;
+        return true;
+    }
+
+    static void widen_to_bands(const memory_type::settings& now, memory_type& m) {
+        if (!now.bands)
+            return;
+        // A line owns its band: one touched row and the whole band is drawn again.
+        const int extent = now.extent;
+        for (memory_type::slot& s : m.next.slots)
+            s.redraw = any_marked(m.dirty, s.top, (long long)s.top + extent - 1);
+        for (const memory_type::slot& s : m.next.slots)
+            if (s.redraw)
+                mark(m.dirty, s.top, (long long)s.top + extent - 1);
+    }
+
+    // A split view never moves its picture: the parts scroll apart (new lines move the lower
+    // one, the player the upper one). With the same settings each part's k-th line sits on the
+    // same rows as before, so a line is drawn again only where the text shown there changed.
+    static bool plan_split(const memory_type::settings& now, memory_type& m) {
+        const int extent = now.extent;
+        m.dirty.assign((size_t)now.height, 0);
+        const size_t old_bounds[3] = {0, m.shown.lower_begin, m.shown.slots.size()};
+        const size_t new_bounds[3] = {0, m.next.lower_begin, m.next.slots.size()};
+        for (int part = 0; part < 2; part++) {
+            const size_t old_count = old_bounds[part + 1] - old_bounds[part];
+            const size_t new_count = new_bounds[part + 1] - new_bounds[part];
+            for (size_t k = 0; k < std::max(old_count, new_count); k++) {
+                const memory_type::slot* old =
+                    k < old_count ? &m.shown.slots[old_bounds[part] + k] : nullptr;
+                memory_type::slot* now_slot =
+                    k < new_count ? &m.next.slots[new_bounds[part] + k] : nullptr;
+                if (now_slot)
+                    now_slot->redraw = false;
+                if (old && now_slot && old->top == now_slot->top &&
+                    same_line(m.shown, *old, m.next, *now_slot))
+                    continue;
+                if (now_slot)
+                    mark(m.dirty, now_slot->top, (long long)now_slot->top + extent - 1);
+                if (old)
+                    mark(m.dirty, old->top, (long long)old->top + extent - 1);
+            }
+        }
+        widen_to_bands(now, m);
         return true;
     }
 
@@ -335,6 +448,8 @@ struct text_paint_work {
                 if (s.redraw && s.present && s.top <= r.last &&
                     (long long)s.top + now.extent - 1 >= r.first)
                     draw_line(model, glyphs, target, s.line, model.line(s.line), s.top);
+            if (now.split.shown)
+                draw_divider(now.split, target, r.first, r.last);
             return;
         }
         if (m.scratch.width() != now.width || m.scratch.height() != now.height ||
@@ -347,6 +462,8 @@ struct text_paint_work {
                 draw_line(model, glyphs, &m.scratch, s.line, model.line(s.line), s.top - r.first);
         const size_t stride = (size_t)target->stride();
         memcpy(target->data() + (size_t)r.first * stride, m.scratch.data(), (size_t)count * stride);
+        if (now.split.shown)
+            draw_divider(now.split, target, r.first, r.last);
     }
 
     static void paint(vorn_text_model& model, const glyph_table& glyphs, vorn_bitmap* target,

@@ -11,8 +11,12 @@
 #include <vector>
 
 constexpr vorn_color selection_background = {64, 64, 64};
+// The frame of a held pane (outer and inner rectangle); a split view's divider takes them too.
+constexpr vorn_color held_frame_outer = {255, 0, 0};
+constexpr vorn_color held_frame_inner = {192, 0, 0};
 
-// Fills target with the model's background and draws its visible lines.
+// Fills target with the model's background and draws its visible lines, and the divider of a
+// split view. Selected and highlighted characters are drawn alike, on the selection background.
 void paint_text_model(vorn_text_model& model, const glyph_table& glyphs, vorn_bitmap* target);
 
 // Rows first .. last of a picture, both included.
@@ -66,15 +70,20 @@ class text_picture_memory {
         bool bands = false;
         vorn_color background;
         int top_anchored = 0;
+        vorn_view_split split;
     };
     // One visible line as it was drawn.
     struct slot {
         int line = 0;
         int top = 0;
         bool present = false;
+        int part = 0; // of a split view: 0 upper, 1 lower
         bool selected = false;
         int selected_from = 0;
         int selected_to = 0;
+        bool highlighted = false;
+        int highlighted_from = 0;
+        int highlighted_to = 0;
         size_t first_run = 0;
         size_t run_count = 0;
         size_t first_byte = 0;
@@ -89,10 +98,13 @@ class text_picture_memory {
         std::vector<slot> slots;
         std::vector<run> runs;
         std::vector<char> bytes;
+        // The lower part's slots follow the upper part's from here on (all are upper unsplit).
+        size_t lower_begin = 0;
         void clear() {
             slots.clear();
             runs.clear();
             bytes.clear();
+            lower_begin = 0;
         }
     };
 

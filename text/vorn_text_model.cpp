@@ -1,4 +1,5 @@
-// vorn_text_model: appending, splitting at newlines, word wrap, rewrap, clear and scrolling.
+// vorn_text_model: appending, splitting at newlines, word wrap, rewrap, clear, the memory ceiling
+// and places in the text.
 #include "text/vorn_text_model.h"
 
 #include "util/debug_log.h"
@@ -59,14 +60,6 @@ static_assert(vorn_text_model::max_run_chars <= UINT16_MAX, "an offset fits its 
 // counter after 2^31 bytes, so it is folded back by a multiple of the stop long before that.
 constexpr int tab_column_fold = 1 << 30;
 static_assert(tab_column_fold % vorn_text_model::tab_stop == 0, "folding keeps the stops");
-
-// Rounds towards minus infinity, also for negative numerators (pointer above the control).
-int floor_div(int a, int b) {
-    int q = a / b;
-    if ((a % b != 0) && ((a < 0) != (b < 0)))
-        q--;
-    return q;
-}
 
 } // namespace
 
@@ -508,10 +501,13 @@ void vorn_text_model::rewrap_all() {
     for_each_raw_run([this](const raw_run& run) {
         add_run_to_lines(run.header, run.text - run.skipped, run.skipped, run.length);
     });
+    relocate_highlight();
 }
 
 void vorn_text_model::clear_text() {
     layout_changes++;
+    clears++;
+    marked = vorn_text_highlight();
     clear_selection();
     std::lock_guard<std::recursive_mutex> hold(lock);
     forget_lines();
@@ -519,6 +515,7 @@ void vorn_text_model::clear_text() {
     first_kept = 0;
     kept_run = nullptr;
     kept_offset = 0;
+    blocks_dropped = 0;
     drop_above = ceiling;
     tab_column = 0;
     view_line = 0;
@@ -602,6 +599,7 @@ void vorn_text_model::drop_front_lines(int cut) {
         }
         arena_block_release(arena_blocks[b]);
     }
+    blocks_dropped += (long)keep_block;
     arena_blocks.erase(arena_blocks.begin(), arena_blocks.begin() + (long)keep_block);
     arena_block_used.erase(arena_block_used.begin(), arena_block_used.begin() + (long)keep_block);
     kept_run = from;
@@ -613,7 +611,7 @@ void vorn_text_model::drop_front_lines(int cut) {
         if (view_line < first_kept)
             view_line = first_kept;
     } else {
-        const int page = height_of_line < 1 ? 1 : get_visible_line_count();
+        const int page = height_of_line < 1 ? 1 : get_view_line_count();
         const int lowest = std::min(first_kept + page - 1, last_line);
         if (view_line < lowest)
             view_line = lowest;
@@ -635,138 +633,79 @@ void vorn_text_model::drop_front_lines(int cut) {
         selection.cursor_line = first_kept;
         selection.cursor_offset = 0;
     }
+    if (marked.active && marked.start_line < first_kept)
+        marked = vorn_text_highlight();
     request_repaint();
     if (front_dropped)
         front_dropped(count);
 }
 
-// ---------------------------------------------------------------- scrolling
+// ---------------------------------------------------------------- places in the text
 
-int vorn_text_model::get_visible_line_count() const {
-    if (height_of_line < 1) {
-        vorn_log_if(log_warnings,
-                    "Error in vorn_textctrl::get_visible_line_count(), font height %d.\n",
-                    height_of_line);
-        return fallback_visible_lines;
-    }
-    const int count = height_px / height_of_line;
-    return count < 1 ? 1 : count;
+vorn_text_model::text_place vorn_text_model::place_of(const char* byte) const {
+    // Searched from the newest block: what is looked up is mostly recent text.
+    for (size_t b = arena_blocks.size(); b-- > 0;)
+        if (byte >= arena_blocks[b] && byte < arena_blocks[b] + arena_block_bytes)
+            return (text_place)(blocks_dropped + (long)b) * block_places +
+                   (text_place)(byte - arena_blocks[b]);
+    return 0;
 }
 
-void vorn_text_model::scroll_to_line(int n) {
-    const int highest = top_anchored ? last_line : last_line + get_visible_line_count();
-    if (n > highest)
-        n = highest;
-    if (n < first_kept)
-        n = first_kept;
-    view_line = n;
-    request_repaint();
+vorn_text_model::text_place vorn_text_model::kept_start() const {
+    if (arena_blocks.empty())
+        return 0;
+    if (!kept_run)
+        return (text_place)blocks_dropped * block_places;
+    raw_run run;
+    read_raw_run(kept_run, &run);
+    return place_of(run.text + kept_offset);
 }
 
-// The scroll bar counts from the first kept line; the line returned is a line number.
-int vorn_text_model::scroll_to_offset(int n) {
-    n += first_kept;
-    if (top_anchored) {
-        scroll_to_line(n);
-        return n;
-    }
-    const int bottom = n + get_visible_line_count();
-    scroll_to_line(bottom);
-    return bottom;
+vorn_text_model::text_place vorn_text_model::text_end() const {
+    if (arena_blocks.empty())
+        return 0;
+    return (text_place)last_block() * block_places + (text_place)arena_top;
 }
 
-void vorn_text_model::get_scroll_range(int* first, int* last, int* page) const {
-    const int visible = get_visible_line_count();
-    if (top_anchored) {
-        *first = view_line - first_kept;
-        *last = last_line - first_kept + visible + 1;
-    } else {
-        *first = view_line - visible - first_kept;
-        *last = last_line - first_kept;
-    }
-    *page = visible;
-}
-
-// ---------------------------------------------------------------- selection
-
-void vorn_text_model::clear_selection() {
-    selection = vorn_text_selection();
-    request_repaint();
-}
-
-void vorn_text_model::translate_xy_to_line_and_offset(int x, int y, int* line_index,
-                                                      int* offset) const {
-    const int lh = height_of_line;
-    if (lh < 1) {
-        vorn_log_if(log_warnings,
-                    "Error in vorn_textctrl::translate_xy_to_line_and_offset(), font height %d.\n",
-                    lh);
-        *line_index = 0;
-        *offset = 0;
-        return;
-    }
-    int n;
-    if (top_anchored)
-        n = (view_line < 0 ? 0 : view_line) + floor_div(y, lh);
-    else
-        n = view_line + floor_div(y - (height_px - lh), lh);
-    if (n > last_line)
-        n = last_line;
-    if (n < first_kept)
-        n = first_kept;
+vorn_text_model::text_place vorn_text_model::line_start_place(int n) const {
     const vorn_textctrl_line* l = line(n);
-    if (!l) {
-        if (n != 0)
-            vorn_log_if(log_warnings,
-                        "Error in vorn_textctrl::translate_xy_to_line_and_offset(), null line %d\n",
-                        n);
-        *line_index = last_line;
-        *offset = 0;
-        return;
+    if (!l || !l->run)
+        return kept_start();
+    raw_run run;
+    read_raw_run(l->run, &run);
+    return place_of(run.text) + l->offset;
+}
+
+bool vorn_text_model::locate(text_place at, int* line_index, int* offset) const {
+    if (at < kept_start() || at >= text_end())
+        return false;
+    // Lines start at places that grow with their numbers: the last one starting at or before
+    // `at` is the only one that can hold it.
+    int low = first_kept, high = last_line;
+    while (low < high) {
+        const int mid = low + (high - low + 1) / 2;
+        if (line_start_place(mid) <= at)
+            low = mid;
+        else
+            high = mid - 1;
     }
-    const int target = x < 0 ? 0 : x;
-    int sum = 0;
+    const vorn_textctrl_line* l = line(low);
     int index = 0;
     bool found = false;
     for_each_piece(l, [&](const vorn_text_piece& p) {
-        for (int i = 0; i < p.length && !found; i++, index++) {
-            sum += char_widths[(unsigned char)p.text[i]];
-            found = sum >= target;
+        if (found)
+            return;
+        const text_place from = place_of(p.text);
+        if (at >= from && at < from + (text_place)p.length) {
+            index += (int)(at - from);
+            found = true;
+        } else {
+            index += p.length;
         }
     });
-    *line_index = n;
-    *offset = found ? index - 1 : index;
-}
-
-bool vorn_text_model::line_selection_range(int n, int* from, int* to) const {
-    const vorn_text_selection& s = selection;
-    if (!s.selection_active || n < s.sel_start_line || n > s.sel_end_line)
+    if (!found)
         return false;
-    *from = n == s.sel_start_line ? s.sel_start_offset : 0;
-    *to = n == s.sel_end_line ? s.sel_end_offset : INT_MAX;
-    return true;
-}
-
-bool vorn_text_model::selection_text(std::string* out) const {
-    const vorn_text_selection& s = selection;
-    std::string text;
-    for (int n = s.sel_start_line; n <= s.sel_end_line; n++) {
-        const vorn_textctrl_line* l = line(n);
-        if (!l) {
-            vorn_log_if(log_warnings, "Error in copy_selection_to_clipboard(), line %d NULL.\n", n);
-            return false;
-        }
-        const int from = n == s.sel_start_line ? s.sel_start_offset : 0;
-        const int to = n == s.sel_end_line ? s.sel_end_offset : INT_MAX;
-        int index = 0;
-        for_each_piece(l, [&](const vorn_text_piece& p) {
-            for (int i = 0; i < p.length; i++, index++)
-                if (index >= from && index <= to)
-                    text += p.text[i];
-        });
-        if (n < s.sel_end_line && l->hard_end)
-            text += '\n';
-    }
-    *out = std::move(text);
+    *line_index = low;
+    *offset = index;
     return true;
 }

@@ -4,6 +4,7 @@
 
 #include "hud/glyph_table.h"
 #include "hud/vorn_color.h"
+#include "util/object_pool.h"
 
 #include <cstdint>
 #include <functional>
@@ -56,6 +57,29 @@ struct vorn_text_selection {
     int anchor_offset = 0;
     int cursor_line = 0;
     int cursor_offset = 0;
+};
+
+// A stretch of text marked on screen in the selection's colors without being the selection (a
+// match of a search): nothing is copied, and a click leaves it alone. Offsets as in a selection,
+// the end inclusive.
+struct vorn_text_highlight {
+    int active = 0;
+    int start_line = 0;
+    int start_offset = 0;
+    int end_line = 0;
+    int end_offset = 0;
+};
+
+// Where the two parts of a split view lie, in the control's rows. While the view is held the
+// lower part shows the newest lines and the upper part the lines the player scrolled to, with a
+// divider between them; `shown` is false for a view that shows one part only.
+struct vorn_view_split {
+    bool shown = false;
+    int upper_height = 0; // rows 0 .. upper_height - 1: the held view
+    int divider_top = 0;  // the divider's first row
+    int lower_top = 0;    // rows lower_top .. the bottom: the newest lines
+    int upper_lines = 0;  // whole lines the upper part holds
+    int tail_lines = 0;   // lines the lower part shows
 };
 
 // Bytes 0x80-0xFF are shown as the printable ASCII character at index byte - 0x80.
@@ -150,6 +174,31 @@ class vorn_text_model {
     int view_held = 0;    // new lines leave bottom_line alone
     int top_anchored = 0; // bottom_line names the top line of the view and new lines never move it
     int wrap_enabled = 1;
+    // While the view is held, its lower part shows the newest lines (see split_layout).
+    int split_when_held = 0;
+
+    // --- the split view ---
+    // The lower part takes a third of the lines, at least split_min_tail_lines of them; the
+    // divider between the parts is split_divider_rows high. A pane too low for the lower part and
+    // one whole line above it shows the held view alone.
+    static constexpr int split_tail_fraction = 3;
+    static constexpr int split_min_tail_lines = 3;
+    static constexpr int split_divider_rows = 3;
+    // The parts as they show now: split while split_when_held and view_held are set, the view is
+    // bottom-anchored and the pane is high enough.
+    vorn_view_split split_layout() const;
+    // Lines the view's own part holds: the upper part's while split, else get_visible_line_count.
+    // Scrolling moves the view by pages of this size.
+    int get_view_line_count() const;
+    // Which part a pixel row belongs to: upper_part for the rows above the lower part (the whole
+    // pane when it is not split), lower_part from the lower part's first row down.
+    enum view_part { upper_part = 0, lower_part = 1 };
+    view_part part_at(int y) const;
+    // The lines part shows, first to last (they may show only partly); false when none does.
+    bool part_lines(view_part part, int* first, int* last) const;
+    // Where line n's top is drawn in part, as for_each_visible_line draws it; false when it does
+    // not show there.
+    bool line_top_in_part(view_part part, int n, int* top) const;
 
     // --- memory ---
     // Bytes the scrollback holds: its text with the run headers and the records of the lines
@@ -204,8 +253,40 @@ class vorn_text_model {
     // Bytes of run text held (raw runs and their terminators), for memory figures.
     long text_bytes() const { return arena_used_total; }
 
+    // --- places in the text, for searching it ---
+    // A byte of the store as one number that grows with the text: its storage block, counted
+    // since the last clear (a dropped block keeps its number), times block_places, plus the
+    // byte's offset in the block. A rewrap keeps every place; a clear starts them over and
+    // changes store_generation.
+    using text_place = uint64_t;
+    static constexpr text_place block_places = arena_block_bytes;
+    uint64_t store_generation() const { return clears; }
+    // The place of the first kept byte (a drop moves it on) and the place after the last one.
+    text_place kept_start() const;
+    text_place text_end() const;
+    // Storage blocks first_block() .. last_block() hold the kept text (none: last < first).
+    long first_block() const { return blocks_dropped; }
+    long last_block() const { return blocks_dropped + (long)arena_blocks.size() - 1; }
+    // Calls visit(text_place at, const char* text, int length) for the kept text of each run in
+    // storage block `block`, oldest first, until it returns false; runs without text are skipped.
+    template <class Visit> void for_each_text_in_block(long block, Visit&& visit) const;
+    // The line showing the byte at `at` and its offset in that line; false for a place no kept
+    // line shows (a newline, dropped text, a place past the end).
+    bool locate(text_place at, int* line_index, int* offset) const;
+
+    // --- the highlight ---
+    // Marks length bytes of text from the byte at `at` (a match may go on over wrapped lines);
+    // it keeps marking the same text over rewraps, and goes with a clear or when its lines drop.
+    // False (nothing marked) for a place no line shows.
+    bool set_highlight(text_place at, int length);
+    void clear_highlight();
+    const vorn_text_highlight& highlight() const { return marked; }
+    // Highlighted offsets of line n, `to` inclusive (INT_MAX when the rest of the line is).
+    bool line_highlight_range(int n, int* from, int* to) const;
+
     // Calls draw(line_index, line_or_null, top_y) for every line that shows, under `lock`:
-    // bottom-up from bottom_line, or top-down from it when top_anchored.
+    // bottom-up from bottom_line, or top-down from it when top_anchored. A split view gives the
+    // upper part's lines first, then the lower part's.
     template <class Draw> void for_each_visible_line(Draw&& draw);
 
     // --- scrolling ---
@@ -221,8 +302,13 @@ class vorn_text_model {
     // --- selection ---
     vorn_text_selection selection;
     void clear_selection();
-    // The character under a pixel position; (current_line, 0) for a missing line.
+    // The character under a pixel position, in the part under it; (current_line, 0) for a
+    // missing line.
     void translate_xy_to_line_and_offset(int x, int y, int* line_index, int* offset) const;
+    // The same as the given part maps the position, wherever the pointer is: a drag stays in the
+    // part it began in. Above or below the upper part the lines go on as if it were higher; the
+    // lower part ends at its first and last lines.
+    void translate_in_part(view_part part, int x, int y, int* line_index, int* offset) const;
     // Selected offsets of line n, `to` inclusive (INT_MAX when the rest of the line is); false
     // when nothing of it is selected.
     bool line_selection_range(int n, int* from, int* to) const;
@@ -270,6 +356,14 @@ class vorn_text_model {
     // Calls step(header, run, from, n) for each part of line l in one run: n bytes of the run's
     // text from byte from. A step that returns false ends the walk.
     template <class Step> void walk_line(const vorn_textctrl_line* l, Step&& step) const;
+    // The place of a byte of the store (the text of a kept run).
+    text_place place_of(const char* byte) const;
+    // The place where line n starts (the byte after the end of its run when it starts at one).
+    text_place line_start_place(int n) const;
+    // The highlight in lines again, from where its text lies (after a rewrap).
+    void relocate_highlight();
+    // The lines and offsets of length bytes from (line, offset), over wrapped lines.
+    void mark_from(int line_index, int offset, int length);
 
     int char_widths[256] = {};
     int height_of_line = 0;
@@ -282,6 +376,7 @@ class vorn_text_model {
     } font_in_use;
     long rewraps = 0;
     uint64_t layout_changes = 0;
+    uint64_t clears = 0;
     int width_px = initial_width;
     int height_px = initial_height;
     int laid_out = -1;
@@ -296,6 +391,12 @@ class vorn_text_model {
     // block is kept whole.
     const char* kept_run = nullptr;
     int kept_offset = 0;
+    // Storage blocks given back from the front since the last clear: the number of the first.
+    long blocks_dropped = 0;
+    // The highlight, and the text it marks (kept for a rewrap).
+    vorn_text_highlight marked;
+    text_place marked_at = 0;
+    int marked_length = 0;
     int tab_column = 0;
     int skip_leading_newlines = 1;
     // The record of line last_line, so that an append does not look it up for every piece.
@@ -395,9 +496,54 @@ template <class Draw> void vorn_text_model::for_each_visible_line(Draw&& draw) {
         }
         return;
     }
-    int y = height_px - lh - 1;
+    const vorn_view_split split = split_layout();
+    if (!split.shown) {
+        int y = height_px - lh - 1;
+        for (int n = view_line; n >= 0 && y > -lh; n--) {
+            draw(n, line(n), y);
+            y -= lh;
+        }
+        return;
+    }
+    // The held view above the divider, as a pane upper_height high would draw it; the newest
+    // lines below it.
+    int y = split.upper_height - lh - 1;
     for (int n = view_line; n >= 0 && y > -lh; n--) {
         draw(n, line(n), y);
         y -= lh;
+    }
+    y = height_px - lh - 1;
+    for (int n = last_line, k = 0; n >= first_kept && k < split.tail_lines; n--, k++) {
+        draw(n, line(n), y);
+        y -= lh;
+    }
+}
+
+template <class Visit>
+void vorn_text_model::for_each_text_in_block(long block, Visit&& visit) const {
+    const long index = block - blocks_dropped;
+    if (index < 0 || index >= (long)arena_blocks.size())
+        return;
+    const char* const base = arena_blocks[(size_t)index];
+    const char* p = base;
+    const char* const end =
+        base +
+        ((size_t)index + 1 == arena_blocks.size() ? arena_top : arena_block_used[(size_t)index]);
+    // After a drop the first block may start with text of dropped lines.
+    if (index == 0 && kept_run)
+        p = kept_run;
+    const text_place origin = (text_place)block * block_places;
+    while (p < end) {
+        raw_run run;
+        const char* const header = p;
+        p = read_raw_run(p, &run);
+        const char* text = run.text;
+        int length = run.length;
+        if (header == kept_run) {
+            text += kept_offset;
+            length -= kept_offset;
+        }
+        if (length > 0 && !visit(origin + (text_place)(text - base), (const char*)text, length))
+            return;
     }
 }

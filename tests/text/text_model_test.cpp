@@ -960,3 +960,134 @@ TEST(TextModelCeiling, DropsTheOldestLinesInBlocksAndKeepsWhatStays) {
 }
 
 } // namespace
+
+namespace {
+
+// The lines a view shows, as "line@top", in the order they are drawn.
+std::vector<std::string> shown(vorn_text_model& m) {
+    std::vector<std::string> out;
+    m.for_each_visible_line([&](int n, const vorn_textctrl_line*, int top) {
+        out.push_back(std::to_string(n) + "@" + std::to_string(top));
+    });
+    return out;
+}
+
+// A held view with the split on keeps the held lines above a divider and shows the newest lines
+// below it, a third of the pane and at least three lines; panes too low for that, views that
+// follow, top-anchored views and the split off show one part as before. Pages of scrolling are
+// the upper part's.
+TEST(TextSplitView, HeldViewShowsTheNewestLinesBelowADivider) {
+    struct row {
+        int height;
+        int split, held, anchored;
+        bool shown;
+        int upper_height, lower_top, upper_lines, tail_lines;
+    };
+    const row rows[] = {
+        {120, 1, 1, 0, true, 80, 83, 6, 3},     // ten lines: three below
+        {360, 1, 1, 0, true, 236, 239, 19, 10}, // thirty lines: a third below
+        {60, 1, 1, 0, true, 20, 23, 1, 3},      // five lines: one above
+        {48, 1, 1, 0, false, 0, 0, 0, 0},       // four lines: too low
+        {120, 0, 1, 0, false, 0, 0, 0, 0},      // the split off (as before)
+        {120, 1, 0, 0, false, 0, 0, 0, 0},      // following
+        {120, 1, 1, 1, false, 0, 0, 0, 0},      // a pane read from the top
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.height * 10 + r.split * 4 + r.held * 2 + r.anchored);
+        model_at m(300, r.height);
+        for (int i = 0; i < 60; i++)
+            m.append_text(("line " + std::to_string(i) + "\n").c_str());
+        m.split_when_held = r.split;
+        m.view_held = r.held;
+        m.top_anchored = r.anchored;
+        const vorn_view_split s = m.split_layout();
+        ASSERT_EQ(s.shown, r.shown);
+        const int page = r.height / glyph_height;
+        if (!r.shown) {
+            EXPECT_EQ(m.get_view_line_count(), page);
+            continue;
+        }
+        EXPECT_EQ(s.upper_height, r.upper_height);
+        EXPECT_EQ(s.divider_top, r.upper_height);
+        EXPECT_EQ(s.lower_top, r.lower_top);
+        EXPECT_EQ(s.upper_lines, r.upper_lines);
+        EXPECT_EQ(s.tail_lines, r.tail_lines);
+        EXPECT_EQ(m.get_view_line_count(), r.upper_lines);
+        int first = 0, last = 0, range_page = 0;
+        m.get_scroll_range(&first, &last, &range_page);
+        EXPECT_EQ(range_page, r.upper_lines);
+    }
+
+    // Ten lines held at line 20: the upper part ends with line 20 above the divider, the lower
+    // part shows the open line 60 and the two lines above it; new lines move the lower part only.
+    model_at m(300, 120);
+    for (int i = 0; i < 60; i++)
+        m.append_text(("line " + std::to_string(i) + "\n").c_str());
+    m.split_when_held = 1;
+    m.view_held = 1;
+    m.scroll_to_line(20);
+    const std::vector<std::string> upper = {"20@67", "19@55", "18@43", "17@31",
+                                            "16@19", "15@7",  "14@-5"};
+    std::vector<std::string> expected = upper;
+    for (const char* lower : {"60@107", "59@95", "58@83"})
+        expected.push_back(lower);
+    EXPECT_EQ(shown(m), expected);
+    m.append_text("line 60\nline 61\n");
+    expected = upper;
+    for (const char* lower : {"62@107", "61@95", "60@83"})
+        expected.push_back(lower);
+    EXPECT_EQ(shown(m), expected);
+
+    // The pointer maps in the part under it, the divider as the upper part's last row; a drag
+    // that began in a part goes on mapping there.
+    struct point {
+        int y;
+        int line;
+        int offset; // x = 25 is the third character; the open line is empty
+    };
+    for (const point& p : {point{70, 20, 2}, point{79, 20, 2}, point{81, 20, 2}, point{0, 14, 2},
+                           point{84, 60, 2}, point{110, 62, 0}, point{200, 62, 0}}) {
+        int line = 0, offset = 0;
+        m.translate_xy_to_line_and_offset(25, p.y, &line, &offset);
+        EXPECT_EQ(line, p.line) << "y " << p.y;
+        EXPECT_EQ(offset, p.offset) << "y " << p.y;
+    }
+    int line = 0, offset = 0;
+    m.translate_in_part(vorn_text_model::lower_part, 0, 10, &line, &offset);
+    EXPECT_EQ(line, 60) << "a drag in the lower part ends at its first line";
+    m.translate_in_part(vorn_text_model::upper_part, 0, 100, &line, &offset);
+    EXPECT_EQ(line, 22) << "past the upper part the held lines go on";
+    int top = 0;
+    EXPECT_TRUE(m.line_top_in_part(vorn_text_model::lower_part, 61, &top));
+    EXPECT_EQ(top, 95);
+    EXPECT_FALSE(m.line_top_in_part(vorn_text_model::upper_part, 61, &top));
+    EXPECT_TRUE(m.line_top_in_part(vorn_text_model::upper_part, 15, &top));
+    EXPECT_EQ(top, 7);
+
+    // Following again: one part, as before.
+    m.view_held = 0;
+    m.scroll_to_line(m.current_line());
+    EXPECT_FALSE(m.split_layout().shown);
+    EXPECT_EQ(shown(m).front(), "62@107");
+    EXPECT_EQ(shown(m).size(), 10u);
+}
+
+// A held, split view whose lines the ceiling drops shows the first kept line at the top of its
+// upper part; the lower part goes on showing the newest lines.
+TEST(TextSplitView, DroppedLinesMoveTheUpperPartOnly) {
+    model_at m(300, 120);
+    m.set_memory_ceiling(vorn_text_model::min_memory_ceiling);
+    m.split_when_held = 1;
+    m.view_held = 1;
+    m.append_text("first\n");
+    m.scroll_to_line(m.first_line());
+    for (int i = 0; m.first_line() == 0; i++)
+        m.append_text(("line " + std::to_string(i) + " with some text\n").c_str());
+    const vorn_view_split s = m.split_layout();
+    ASSERT_TRUE(s.shown);
+    EXPECT_EQ(m.bottom_line(), m.first_line() + s.upper_lines - 1);
+    const std::vector<std::string> lines = shown(m);
+    EXPECT_EQ(lines.back(), std::to_string(m.current_line() - 2) + "@83");
+}
+
+} // namespace

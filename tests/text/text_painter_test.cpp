@@ -60,6 +60,10 @@ bool inside(const text_picture_changes& c, int y) {
     return false;
 }
 
+bool same_color(const vorn_color& a, const vorn_color& b) {
+    return a.red == b.red && a.green == b.green && a.blue == b.blue;
+}
+
 bool same_changes(const text_picture_changes& a, const text_picture_changes& b) {
     if (a.whole != b.whole || a.scroll_rows != b.scroll_rows || a.rows.size() != b.rows.size())
         return false;
@@ -112,18 +116,30 @@ std::string random_text(std::mt19937& rng) {
     return s;
 }
 
+// How many paints of each kind a walk made.
+struct paint_kinds {
+    int nothing = 0, rows_only = 0, scrolled = 0, whole = 0;
+    int split = 0, highlighted = 0; // paints of a split view, and with a highlight
+};
+
 // A long fixed-seed walk through everything that changes a pane: text in whole and partial
 // lines, the same text in other colors, scrolling both ways and far, holding and following,
 // selections, resizes (also below a line's height), flash backgrounds, compact and wrap changes,
-// other glyphs, top anchoring and clears. After every step the kept picture must equal a fresh full
-// paint, the rows not reported as changed must hold the old picture moved by the reported scroll,
-// and the plan made before the paint must report the same.
-TEST(TextPaintingWhatChanged, RandomChangesKeepThePictureExact) {
-    std::mt19937 rng(20240613);
+// other glyphs, top anchoring and clears; with split_and_highlight, split views and highlights
+// too. After every step the kept picture must equal a fresh full paint, the rows not reported as
+// changed must hold the old picture moved by the reported scroll, and the plan made before the
+// paint must report the same.
+paint_kinds random_walk(uint32_t seed, bool split_and_highlight) {
+    std::mt19937 rng(seed);
     pane p(170, 100);
+    p.model.split_when_held = split_and_highlight ? 1 : 0;
+    paint_kinds kinds;
+    int& nothing = kinds.nothing;
+    int& rows_only = kinds.rows_only;
+    int& scrolled = kinds.scrolled;
+    int& whole = kinds.whole;
     const vorn_color colors[] = {{255, 0, 0}, {0, 200, 30}, {90, 90, 255}, {255, 255, 255}};
     const vorn_color flashes[] = {{0, 0, 0}, {60, 0, 0}, {0, 0, 90}};
-    int nothing = 0, rows_only = 0, scrolled = 0, whole = 0;
     // The text since the last clear, for painting it again in other colors.
     struct run {
         int color;
@@ -160,7 +176,9 @@ TEST(TextPaintingWhatChanged, RandomChangesKeepThePictureExact) {
             m.scroll_to_line(m.bottom_line() + by[rng() % 8]);
         } else if (op < 53) {
             last_step = "hold/follow";
-            m.view_held = !m.view_held;
+            // Views held more often than not, when they split.
+            if (!(split_and_highlight && m.view_held && rng() % 4 != 0))
+                m.view_held = !m.view_held;
             if (!m.view_held)
                 m.scroll_to_line(m.top_anchored ? 0 : m.current_line());
         } else if (op < 63) {
@@ -203,17 +221,39 @@ TEST(TextPaintingWhatChanged, RandomChangesKeepThePictureExact) {
             last_step = "clear";
             m.clear_text();
             appended.clear();
+        } else if (split_and_highlight && op < 93) {
+            last_step = "split";
+            m.split_when_held = !m.split_when_held;
+        } else if (split_and_highlight && op < 97) {
+            last_step = "highlight";
+            // Somewhere in the newest text, a few characters, maybe over a wrap.
+            std::vector<std::pair<vorn_text_model::text_place, int>> runs;
+            m.for_each_text_in_block(m.last_block(),
+                                     [&](vorn_text_model::text_place at, const char*, int n) {
+                                         runs.emplace_back(at, n);
+                                         return true;
+                                     });
+            if (runs.empty() || rng() % 5 == 0) {
+                m.clear_highlight();
+            } else {
+                const auto& r = runs[runs.size() - 1 - rng() % std::min<size_t>(runs.size(), 8)];
+                m.set_highlight(r.first + rng() % (unsigned)r.second, 1 + (int)(rng() % 25));
+            }
         } else {
             last_step = "none";
         }
 
+        kinds.split += m.split_layout().shown;
+        kinds.highlighted += m.highlight().active;
         text_picture_changes planned;
         plan_text_paint(m, *p.face, p.picture, &p.memory, &planned);
         const vorn_bitmap before = p.picture;
         p.paint();
-        ASSERT_TRUE(p.matches_full_paint()) << "step " << step << " (" << last_step << ")";
-        ASSERT_TRUE(same_changes(planned, p.changes))
+        EXPECT_TRUE(p.matches_full_paint()) << "step " << step << " (" << last_step << ")";
+        EXPECT_TRUE(same_changes(planned, p.changes))
             << "step " << step << " (" << last_step << ")";
+        if (::testing::Test::HasFailure())
+            return kinds;
         if (p.changes.whole && p.changes.scroll_rows == 0) {
             whole++;
             continue;
@@ -225,15 +265,34 @@ TEST(TextPaintingWhatChanged, RandomChangesKeepThePictureExact) {
         // Outside the reported rows the picture is the old one, moved by scroll_rows.
         vorn_bitmap moved = before;
         moved.ScrollRows(p.changes.scroll_rows);
-        for (int y : differing_rows(moved, p.picture))
-            ASSERT_TRUE(inside(p.changes, y))
+        for (int y : differing_rows(moved, p.picture)) {
+            EXPECT_TRUE(inside(p.changes, y))
                 << "row " << y << " changed unreported, step " << step << " (" << last_step << ")";
+            if (!inside(p.changes, y))
+                return kinds;
+        }
     }
+    return kinds;
+}
+
+TEST(TextPaintingWhatChanged, RandomChangesKeepThePictureExact) {
+    const paint_kinds kinds = random_walk(20240613, false);
     // Every kind of paint was exercised many times.
-    EXPECT_GT(nothing, 300);
-    EXPECT_GT(rows_only, 300);
-    EXPECT_GT(scrolled, 300);
-    EXPECT_GT(whole, 300);
+    EXPECT_GT(kinds.nothing, 300);
+    EXPECT_GT(kinds.rows_only, 300);
+    EXPECT_GT(kinds.scrolled, 300);
+    EXPECT_GT(kinds.whole, 300);
+}
+
+// The same walk with held views split and highlights set and cleared: a split view's parts
+// scroll apart, so its paints draw changed lines where they stand and never move the picture.
+TEST(TextPaintingWhatChanged, SplitViewsAndHighlightsKeepThePictureExact) {
+    const paint_kinds kinds = random_walk(7031, true);
+    EXPECT_GT(kinds.split, 500);
+    EXPECT_GT(kinds.highlighted, 1000);
+    EXPECT_GT(kinds.nothing, 300);
+    EXPECT_GT(kinds.rows_only, 300);
+    EXPECT_GT(kinds.whole, 300);
 }
 
 // One new line while following moves the picture up by a line and draws only the new line's
@@ -339,6 +398,95 @@ TEST(TextPaintingWhatChanged, EdgeCasesMatchAFullPaint) {
         p.resize(170, 1); // no line shows at all
         p.paint();
         p.model.append_text("\n~\n");
+        p.paint();
+        EXPECT_FALSE(p.changes.any());
+        EXPECT_TRUE(p.matches_full_paint());
+    }
+}
+
+// A held view with the split on: the divider in the held frame's colors, new lines drawn into
+// the lower part alone (the rows above it are not touched, as a mark left there shows), and a
+// highlight drawn exactly as a selection of the same characters while the selection stays empty.
+// Glyphs that reach below their line into the divider leave it whole. With the split off a held
+// view draws nothing for new lines, as before.
+TEST(TextPaintingWhatChanged, SplitViewDrawsTheNewestLinesUnderADivider) {
+    auto fill = [](pane& p) {
+        for (int i = 0; i < 40; i++)
+            p.model.append_text(("line " + std::to_string(i) + "\n").c_str());
+        p.model.view_held = 1;
+        p.model.scroll_to_line(20);
+        p.paint();
+    };
+    auto color_at = [](const vorn_bitmap& b, int x, int y) {
+        const auto px = b.pixel(x, y);
+        return vorn_color{px[0], px[1], px[2]};
+    };
+    {
+        pane p(170, 100);
+        p.model.split_when_held = 1;
+        fill(p);
+        const vorn_view_split s = p.model.split_layout();
+        ASSERT_TRUE(s.shown);
+        const vorn_color divider[] = {held_frame_inner, held_frame_outer, held_frame_inner};
+        for (int i = 0; i < vorn_text_model::split_divider_rows; i++)
+            for (int x : {0, 85, 169})
+                EXPECT_TRUE(same_color(color_at(p.picture, x, s.divider_top + i), divider[i]))
+                    << "row " << i << " x " << x;
+
+        p.picture.SetPixel(100, 5, &magenta); // in the upper part
+        p.model.append_text("a new line\nand another\n");
+        p.paint();
+        EXPECT_FALSE(p.changes.whole);
+        EXPECT_EQ(p.changes.scroll_rows, 0);
+        ASSERT_FALSE(p.changes.rows.empty());
+        EXPECT_GE(p.changes.rows.front().first, s.lower_top);
+        EXPECT_EQ(p.picture.pixel(100, 5)[0], magenta.red);
+        p.picture.SetPixel(100, 5, &p.model.background);
+        EXPECT_TRUE(p.matches_full_paint());
+
+        // A highlight over a wrap-free stretch of the upper part's last line.
+        vorn_text_model::text_place start = 0;
+        p.model.for_each_text_in_block(
+            p.model.last_block(), [&](vorn_text_model::text_place at, const char* t, int n) {
+                if (std::string(t, (size_t)n).find("line 20\n") != std::string::npos)
+                    start = at + std::string(t, (size_t)n).find("ne 20");
+                return start == 0;
+            });
+        ASSERT_TRUE(p.model.set_highlight(start, 4));
+        p.paint();
+        EXPECT_FALSE(p.changes.whole);
+        EXPECT_TRUE(p.matches_full_paint());
+        EXPECT_FALSE(p.model.selection.selection_active) << "a highlight selects nothing";
+        vorn_bitmap as_selected(170, 100);
+        p.model.clear_highlight();
+        p.model.selection.selection_active = 1;
+        p.model.selection.sel_start_line = p.model.selection.sel_end_line = 20;
+        p.model.selection.sel_start_offset = 2;
+        p.model.selection.sel_end_offset = 5;
+        paint_text_model(p.model, *p.face, &as_selected);
+        EXPECT_TRUE(differing_rows(as_selected, p.picture).empty());
+    }
+    {
+        // Glyphs three rows taller than a line: the upper part's last line reaches into the
+        // divider, which is drawn over it again whenever that line is.
+        static const glyph_table tall = make_face({13, 16, 13, 13}, 6);
+        pane p(170, 100);
+        p.face = &tall;
+        p.model.set_font(tall, false);
+        p.model.split_when_held = 1;
+        fill(p);
+        p.model.selection.selection_active = 1;
+        p.model.selection.sel_start_line = p.model.selection.sel_end_line = 20;
+        p.model.selection.sel_end_offset = 6;
+        p.paint();
+        EXPECT_FALSE(p.changes.whole);
+        EXPECT_TRUE(p.matches_full_paint());
+    }
+    {
+        // As before: the split off.
+        pane p(170, 100);
+        fill(p);
+        p.model.append_text("a new line\n");
         p.paint();
         EXPECT_FALSE(p.changes.any());
         EXPECT_TRUE(p.matches_full_paint());
