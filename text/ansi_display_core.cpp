@@ -186,7 +186,7 @@ void render_run_list::clear() {
 // ---------------------------------------------------------------- the pane
 
 ansi_display_core::ansi_display_core(vorn_text_model& text_model, size_t scrollback_ceiling)
-    : text(text_model), parser(this) {
+    : text(text_model), parser(this), finder(text_model) {
     line_collect.reserve(line_collect_size);
     passed_line.reserve(line_collect_size);
     parser.reset_colors();
@@ -463,7 +463,7 @@ void ansi_display_core::hold_if_following() {
 }
 
 void ansi_display_core::scroll_lines(int delta) {
-    const int page = text.get_visible_line_count();
+    const int page = text.get_view_line_count();
     const int last = text.current_line();
     long long target = (long long)scroll_position + delta;
     if (target < (long long)text.first_line() + page - 1)
@@ -481,23 +481,23 @@ void ansi_display_core::scroll_lines(int delta) {
 }
 
 void ansi_display_core::scroll_up(int n) {
-    const int half = text.get_visible_line_count() / 2;
+    const int half = text.get_view_line_count() / 2;
     n = std::min(n, half);
     scroll_lines(n <= 0 ? -1 : -n);
 }
 
 void ansi_display_core::scroll_down(int n) {
-    const int half = text.get_visible_line_count() / 2;
+    const int half = text.get_view_line_count() / 2;
     n = std::min(n, half);
     scroll_lines(n <= 0 ? 1 : n);
 }
 
 void ansi_display_core::half_page_up() {
-    scroll_lines(-std::max(1, text.get_visible_line_count() / 2));
+    scroll_lines(-std::max(1, text.get_view_line_count() / 2));
 }
 
 void ansi_display_core::half_page_down() {
-    scroll_lines(std::max(1, text.get_visible_line_count() / 2));
+    scroll_lines(std::max(1, text.get_view_line_count() / 2));
 }
 
 void ansi_display_core::mouse_wheel(int rotation) {
@@ -509,7 +509,7 @@ void ansi_display_core::mouse_wheel(int rotation) {
 }
 
 void ansi_display_core::scroll_bar_moved(int pos) {
-    const int page = text.get_visible_line_count();
+    const int page = text.get_view_line_count();
     const int last = text.current_line();
     if (page < last) {
         scroll_position = text.scroll_to_offset(pos);
@@ -529,6 +529,99 @@ void ansi_display_core::set_scroll_top(int line) {
     repaint();
     scroll_position = text.scroll_to_offset(line);
     update_scrollbar();
+}
+
+void ansi_display_core::set_split_when_held(bool on) {
+    text.split_when_held = on ? 1 : 0;
+    if (following)
+        return;
+    // The held view keeps its bottom line; the scroll bar's page is the view's part.
+    update_scrollbar();
+    repaint();
+}
+
+// ---------------------------------------------------------------- searching the scrollback
+
+void ansi_display_core::begin_search(const char* query, size_t length) {
+    finder.begin(query, length);
+    text.clear_highlight();
+    search_step();
+}
+
+bool ansi_display_core::search_step(size_t budget_bytes) {
+    const bool done = finder.step(budget_bytes);
+    if (finder.take_current_changed())
+        show_current_match();
+    return done;
+}
+
+bool ansi_display_core::search_older() {
+    if (!finder.older())
+        return false;
+    finder.take_current_changed();
+    show_current_match();
+    return true;
+}
+
+bool ansi_display_core::search_newer() {
+    if (!finder.newer())
+        return false;
+    finder.take_current_changed();
+    show_current_match();
+    return true;
+}
+
+void ansi_display_core::end_search() {
+    finder.reset();
+    text.clear_highlight();
+    follow_if_held();
+}
+
+void ansi_display_core::show_current_match() {
+    vorn_text_model::text_place at = 0;
+    int length = 0;
+    if (!finder.current_match(&at, &length) || !text.set_highlight(at, length)) {
+        text.clear_highlight();
+        return;
+    }
+    const bool was_following = following != 0;
+    hold_view();
+    // The match in the middle of the view's part (the upper part of a split view), its first
+    // line at the top when it is longer than the part.
+    const vorn_text_highlight& h = text.highlight();
+    const int page = text.get_view_line_count();
+    const int span = h.end_line - h.start_line + 1;
+    long long bottom = (long long)h.end_line + std::max(0, (page - span) / 2);
+    if (span > page)
+        bottom = (long long)h.start_line + page - 1;
+    bottom = std::min<long long>(bottom, text.current_line());
+    bottom = std::max<long long>(
+        bottom, std::min<long long>((long long)text.first_line() + page - 1, text.current_line()));
+    scroll_position = (int)bottom;
+    text.scroll_to_line(scroll_position);
+    update_scrollbar();
+    repaint();
+    if (was_following && !following && status_repaint)
+        status_repaint();
+}
+
+bool ansi_display_core::search_match_line(std::string* out) const {
+    vorn_text_model::text_place at = 0;
+    int length = 0, n = 0, offset = 0;
+    if (!finder.current_match(&at, &length) || !text.locate(at, &n, &offset))
+        return false;
+    // The text line: from the line after the last newline before the match to the next one.
+    int first = n;
+    while (first > text.first_line() && text.line(first - 1) && !text.line(first - 1)->hard_end)
+        first--;
+    out->clear();
+    for (int k = first; k <= text.current_line(); k++) {
+        text.line_text(k, out);
+        const vorn_textctrl_line* l = text.line(k);
+        if (k >= n && (!l || l->hard_end))
+            break;
+    }
+    return true;
 }
 
 // ---------------------------------------------------------------- line collector

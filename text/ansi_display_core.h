@@ -2,6 +2,7 @@
 #pragma once
 
 #include "text/ansi_parser.h"
+#include "text/scrollback_search.h"
 #include "text/text_owner.h"
 #include "text/vorn_text_model.h"
 
@@ -252,6 +253,30 @@ class ansi_display_core final : public ansi_sink, public text_owner {
 
     int is_following() const { return following; }
     int get_scroll_position() const { return scroll_position; }
+    // While the view is held, the lower part of the pane shows the newest lines as they arrive
+    // (the text control's split view); off, a held view shows the held lines alone.
+    void set_split_when_held(bool on);
+    bool split_when_held() const { return text.split_when_held != 0; }
+
+    // --- searching the scrollback ---
+    // Starts a search of the pane's text for query and reads its first slice: the newest match
+    // shows at once when it lies in the newest text. An empty query ends the search's matches
+    // (the view stays where it is).
+    void begin_search(const char* query, size_t length);
+    // One slice of the search, for a tick (search() tells what it read). A match that became
+    // current is shown: the view is held with it in the middle of the view's part (a split view
+    // shows the newest lines below) and it is highlighted in the selection's colors without
+    // becoming the selection. True once the whole scrollback was read.
+    bool search_step(size_t budget_bytes = scrollback_search::default_step_bytes);
+    // The next older or newer match, shown; false when there is none (yet).
+    bool search_older();
+    bool search_newer();
+    // Ends the search: the highlight goes and the view follows the output again.
+    void end_search();
+    const scrollback_search& search() const { return finder; }
+    // The text line holding the current match, wrapped pieces joined (for speaking it); false
+    // without a current match.
+    bool search_match_line(std::string* out) const;
     // Pop-up panes set this: user scrolls move the view but never hold it.
     int never_hold = 0;
     // Set whenever server text is added: the pane is dirty. The widget clears it when it repaints
@@ -290,6 +315,7 @@ class ansi_display_core final : public ansi_sink, public text_owner {
     void update_scrollbar();
     void repaint();
     void hold_view();
+    void show_current_match();
 
     void note_drop();
 
@@ -310,6 +336,8 @@ class ansi_display_core final : public ansi_sink, public text_owner {
     int updates_suspended = 0;
     int following = 1;
     int scroll_position = 0;
+
+    scrollback_search finder;
 
     std::string line_collect;
     // The line handed to line_completed; swapped with the collector, so that neither allocates.

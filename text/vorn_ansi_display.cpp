@@ -19,7 +19,7 @@ struct frame_colors {
 constexpr frame_colors frame_flash_on{{255, 255, 255}, {255, 255, 255}};
 constexpr frame_colors frame_flash_off{{0, 0, 0}, {0, 0, 0}};
 constexpr frame_colors frame_following{{128, 128, 128}, {255, 255, 255}};
-constexpr frame_colors frame_held{{192, 0, 0}, {255, 0, 0}};
+constexpr frame_colors frame_held{held_frame_inner, held_frame_outer};
 
 // The outline of (x0, y0)-(x1, y1), both corners included.
 void draw_rectangle(vorn_bitmap* target, int x0, int y0, int x1, int y1, const vorn_color* c) {

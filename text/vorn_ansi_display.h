@@ -103,6 +103,20 @@ class vorn_ansi_display : public vorn_embedded_window, public text_owner {
     // The top line of the view, as the scroll bar's thumb shows it; set_scroll_top takes it back.
     int get_scroll_top() const { return display_core.get_scroll_top(); }
     bool is_following() const { return display_core.is_following() != 0; }
+    // While the view is held its lower part shows the newest lines (the main window follows the
+    // character's "split_view_while_held" setting with it).
+    void set_split_when_held(bool on) { display_core.set_split_when_held(on); }
+
+    // --- searching the scrollback (see ansi_display_core) ---
+    void begin_search(const std::string& query) {
+        display_core.begin_search(query.data(), query.size());
+    }
+    bool search_step() { return display_core.search_step(); }
+    bool search_older() { return display_core.search_older(); }
+    bool search_newer() { return display_core.search_newer(); }
+    void end_search() { display_core.end_search(); }
+    // "Match 3 of 17", "No match", or "" while nothing is found yet.
+    std::string search_status() const { return display_core.search().status_text(); }
 
     // --- lines ---
     // Each completed line of text; nothing uses it yet.

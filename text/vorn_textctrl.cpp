@@ -36,41 +36,25 @@ void vorn_textctrl::accessible_line(int n, std::string* out, bool* hard_end) con
 }
 
 // The lines show as the painter draws them: bottom-up from the bottom line (or top-down from the
-// top line of a pane read from the top), each line_height high, text from x = 1.
+// top line of a pane read from the top), each line_height high, text from x = 1; a split view's
+// upper part first, then its lower part. A line that shows in both parts answers for the upper
+// one, where the player scrolled to.
 bool vorn_textctrl::accessible_shown_lines(int* first, int* last) const {
-    const int lh = text.line_height();
-    const int h = text.control_height();
-    if (lh < 1 || h < 2)
+    int upper_first = 0, upper_last = 0, lower_first = 0, lower_last = 0;
+    const bool upper = text.part_lines(vorn_text_model::upper_part, &upper_first, &upper_last);
+    const bool lower = text.part_lines(vorn_text_model::lower_part, &lower_first, &lower_last);
+    if (!upper && !lower)
         return false;
-    const int view = text.bottom_line();
-    long long from, to;
-    if (text.top_anchored) {
-        from = view < 0 ? 0 : view;
-        to = from + (h + lh - 1) / lh - 1;
-    } else {
-        // The bottom line's top is h - lh - 1; a line k above it shows while its top is below
-        // -lh, that is while k * lh <= h - 2.
-        to = view;
-        from = (long long)view - (h - 2) / lh;
-    }
-    from = std::max<long long>(from, text.first_line());
-    to = std::min<long long>(to, text.current_line());
-    if (from > to)
-        return false;
-    *first = (int)from;
-    *last = (int)to;
+    *first = upper ? (lower ? std::min(upper_first, lower_first) : upper_first) : lower_first;
+    *last = upper ? (lower ? std::max(upper_last, lower_last) : upper_last) : lower_last;
     return true;
 }
 
 bool vorn_textctrl::accessible_line_box(int n, int* top, int* height) const {
-    int first = 0, last = 0;
-    if (!accessible_shown_lines(&first, &last) || n < first || n > last)
+    if (!text.line_top_in_part(vorn_text_model::upper_part, n, top) &&
+        !text.line_top_in_part(vorn_text_model::lower_part, n, top))
         return false;
-    const int lh = text.line_height();
-    const int view = text.bottom_line();
-    *top = text.top_anchored ? (n - (view < 0 ? 0 : view)) * lh
-                             : text.control_height() - lh - 1 - (view - n) * lh;
-    *height = lh;
+    *height = text.line_height();
     return true;
 }
 
@@ -95,12 +79,14 @@ void vorn_textctrl::accessible_char_box(int n, int column, int* left, int* width
 
 bool vorn_textctrl::accessible_hit(int x, int y, int* line, int* column) const {
     int first = 0, last = 0;
+    const vorn_text_model::view_part part = text.part_at(y);
     if (x < 0 || y < 0 || x >= text.control_width() || y >= text.control_height() ||
-        !accessible_shown_lines(&first, &last))
+        !text.part_lines(part, &first, &last))
         return false;
+    const int height = text.line_height();
     for (int n = first; n <= last; n++) {
-        int top = 0, height = 0;
-        if (!accessible_line_box(n, &top, &height) || y < top || y >= top + height)
+        int top = 0;
+        if (!text.line_top_in_part(part, n, &top) || y < top || y >= top + height)
             continue;
         const int* widths = text.char_width();
         int edge = 1, index = 0;
@@ -216,9 +202,20 @@ void vorn_textctrl::mouse_handler(wxMouseEvent& event) {
         x = w;
         y -= text.line_height();
     }
+    // A press maps to the part under the pointer, and the drag that follows stays in it.
     int line = 0, offset = 0;
-    text.translate_xy_to_line_and_offset(x, y, &line, &offset);
+    if (event.LeftDown()) {
+        drag_part = text.part_at(y);
+        text.translate_xy_to_line_and_offset(x, y, &line, &offset);
+    } else {
+        text.translate_in_part(drag_part, x, y, &line, &offset);
+    }
     vorn_text_selection& s = text.selection;
+    // Only the held view scrolls under a drag: the lower part of a split view always shows the
+    // newest lines, and its rows are all a drag there can reach.
+    const vorn_view_split split = text.split_layout();
+    const bool in_lower = split.shown && drag_part == vorn_text_model::lower_part;
+    const int part_height = split.shown && !in_lower ? split.upper_height : h;
 
     if (event.LeftDown()) {
         if (url_clicked_on(line, offset) == 1)
@@ -234,14 +231,17 @@ void vorn_textctrl::mouse_handler(wxMouseEvent& event) {
         s.cursor_line = line;
         s.cursor_offset = offset;
         const int py = event.GetY();
-        if (py < 0) {
+        if (in_lower) {
+            // The part's own lines only (the pointer was mapped into them): no scrolling.
+        } else if (py < 0) {
             autoscroll_lines = (int)((2LL * py * text.line_height()) / (h > 0 ? h : 1));
             start_autoscroll();
-            text.translate_xy_to_line_and_offset(0, 0, &s.cursor_line, &s.cursor_offset);
-        } else if (py > h) {
-            autoscroll_lines = (int)((2LL * (py - h) * text.line_height()) / (h > 0 ? h : 1));
+            text.translate_in_part(drag_part, 0, 0, &s.cursor_line, &s.cursor_offset);
+        } else if (py > part_height) {
+            autoscroll_lines =
+                (int)((2LL * (py - part_height) * text.line_height()) / (h > 0 ? h : 1));
             start_autoscroll();
-            text.translate_xy_to_line_and_offset(0, 2 * h, &s.cursor_line, &s.cursor_offset);
+            text.translate_in_part(drag_part, 0, 2 * part_height, &s.cursor_line, &s.cursor_offset);
         } else if ((s.cursor_line != s.anchor_line || s.cursor_offset != s.anchor_offset) &&
                    owner_display) {
             owner_display->hold_if_following();
@@ -383,10 +383,13 @@ bool vorn_textctrl::animation_callback(int elapsed_ms) {
         }
         int w, h;
         GetSize(&w, &h);
+        // A drag scrolls the held view only: in a split view, the upper part.
+        const vorn_view_split split = text.split_layout();
+        const int part_height = split.shown ? split.upper_height : h;
         if (autoscroll_lines < 0)
-            text.translate_xy_to_line_and_offset(0, 0, &s.cursor_line, &s.cursor_offset);
+            text.translate_in_part(drag_part, 0, 0, &s.cursor_line, &s.cursor_offset);
         else
-            text.translate_xy_to_line_and_offset(0, 4 * h, &s.cursor_line, &s.cursor_offset);
+            text.translate_in_part(drag_part, 0, 4 * part_height, &s.cursor_line, &s.cursor_offset);
         normalise_selection();
         scrolled = true;
     }

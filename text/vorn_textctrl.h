@@ -77,6 +77,9 @@ class vorn_textctrl : public vorn_embedded_window, private accessible_text_lines
     int autoscroll_lines = 0;
     int ignore_until_button_up = 0;
     int dragging = 0;
+    // The part of a split view the drag began in: the pointer maps to it until the button goes
+    // up, so a selection never reaches from the held view into the newest lines.
+    vorn_text_model::view_part drag_part = vorn_text_model::upper_part;
     // What the back buffer holds, and what the last plan and paint found changed.
     text_picture_memory picture;
     text_picture_changes planned;

@@ -666,6 +666,118 @@ TEST_F(AnsiDisplayCore, TopAnchoredPaneEndsWithItsLastLineAtTheBottom) {
     }
 }
 
+// With the split on, a held pane's lower part shows the newest lines (three of the ten here) and
+// the player scrolls the six lines above it: by halves of those, back to the first line at their
+// top, and to the end, which follows again and closes the split. The switch takes effect on a
+// held view at once.
+TEST_F(AnsiDisplayCore, SplitViewScrollsByTheHeldPartsPages) {
+    constexpr int upper = 6;
+    pane p;
+    p.core.set_split_when_held(true);
+    p.add_lines(40);
+    const int last = p.model.current_line();
+    EXPECT_FALSE(p.model.split_layout().shown) << "a following view is not split";
+    p.core.hold_if_following();
+    ASSERT_TRUE(p.model.split_layout().shown);
+    EXPECT_EQ(p.model.split_layout().upper_lines, upper);
+    p.core.half_page_up();
+    EXPECT_EQ(p.model.bottom_line(), last - upper / 2);
+    EXPECT_EQ(p.core.scroll_bar_state().page, upper);
+    p.core.scroll_lines(-1000);
+    EXPECT_EQ(p.model.bottom_line(), upper - 1);
+
+    p.scrollbar_updated = false;
+    p.core.set_split_when_held(false);
+    EXPECT_TRUE(p.scrollbar_updated);
+    EXPECT_FALSE(p.model.split_layout().shown);
+    EXPECT_EQ(p.core.scroll_bar_state().page, pane_lines);
+    p.core.set_split_when_held(true);
+    EXPECT_TRUE(p.model.split_layout().shown);
+
+    p.core.scroll_lines(1000);
+    EXPECT_TRUE(p.core.is_following());
+    EXPECT_FALSE(p.model.split_layout().shown);
+}
+
+// A search shows its newest match at once: the view is held with the match in the middle of the
+// upper part, the match highlighted and nothing selected; older and newer matches follow in turn,
+// text that arrives is counted while the view stays, and ending the search follows the output
+// again. A match among the newest lines holds the view at the end. With the split off the view
+// is held whole (as a held view was before).
+TEST_F(AnsiDisplayCore, SearchShowsTheMatchInTheHeldView) {
+    for (const bool split : {true, false}) {
+        SCOPED_TRACE(split ? "split" : "split off");
+        pane p;
+        p.core.set_split_when_held(split);
+        int line_of[2] = {0, 0};
+        for (int i = 0; i < 200; i++) {
+            if (i == 50 || i == 150) {
+                line_of[i / 100] = p.model.current_line();
+                p.core.add_text(("an orc attacks " + std::to_string(i) + "\n").c_str());
+            }
+            p.core.add_text(("line " + std::to_string(i) + "\n").c_str());
+        }
+        const int page = split ? 6 : pane_lines;
+        p.status_repainted = false;
+        p.core.begin_search("ORC ATTACKS", 11);
+        EXPECT_TRUE(p.core.search_step());
+        EXPECT_EQ(p.core.search().status_text(), "Match 1 of 2");
+        EXPECT_FALSE(p.core.is_following());
+        EXPECT_TRUE(p.status_repainted);
+        EXPECT_EQ(p.model.split_layout().shown, split);
+        EXPECT_EQ(p.model.bottom_line(), line_of[1] + (page - 1) / 2);
+        EXPECT_EQ(p.core.get_scroll_position(), p.model.bottom_line());
+        EXPECT_TRUE(p.model.highlight().active);
+        EXPECT_EQ(p.model.highlight().start_line, line_of[1]);
+        EXPECT_EQ(p.model.highlight().start_offset, 3);
+        EXPECT_EQ(p.model.highlight().end_offset, 13);
+        EXPECT_FALSE(p.model.selection.selection_active);
+        std::string matched;
+        ASSERT_TRUE(p.core.search_match_line(&matched));
+        EXPECT_EQ(matched, "an orc attacks 150");
+
+        EXPECT_TRUE(p.core.search_older());
+        EXPECT_EQ(p.model.highlight().start_line, line_of[0]);
+        EXPECT_EQ(p.model.bottom_line(), line_of[0] + (page - 1) / 2);
+        EXPECT_EQ(p.core.search().status_text(), "Match 2 of 2");
+        EXPECT_FALSE(p.core.search_older());
+        EXPECT_TRUE(p.core.search_newer());
+        EXPECT_EQ(p.model.highlight().start_line, line_of[1]);
+        EXPECT_FALSE(p.core.search_newer());
+
+        const int held_at = p.model.bottom_line();
+        p.core.add_text("the orc attacks again\n");
+        p.core.search_step();
+        EXPECT_EQ(p.core.search().status_text(), "Match 2 of 3");
+        EXPECT_EQ(p.model.bottom_line(), held_at);
+        EXPECT_TRUE(p.core.search_newer());
+        EXPECT_EQ(p.model.bottom_line(), p.model.current_line()) << "at the end, still held";
+        EXPECT_FALSE(p.core.is_following());
+
+        p.core.end_search();
+        EXPECT_TRUE(p.core.is_following());
+        EXPECT_FALSE(p.model.highlight().active);
+        EXPECT_FALSE(p.model.split_layout().shown);
+        EXPECT_EQ(p.core.search().status_text(), "");
+    }
+}
+
+// A cleared pane has nothing to show: the highlight goes and the count says so.
+TEST_F(AnsiDisplayCore, SearchAfterAClearFindsOnlyNewText) {
+    pane p;
+    p.core.add_text("a goblin\n");
+    p.core.begin_search("goblin", 6);
+    EXPECT_TRUE(p.model.highlight().active);
+    p.core.clear_display();
+    p.core.search_step();
+    EXPECT_FALSE(p.model.highlight().active);
+    EXPECT_EQ(p.core.search().status_text(), "No match");
+    p.core.add_text("another goblin\n");
+    p.core.search_step();
+    EXPECT_EQ(p.core.search().status_text(), "Match 1 of 1");
+    EXPECT_EQ(p.model.highlight().start_offset, 8);
+}
+
 TEST_F(AnsiDisplayCore, TextControlDrivesScrollingThroughItsOwner) {
     pane p;
     p.add_lines(40);
