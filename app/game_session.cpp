@@ -1,30 +1,21 @@
 // game_session: a connection's start and end, the login, and the reports the client sends.
 #include "app/game_session.h"
 
-#include "app/main_window_parts.h"
 #include "app/panel_placer.h"
+#include "app/session_events.h"
 #include "app/text_path.h"
 #include "app/vorn_mw.h"
 #include "build_settings.h"
 #include "config/dconfig.h"
 #include "net/layout_report.h"
-#include "net/outgoing_buffer.h"
-#include "panels/automap/vorn_automap.h"
-#include "panels/buttons/vorn_buttons.h"
-#include "panels/group/vorn_group_display.h"
-#include "panels/popups/vorn_popups.h"
-#include "panels/sky/vorn_sky_bar.h"
-#include "panels/status/vorn_status_display.h"
 #include "text/color_schemes.h"
 #include "text/command_history.h"
-#include "text/vorn_input_window.h"
-#include "text/vorn_main_window.h"
 #include "util/debug_log.h"
 #include "util/fixed_string.h"
 
-game_session::game_session(vorn_mw& window, main_window_parts& parts, text_path& text,
+game_session::game_session(vorn_mw& window, session_events& events, text_path& text,
                            panel_placer& placer)
-    : window(window), parts(parts), text(text), placer(placer),
+    : window(window), events(events), text(text), placer(placer),
       link(new game_connection(*this, KESTREL_GAME_HOST, KESTREL_GAME_PORT)),
       watch(new connection_watch(*this, system_session_clock())) {
     ping_watch.Start();
@@ -76,7 +67,7 @@ void game_session::send_layout_report_if_due() {
 }
 
 void game_session::connecting() {
-    parts.buttons->model().connection_starting();
+    events.connecting();
     // Text of a diversion the last connection left open must not go to a hidden tab.
     text.router().end_channel_divert();
     // A try of the watch's own was said in its one line.
@@ -87,8 +78,8 @@ void game_session::connecting() {
 void game_session::connected() {
     text.reset_decoder();
     watch->connected();
-    if (vorn_line_edit* edit = parts.line_edit())
-        edit->select_history_set(history_set_connected);
+    events.connected();
+    text.input_line_phase(history_set_connected, false);
     // On screen the server's greeting shows it; a player who listens hears it.
     say_connection_change("Connected to server.", shown_as::not_shown);
     window.Refresh();
@@ -111,18 +102,10 @@ void game_session::closed(const char* message, close_reason why) {
     text.reset_decoder();
     current_phase = login_phase::not_logged_in;
     window.SetTitle("Mire Vale");
-    parts.status_bar->reset();
-    parts.status_display->reset();
-    parts.group_display->reset();
-    parts.automap->model().clear_map();
-    parts.buttons->model().connection_closed();
-    parts.popups->destroy_all();
+    events.closed();
     // A connection that ends during password entry never sends the echo back on: the line must
     // not stay invisible.
-    if (vorn_line_edit* edit = parts.line_edit()) {
-        edit->set_normal_mode();
-        edit->select_history_set(history_set_disconnected);
-    }
+    text.input_line_phase(history_set_disconnected, true);
 
     if (!quiet)
         say_connection_change(message, shown_as::closing);
@@ -181,12 +164,8 @@ void game_session::login(const char* name) {
         select_color_scheme(DConfig::get().get(setting::font_colors_setting));
     }
     current_phase = login_phase::playing;
-    parts.buttons->model().logged_in();
-    parts.status_bar->sky_view()->Show(DConfig::get().get(setting::sky_bar) != 0);
-    if (vorn_line_edit* edit = parts.line_edit()) {
-        edit->set_normal_mode();
-        edit->select_history_set(history_set_logged_in);
-    }
+    events.logged_in();
+    text.input_line_phase(history_set_logged_in, true);
     placer.layout();
     window.Refresh();
     report_due = true;
@@ -199,5 +178,5 @@ void game_session::set_uuid(const char* data) {
 void game_session::ping_answer() {
     const long ms = (long)(ping_watch.TimeInMicro().GetValue() / 1000);
     vorn_log_if(log_verbose, "vorn_mw - ping answered after %ld ms.\n", ms);
-    parts.status_bar->add_ping_sample(ms);
+    events.ping_answered(ms);
 }

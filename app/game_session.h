@@ -1,7 +1,8 @@
-// game_session: the connection to the game and the login phase: what a connection's start and
-// end do to the panels, the session's own tags (login, uuid, the ping's answer), the reports
-// the client sends by itself (pings, the layout report), and every change of the connection said
-// to the player, the ones the connection watch finds by itself included.
+// game_session: the connection to the game and the login phase: a connection's start and end and
+// a login told to whatever subscribed (the panels), the session's own tags (login, uuid, the
+// ping's answer), the reports the client sends by itself (pings, the layout report), and every
+// change of the connection said to the player, the ones the connection watch finds by itself
+// included.
 #pragma once
 
 #include "net/connection_watch.h"
@@ -13,8 +14,8 @@
 #include <memory>
 #include <wx/stopwatch.h>
 
-struct main_window_parts;
 class panel_placer;
+class session_events;
 class text_path;
 class vorn_mw;
 
@@ -22,7 +23,7 @@ class game_session : private game_connection::listener,
                      private session_tag_sink,
                      private connection_watch::host {
   public:
-    game_session(vorn_mw& window, main_window_parts& parts, text_path& text, panel_placer& placer);
+    game_session(vorn_mw& window, session_events& events, text_path& text, panel_placer& placer);
     ~game_session() override;
 
     login_phase phase() const { return current_phase; }
@@ -93,7 +94,7 @@ class game_session : private game_connection::listener,
     void set_login_phase(login_phase new_phase) override { current_phase = new_phase; }
 
     vorn_mw& window;
-    main_window_parts& parts;
+    session_events& events;
     text_path& text;
     panel_placer& placer;
     std::unique_ptr<game_connection> link;

@@ -6,6 +6,7 @@
 #include "app/panel_placer.h"
 #include "app/popup_menu.h"
 #include "app/scrollback_command.h"
+#include "app/session_events.h"
 #include "app/text_path.h"
 #include "app/vorn_mw.h"
 #include "audio/audio_voices.h"
@@ -16,6 +17,7 @@
 #include "panels/channels/vorn_channel_window.h"
 #include "panels/group/vorn_group_display.h"
 #include "panels/popups/vorn_popups.h"
+#include "panels/sky/vorn_sky_bar.h"
 #include "panels/status/vorn_status_display.h"
 #include "services/soundpack.h"
 #include "text/vorn_input_window.h"
@@ -31,6 +33,7 @@ vorn_line_edit* main_window_parts::line_edit() const {
 void main_window_parts::create(vorn_mw& window) {
     main_input_host& host = window.input();
     text_path& text = window.text();
+    session_events& session = window.events();
     audio_engine& audio = window.audio_output();
     tag_sinks& sinks = text.sinks();
     const auto run_command = [&window](const char* line, bool echo, command_origin origin) {
@@ -52,6 +55,18 @@ void main_window_parts::create(vorn_mw& window) {
     status_bar = new vorn_status_bar(&window, &host, wxID_ANY, "main status bar");
     add_panel(status_bar);
     sinks.status_bar = &status_bar->model();
+    // The status panels show the game only while a character plays; the status bar shows the
+    // ping's time, and the sky view as the setting says once a character is in.
+    session_hooks status_hooks;
+    status_hooks.logged_in = [this, &host] {
+        status_bar->sky_view()->Show(host.setting_value(setting::sky_bar) != 0);
+    };
+    status_hooks.closed = [this] {
+        status_bar->reset();
+        status_display->reset();
+    };
+    status_hooks.ping_answered = [this](long ms) { status_bar->add_ping_sample(ms); };
+    session.subscribe(status_hooks);
     // The padlock shows while the main text is held; clicking it follows again.
     status_bar->model().main_text = {
         [this] { return main_text_window->core().is_following() != 0; },
@@ -62,6 +77,9 @@ void main_window_parts::create(vorn_mw& window) {
     automap = new vorn_automap_display(&window, &host, wxID_ANY, "main automap");
     add_panel(automap);
     sinks.automap = &automap->model();
+    session_hooks automap_hooks;
+    automap_hooks.closed = [this] { automap->model().clear_map(); };
+    session.subscribe(automap_hooks);
     // The undocked map's close button switches the map off; it never brings it back.
     automap_frame->close_request = [&host] { host.show_automap(false); };
     automap->renderer()->send_command = [&window](const char* word) {
@@ -80,6 +98,9 @@ void main_window_parts::create(vorn_mw& window) {
     group_display = new vorn_group_display(&window, &host, wxID_ANY, "main group display");
     add_panel(group_display);
     sinks.group = &group_display->model();
+    session_hooks group_hooks;
+    group_hooks.closed = [this] { group_display->reset(); };
+    session.subscribe(group_hooks);
     main_text_window->set_group_overlay(
         group_display, [this](int) { return group_display->model().preferred_height(); },
         [this] { return group_display->model().has_members(); });
@@ -89,6 +110,13 @@ void main_window_parts::create(vorn_mw& window) {
                                (panel_hooks*)&buttons->hints(), (panel_hooks*)&buttons->fkeys()})
         add_panel(group);
     sinks.buttons = &buttons->model();
+    // The hint buttons of the last connection go when a new one starts; the function keys work
+    // while a character plays.
+    session_hooks button_hooks;
+    button_hooks.connecting = [this] { buttons->model().connection_starting(); };
+    button_hooks.logged_in = [this] { buttons->model().logged_in(); };
+    button_hooks.closed = [this] { buttons->model().connection_closed(); };
+    session.subscribe(button_hooks);
     // Every fired click of an on-screen button: button groups, channel tabs and page buttons and
     // the pop-up bar alike.
     const auto click = [&audio] { audio.play_voice(std::make_unique<vorn_audio_noise_tick>()); };
@@ -112,6 +140,10 @@ void main_window_parts::create(vorn_mw& window) {
          [&text](vorn_ansi_display* gone) { text.router().forget_display(gone); }, click}));
     add_panel(popups.get());
     sinks.popups = popups.get();
+    // Pop-up windows live until the connection ends.
+    session_hooks popup_hooks;
+    popup_hooks.closed = [this] { popups->destroy_all(); };
+    session.subscribe(popup_hooks);
     popup_panes.reset(new popup_display_finder(*popups));
     text.router().set_popups(popup_panes.get());
     popup_menu_items->bind(*popups);

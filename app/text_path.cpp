@@ -48,6 +48,15 @@ void text_path::show_queued_messages() {
     pending_message_flag = false;
 }
 
+void text_path::input_line_phase(int history_set, bool show_typing) {
+    vorn_line_edit* edit = parts.line_edit();
+    if (!edit)
+        return;
+    if (show_typing)
+        edit->set_normal_mode();
+    edit->select_history_set(history_set);
+}
+
 void text_path::set_hidden_mode() {
     if (vorn_line_edit* edit = parts.line_edit())
         edit->set_hidden_mode();

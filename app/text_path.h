@@ -34,6 +34,10 @@ class text_path : private decoder_sink {
     // The tick: what was queued goes into the main text window as one client message.
     void show_queued_messages();
 
+    // The input line across a session: the history of the phase it enters, and the typing shown
+    // again where the server may have hidden it (a login, the connection's end).
+    void input_line_phase(int history_set, bool show_typing);
+
     text_router& router() { return routing; }
     const text_router& router() const { return routing; }
     // The receivers of tagged messages; a panel puts its own in when it is created.

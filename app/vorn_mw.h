@@ -14,6 +14,7 @@
 #include "app/main_window_parts.h"
 #include "app/modal_dialog_watch.h"
 #include "app/panel_placer.h"
+#include "app/session_events.h"
 #include "app/settings_view.h"
 #include "app/text_path.h"
 #include "hud/vorn_frame.h"
@@ -46,6 +47,7 @@ class vorn_mw : public vorn_frame, private exit_request {
     main_window_parts& parts() { return panels; }
     text_path& text() { return text_part; }
     game_session& session() { return session_part; }
+    session_events& events() { return events_part; }
     panel_placer& placer() { return placer_part; }
     settings_view& settings() { return settings_part; }
     main_input_host& input() { return input_part; }
@@ -123,9 +125,10 @@ class vorn_mw : public vorn_frame, private exit_request {
 
     // The collaborators hold references to each other and to the panels; the panels go first
     // when the window does, before the connection and the text path they were wired to.
+    session_events events_part;
     text_path text_part{panels, input_part};
     main_speech speech_part{panels, text_part};
-    game_session session_part{*this, panels, text_part, placer_part};
+    game_session session_part{*this, events_part, text_part, placer_part};
     panel_placer placer_part{*this, panels, session_part};
     settings_view settings_part{*this, panels, placer_part, session_part, audio};
     link_opener links_part{text_part};
