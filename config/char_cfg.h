@@ -43,8 +43,9 @@ enum class setting {
     colorflash_enable,
     speak_game_text,
     reconnect_when_lost,
+    split_view_while_held,
 };
-constexpr int setting_count = 37;
+constexpr int setting_count = 38;
 
 // Where a pop-up window was and how big it was, remembered per character by window name.
 struct popup_geometry {

@@ -36,6 +36,9 @@ class config_ui {
     virtual void stop_audio() = 0;
     // Speaking the game's text: the voice follows the character's setting.
     virtual void follow_speech_setting(bool on) = 0;
+    // The main text pane splits its view while held as the character's setting says. An
+    // interface without such a pane leaves it alone.
+    virtual void follow_split_view_setting(bool /*on*/) {}
 };
 
 class config_fonts {

@@ -85,6 +85,7 @@ enum class panel_action {
     themes,                // the themes are applied again
     themes_and_background, // the same, rebuilding the background
     speech,                // the voice follows the value
+    split_view,            // the main pane's split view while held follows the value
 };
 
 struct setting_effect {
@@ -151,6 +152,7 @@ constexpr setting_effect setting_effects[setting_count] = {
     {setting::colorflash_enable, mi::color_flash, mm::check, effect_report, pa::none},
     {setting::speak_game_text, mi::speak_game_text, mm::check, 0, pa::speech},
     {setting::reconnect_when_lost, mi::reconnect_when_lost, mm::check, 0, pa::none},
+    {setting::split_view_while_held, mi::split_view_while_held, mm::check, 0, pa::split_view},
 };
 
 // A row out of place would give one setting another's effects; a marking row without its
@@ -504,6 +506,9 @@ void DConfig::apply_setting_effects(setting s, int old_value, int value) {
     case panel_action::speech:
         u.follow_speech_setting(on);
         break;
+    case panel_action::split_view:
+        u.follow_split_view_setting(on);
+        break;
     }
 
     if (e.flags & effect_layout)
@@ -552,6 +557,7 @@ void DConfig::apply_all_settings() {
         setting::automap_docked,
         setting::speak_game_text,
         setting::reconnect_when_lost,
+        setting::split_view_while_held,
     };
     static_assert(all_have_check_marks(checked), "a check mark set at login has no menu item");
     for (setting s : checked)
@@ -563,6 +569,7 @@ void DConfig::apply_all_settings() {
     }
     u.enable_channel_window(get(setting::channel_window_enable) != 0);
     u.follow_speech_setting(get(setting::speak_game_text) != 0);
+    u.follow_split_view_setting(get(setting::split_view_while_held) != 0);
     u.set_automap_size(get(setting::automap_size));
     u.reapply_panels();
     u.layout();

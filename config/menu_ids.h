@@ -26,7 +26,8 @@ constexpr int increase_map = 74, decrease_map = 75;
 constexpr int keyboard_shortcuts = 76, basic_commands = 77, more_commands = 78;
 constexpr int web_site = 79, forums = 80, reconnect_when_lost = 81, help_search = 82,
               online_maps = 83, shops = 84;
-constexpr int spells = 85, quests = 86, rules = 88, all_commands = 89, socials = 90, faq = 91;
+constexpr int spells = 85, quests = 86, split_view_while_held = 87, rules = 88, all_commands = 89;
+constexpr int socials = 90, faq = 91;
 constexpr int recent_changes = 92, about = 93;
 // 94-109 are the pop-up windows' items, kept by the pop-up manager.
 constexpr int popup_windows_first = 94, popup_windows_last = 109;

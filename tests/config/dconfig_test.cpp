@@ -65,6 +65,9 @@ class recording_ui : public config_ui {
     }
     void stop_audio() override { add("stop"); }
     void follow_speech_setting(bool on) override { add(std::string("speech") + (on ? "+" : "-")); }
+    void follow_split_view_setting(bool on) override {
+        add(std::string("split") + (on ? "+" : "-"));
+    }
 
     std::string take() {
         std::string r = calls;
@@ -140,6 +143,7 @@ const char* const golden_bob = "<single_config>\n"
                                "  <colorflash_enable>1</colorflash_enable>\n"
                                "  <speak_game_text>0</speak_game_text>\n"
                                "  <reconnect_when_lost>1</reconnect_when_lost>\n"
+                               "  <split_view_while_held>0</split_view_while_held>\n"
                                "  <popup_window_list>\n"
                                "    <single_popup_window>\n"
                                "      <name>who</name>\n"
@@ -162,6 +166,7 @@ void make_bob(DConfig& store) {
     bob[setting::current_theme] = 40;
     bob[setting::input_height] = -5; // written as held; only loading normalises
     bob[setting::reconnect_when_lost] = 1;
+    bob[setting::split_view_while_held] = 0; // kept off, as a player may turn it
     popup_geometry who;
     who.name = "who";
     who.x = 10;
@@ -303,9 +308,10 @@ TEST_F(Store, LoadingNormalisesAndHonoursLegacyKeys) {
     EXPECT_EQ((*eve)[setting::theme_bg_setting], 3);
     EXPECT_EQ((*eve)[setting::channel_window_height], 25);
     EXPECT_EQ((*eve)[setting::font_colors_setting], 2);
-    EXPECT_EQ((*eve)[setting::hp_display], 0);          // not a number: the default stays
-    EXPECT_EQ((*eve)[setting::speak_game_text], 0);     // a file from before speech
-    EXPECT_EQ((*eve)[setting::reconnect_when_lost], 0); // and from before reconnecting
+    EXPECT_EQ((*eve)[setting::hp_display], 0);            // not a number: the default stays
+    EXPECT_EQ((*eve)[setting::speak_game_text], 0);       // a file from before speech
+    EXPECT_EQ((*eve)[setting::reconnect_when_lost], 0);   // and from before reconnecting
+    EXPECT_EQ((*eve)[setting::split_view_while_held], 1); // and before the split view: on
 }
 
 TEST_F(Store, WrongNameOldLocationAndBadHeader) {
@@ -517,6 +523,8 @@ TEST_F(Store, SettersAskTheInterfaceForWhatTheyChange) {
         {setting::speak_game_text, 0, "check5- speech-"},
         {setting::reconnect_when_lost, 1, "check81+"},
         {setting::reconnect_when_lost, 0, "check81-"},
+        {setting::split_view_while_held, 0, "check87- split-"},
+        {setting::split_view_while_held, 1, "check87+ split+"},
     };
     for (const auto& c : cases) {
         store->set(c.s, c.value);
