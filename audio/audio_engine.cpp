@@ -57,6 +57,8 @@ int audio_engine::start_audio() {
     err = api.open_stream(params, &audio_engine::render, this, &stream);
     if (err != 0)
         return start_failed("unable to open stream", err, true);
+    stream_stopped_for_silence = false;
+    voices.reset_silence();
     // Set before the stream starts: its first callback may run before start_stream returns, and
     // it is what clears the flag.
     starting_flag = true;
@@ -82,7 +84,9 @@ void audio_engine::stop_audio() {
 void audio_engine::release_audio() {
     if (!stream)
         return;
-    int err = api.stop_stream(stream);
+    // A stream stopped for the silence is stopped already.
+    int err = stream_stopped_for_silence ? 0 : api.stop_stream(stream);
+    stream_stopped_for_silence = false;
     if (err != 0) {
         vorn_log_if(log_errors, "Error in %s(), '%s' - err code %d '%s'.\n", "release_audio",
                     "unable to stop stream", err, api.error_text(err));
@@ -101,11 +105,49 @@ void audio_engine::release_audio() {
 
 void audio_engine::play_voice(std::unique_ptr<vorn_audio_object> voice) {
     voices.add(std::move(voice));
+    if (enabled_flag && stream_stopped_for_silence)
+        wake_stream();
     reap_voices();
+}
+
+// Only the GUI thread adds voices, so none can arrive between the look at the silence and the
+// stop; the buffers dropped by aborting are silence.
+void audio_engine::rest_if_silent() {
+    if (!enabled_flag || !stream || stream_stopped_for_silence ||
+        voices.silence() < rest_after_frames)
+        return;
+    const int err = api.abort_stream(stream);
+    if (err != 0) {
+        vorn_log_if(log_errors, "Error in %s(), '%s' - err code %d '%s'.\n", "reap_voices",
+                    "unable to stop stream", err, api.error_text(err));
+        return;
+    }
+    stream_stopped_for_silence = true;
+}
+
+void audio_engine::wake_stream() {
+    voices.reset_silence();
+    const int err = api.start_stream(stream);
+    if (err == 0) {
+        stream_stopped_for_silence = false;
+        return;
+    }
+    vorn_log_if(log_errors, "Error in %s(), '%s' - err code %d '%s'.\n", "play_voice",
+                "unable to start stream", err, api.error_text(err));
+    // As a start that failed: audio goes off, and the voices with it.
+    enabled_flag = false;
+    release_audio();
+    starting_flag = false;
 }
 
 void audio_engine::reap_voices() {
     voices.reap(!enabled_flag);
+    rest_if_silent();
+}
+
+bool audio_engine::reap_has_work() const {
+    return voices.active_count() > 0 || voices.finished_count() > 0 ||
+           (enabled_flag && stream && !stream_stopped_for_silence);
 }
 
 bool audio_engine::render(void* user, int16_t* out, unsigned long frames) {

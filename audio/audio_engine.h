@@ -40,6 +40,8 @@ class audio_device_api {
                             stream_handle* stream) = 0;
     virtual int start_stream(stream_handle stream) = 0;
     virtual int stop_stream(stream_handle stream) = 0;
+    // Stops at once, dropping what was not played yet (only silence, when the engine does it).
+    virtual int abort_stream(stream_handle stream) = 0;
     virtual int close_stream(stream_handle stream) = 0;
     virtual const char* error_text(int code) = 0;
 };
@@ -59,11 +61,31 @@ class audio_engine {
     void stop_audio();
     // Stops and closes the stream if one is open.
     void release_audio();
+    // The stream runs only while there is something to play: this long after the last sound the
+    // tick stops it (its buffers then hold nothing but silence, so nothing is cut and nothing
+    // clicks) and the audio thread sleeps. The next sound starts it again, which takes a fraction
+    // of a millisecond, and its first buffer is mixed at once: sooner than a running stream's next
+    // buffer, up to 23 ms away. The wait keeps a burst of sounds (walking, a fight) on one stream.
+    static constexpr int rest_after_ms = 500;
+    static constexpr unsigned long rest_after_frames =
+        (unsigned long)audio_sample_rate * rest_after_ms / 1000;
+
     // Hands a voice to the mixer, then reaps. With audio off the voice is dropped at once; the
-    // caller never sees it again either way.
+    // caller never sees it again either way. A stream stopped for the silence starts again.
     void play_voice(std::unique_ptr<vorn_audio_object> voice);
-    // Destroys finished voices, and every voice while audio is off.
+    // Destroys finished voices, and every voice while audio is off; stops the stream once it has
+    // played rest_after_ms of silence.
     void reap_voices();
+    // Whether the tick's reap_voices has anything to do: voices play (and will end), ended voices
+    // wait to be destroyed (their sounds held), or the stream runs and is to stop after its
+    // silence. Made true again only on the GUI thread, by play_voice and start_audio; while it
+    // holds the tick must run.
+    bool reap_has_work() const;
+    // Whether the check after a resume is due (check_after_resume must then be called on a
+    // wake-up within resume_check_ms). Only resumed makes it true again.
+    bool resume_check_has_work() const { return resume_pending; }
+    // The stream was stopped for the silence; the next voice starts it again.
+    bool stream_resting() const { return stream && stream_stopped_for_silence; }
 
     // The stream callback.
     static bool render(void* engine, int16_t* out, unsigned long frames);
@@ -85,6 +107,10 @@ class audio_engine {
   private:
     int start_failed(const char* what, int code, bool has_code);
     void terminate();
+    // Stops the running stream once it has played nothing but silence for rest_after_ms.
+    void rest_if_silent();
+    // Starts the stream stopped for the silence again, for a voice just handed over.
+    void wake_stream();
 
     audio_device_api& api;
     audio_mixer voices;
@@ -92,6 +118,7 @@ class audio_engine {
     std::atomic<bool> enabled_flag{false};
     std::atomic<bool> starting_flag{false};
     audio_device_api::stream_handle stream = nullptr;
+    bool stream_stopped_for_silence = false;
     // Callbacks so far, counted by the audio thread; after a resume, the count then and when.
     std::atomic<uint64_t> callbacks{0};
     bool resume_pending = false;

@@ -64,6 +64,7 @@ bool audio_mixer::add(std::unique_ptr<vorn_audio_object> voice) {
             v->next = active;
             active = v;
             active_voices++;
+            silent_frames = 0;
             return true;
         }
     }
@@ -148,11 +149,28 @@ void audio_mixer::mix_sample(int16_t* left, int16_t* right) {
 
 void audio_mixer::mix_buffer(int16_t* out, unsigned long frames) {
     std::lock_guard<std::mutex> hold(active_lock);
+    if (!active) {
+        for (unsigned long i = 0; i < 2 * frames; i++)
+            out[i] = 0;
+        silent_frames += frames;
+        return;
+    }
+    silent_frames = 0;
     for (unsigned long done = 0; done < frames;) {
         const int n = frames - done < (unsigned long)mix_frames ? (int)(frames - done) : mix_frames;
         mix_stretch(out + 2 * done, n);
         done += (unsigned long)n;
     }
+}
+
+unsigned long audio_mixer::silence() const {
+    std::lock_guard<std::mutex> hold(active_lock);
+    return silent_frames;
+}
+
+void audio_mixer::reset_silence() {
+    std::lock_guard<std::mutex> hold(active_lock);
+    silent_frames = 0;
 }
 
 int audio_mixer::active_count() const {

@@ -40,6 +40,13 @@ class audio_mixer {
     // Every sample equals what mix_sample gives frame by frame over the same voices.
     void mix_buffer(int16_t* out, unsigned long frames);
 
+    // Frames of silence mixed since the last voice: the buffers that began with no voice to mix,
+    // counted by mix_buffer until a voice is added. So many frames after the last sound, a stream
+    // holds nothing but silence and can stop without a click.
+    unsigned long silence() const;
+    // GUI thread: counts silence from zero again (a stream started anew).
+    void reset_silence();
+
     int active_count() const;
     int finished_count() const;
 
@@ -58,6 +65,7 @@ class audio_mixer {
     mutable std::mutex active_lock;
     vorn_audio_object* active = nullptr; // newest first
     int active_voices = 0;
+    unsigned long silent_frames = 0; // under the active list's lock
     mutable std::mutex finished_lock;
     vorn_audio_object* finished = nullptr;
     int finished_voices = 0;

@@ -65,6 +65,10 @@ int portaudio_device_api::stop_stream(stream_handle stream) {
     return Pa_StopStream(static_cast<PaStream*>(stream));
 }
 
+int portaudio_device_api::abort_stream(stream_handle stream) {
+    return Pa_AbortStream(static_cast<PaStream*>(stream));
+}
+
 int portaudio_device_api::close_stream(stream_handle stream) {
     return Pa_CloseStream(static_cast<PaStream*>(stream));
 }

@@ -16,6 +16,7 @@ class portaudio_device_api : public audio_device_api {
                     stream_handle* stream) override;
     int start_stream(stream_handle stream) override;
     int stop_stream(stream_handle stream) override;
+    int abort_stream(stream_handle stream) override;
     int close_stream(stream_handle stream) override;
     const char* error_text(int code) override;
     // What PortAudio's callback runs.

@@ -6,6 +6,7 @@
 #include "tests/support/process.h"
 #include "util/debug_log.h"
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -131,6 +132,69 @@ TEST(AudioOutput, TickReachesTheDefaultDeviceSampleForSample) {
         ASSERT_EQ(frame_at(raw, i).left, 0) << i;
         ASSERT_EQ(frame_at(raw, i).right, 0) << i;
     }
+}
+
+// A stream stopped for the silence and started again for the next sound: both bursts reach the
+// device whole, in silence, with nothing cut off or added where the stream stopped and started
+// (a click would be a sample out of place there).
+TEST(AudioOutput, ASoundAfterTheStreamStoppedForTheSilenceComesWholeAndClean) {
+    temp_dir home;
+    const size_t keep = 8u << 20;
+    alsa_capture capture(home.path(), 44100 * 4, keep);
+    ASSERT_TRUE(capture.ok());
+
+    const std::string report = in_child(home.path(), [] {
+        audio_engine& engine = the_audio_engine();
+        std::string r = "start " + std::to_string(start_audio());
+        std::string rests;
+        for (int sound = 0; sound < 2; sound++) {
+            play_voice(std::make_unique<vorn_audio_noise_tick>());
+            // The ticks of an idle client, until the stream stops after the sound.
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+            while (!engine.stream_resting() && std::chrono::steady_clock::now() < deadline) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                engine.reap_voices();
+            }
+            rests += " " + std::to_string(engine.stream_resting());
+        }
+        r += " rested" + rests;
+        stop_audio();
+        return r;
+    });
+    EXPECT_EQ(report, "start 1 rested 1 1");
+    EXPECT_EQ(child_log(home.path()).find("Error"), std::string::npos) << child_log(home.path());
+
+    const std::vector<uint8_t> raw = capture.kept();
+    const size_t frames = raw.size() / 4;
+    std::vector<int16_t> burst;
+    vorn_audio_noise_tick expected;
+    for (int i = 0; i < vorn_audio_noise_tick::samples; i++) {
+        int16_t l = 0, r = 0;
+        expected.next_sample(&l, &r);
+        burst.push_back(l);
+    }
+    // Every frame is silence or a sample of one of the two bursts, in order.
+    int bursts = 0;
+    for (size_t i = 0; i < frames;) {
+        const frame f = frame_at(raw, i);
+        if (f.left == 0 && f.right == 0) {
+            i++;
+            continue;
+        }
+        ASSERT_LE(i + burst.size(), frames) << "a burst cut off at frame " << i;
+        // A burst's first samples may be 0 too: it begins where its first non-zero sample is.
+        const size_t first_sound =
+            (size_t)(std::find_if(burst.begin(), burst.end(), [](int16_t v) { return v != 0; }) -
+                     burst.begin());
+        for (size_t k = first_sound; k < burst.size(); k++) {
+            const frame got = frame_at(raw, i + k - first_sound);
+            ASSERT_EQ(got.left, burst[k]) << "burst " << bursts << ", sample " << k;
+            ASSERT_EQ(got.right, burst[k]) << "burst " << bursts << ", sample " << k;
+        }
+        bursts++;
+        i += burst.size() - first_sound;
+    }
+    EXPECT_EQ(bursts, 2);
 }
 
 TEST(AudioOutput, WithoutADeviceStartingFailsAndLeavesAudioOff) {

@@ -76,4 +76,40 @@ TEST(AudioThreads, VoicesComeAndGoWhileTheCallbackRuns) {
     EXPECT_EQ(guard.live, 0);
 }
 
+// The stream stops for its silence and starts again for the next voice while the callback runs on
+// its own thread: no voice is ever left unplayed in a stopped stream, whatever the moment it
+// comes, and every one is destroyed on the GUI thread.
+TEST(AudioThreads, VoicesStartTheStreamThatStoppedForTheSilence) {
+    watched_voice::gui_thread = std::this_thread::get_id();
+    std::atomic<int> foreign{0}, destroyed{0};
+    fake_audio_device dev;
+    dev.threaded = true;
+    audio_engine engine(dev);
+    ASSERT_EQ(engine.start_audio(), 1);
+    int rests = 0, played = 0;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    for (int round = 0; std::chrono::steady_clock::now() < end; round++) {
+        // The ticks of a quiet moment, of varying length: sometimes the stream stops.
+        for (int tick = 0; tick < round % 5; tick++) {
+            engine.reap_voices();
+            rests += engine.stream_resting();
+            std::this_thread::sleep_for(std::chrono::microseconds(50 * (round % 7)));
+        }
+        const int finished_before = destroyed + engine.mixer().finished_count();
+        engine.play_voice(std::make_unique<watched_voice>(1 + round % 700, &foreign, &destroyed));
+        played++;
+        // Played through, however the stream stood when it came.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (destroyed + engine.mixer().finished_count() == finished_before &&
+               std::chrono::steady_clock::now() < deadline)
+            std::this_thread::yield();
+        ASSERT_GT(destroyed + engine.mixer().finished_count(), finished_before)
+            << "round " << round << ": a voice was never mixed";
+    }
+    engine.stop_audio();
+    EXPECT_GT(rests, 0) << "the stream never stopped for the silence";
+    EXPECT_EQ(destroyed, played);
+    EXPECT_EQ(foreign, 0);
+}
+
 } // namespace

@@ -3,6 +3,7 @@
 #include "tests/audio/fake_audio_device.h"
 #include "tests/support/log_capture.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
@@ -230,6 +231,79 @@ TEST(AudioEngine, PlayedVoicesAreMixedAndDestroyedOnlyByTheCallersThread) {
     engine.stop_audio();
     EXPECT_EQ(destroyed, 4);
     EXPECT_EQ(engine.mixer().active_count(), 0);
+}
+
+// Runs buffers and the tick's reap until the stream stops for its silence; the buffers run.
+int buffers_until_rest(fake_audio_device& dev, audio_engine& engine, int limit = 1000) {
+    for (int n = 0; n < limit; n++) {
+        engine.reap_voices();
+        if (engine.stream_resting())
+            return n;
+        dev.run_callback();
+    }
+    return -1;
+}
+
+// The stream runs only while there is something to play: after rest_after_ms of silence the
+// tick's reap stops it, and the next voice starts it again and is mixed from its first buffer.
+TEST(AudioEngine, StreamStopsAfterItsSilenceAndTheNextVoiceStartsIt) {
+    int destroyed = 0;
+    fake_audio_device dev;
+    audio_engine engine(dev);
+    EXPECT_FALSE(engine.reap_has_work()) << "off";
+    ASSERT_EQ(engine.start_audio(), 1);
+    EXPECT_TRUE(engine.reap_has_work()) << "a running stream is to be stopped after its silence";
+
+    // 500 ms is 22050 frames: 22 whole buffers. One short of them leaves the stream running.
+    const int buffers = (int)((audio_engine::rest_after_frames + audio_frames_per_buffer - 1) /
+                              audio_frames_per_buffer);
+    EXPECT_EQ(buffers, 22);
+    for (int i = 0; i < buffers - 1; i++)
+        dev.run_callback();
+    engine.reap_voices();
+    EXPECT_FALSE(engine.stream_resting());
+    EXPECT_EQ(buffers_until_rest(dev, engine), 1);
+    EXPECT_EQ(dev.calls, (calls{"initialize", "open", "start", "abort"}));
+    EXPECT_FALSE(engine.reap_has_work()) << "stopped and nothing playing: the tick may rest";
+
+    engine.play_voice(std::make_unique<counted_voice>(10, &destroyed));
+    EXPECT_EQ(dev.calls.back(), "start");
+    EXPECT_FALSE(engine.stream_resting());
+    EXPECT_TRUE(engine.reap_has_work());
+    dev.run_callback();
+    EXPECT_EQ(dev.last_buffer[0], 1000) << "the voice from the first buffer on";
+    EXPECT_EQ(dev.last_buffer[2 * 10], 0);
+    EXPECT_TRUE(engine.reap_has_work()) << "the ended voice waits to be destroyed";
+
+    // The silence counts from the buffer after the voice; then it stops again, once.
+    EXPECT_EQ(buffers_until_rest(dev, engine), buffers);
+    EXPECT_EQ(destroyed, 1);
+    engine.reap_voices();
+    EXPECT_EQ(std::count(dev.calls.begin(), dev.calls.end(), "abort"), 2);
+
+    // Switching off a stopped stream closes it without stopping it again.
+    dev.calls.clear();
+    engine.stop_audio();
+    EXPECT_EQ(dev.calls, (calls{"close", "terminate"}));
+    EXPECT_FALSE(engine.reap_has_work());
+}
+
+TEST(AudioEngine, StreamThatCannotStartAgainSwitchesAudioOff) {
+    int destroyed = 0;
+    fake_audio_device dev;
+    audio_engine engine(dev);
+    ASSERT_EQ(engine.start_audio(), 1);
+    ASSERT_GE(buffers_until_rest(dev, engine), 0);
+    dev.start_result = -9999;
+    log_capture log(1);
+    engine.play_voice(std::make_unique<counted_voice>(10, &destroyed));
+    EXPECT_EQ(log.text(),
+              "Error in play_voice(), 'unable to start stream' - err code -9999 'Bad thing'.\n");
+    EXPECT_FALSE(engine.enabled());
+    EXPECT_FALSE(engine.stream_open());
+    EXPECT_EQ(destroyed, 1);
+    EXPECT_EQ(dev.live_initializations, 0);
+    EXPECT_FALSE(engine.reap_has_work());
 }
 
 // A sound device may not come back from the machine's sleep: a second after a resume, a stream

@@ -16,7 +16,7 @@ class fake_audio_device : public audio_device_api {
     int default_device = 3;
     bool device_known = true;
     double latency = 0.0087;
-    int open_result = 0, start_result = 0, stop_result = 0, close_result = 0;
+    int open_result = 0, start_result = 0, stop_result = 0, abort_result = 0, close_result = 0;
     // start_stream runs one callback before it returns (a fast audio thread).
     bool callback_during_start = false;
     // start_stream starts a thread that runs the callback until the stream is stopped.
@@ -34,7 +34,8 @@ class fake_audio_device : public audio_device_api {
 
     // Every call succeeds from now on.
     void succeed() {
-        initialize_result = open_result = start_result = stop_result = close_result = 0;
+        initialize_result = open_result = start_result = stop_result = abort_result = close_result =
+            0;
         default_device = 3;
         device_known = true;
     }
@@ -88,6 +89,13 @@ class fake_audio_device : public audio_device_api {
         calls.push_back(check(stream, "stop"));
         if (stop_result != 0)
             return stop_result;
+        join();
+        return 0;
+    }
+    int abort_stream(stream_handle stream) override {
+        calls.push_back(check(stream, "abort"));
+        if (abort_result != 0)
+            return abort_result;
         join();
         return 0;
     }

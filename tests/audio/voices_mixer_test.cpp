@@ -203,6 +203,25 @@ TEST(Mixer, SilenceWithoutVoicesAndFullScaleVoicesCompressed) {
     EXPECT_EQ(loud[1], -32767);
 }
 
+// The stream may stop once it has played only silence for a while: only buffers that begin with
+// nothing to mix count, and a voice handed over starts the count again.
+TEST(Mixer, SilenceCountsWholeEmptyBuffersFromTheLastVoice) {
+    audio_mixer m;
+    EXPECT_EQ(m.silence(), 0u);
+    mix(m, 1024);
+    mix(m, 512);
+    EXPECT_EQ(m.silence(), 1536u);
+
+    m.add(std::make_unique<counted_voice>(5, 5, 100, nullptr));
+    EXPECT_EQ(m.silence(), 0u) << "a voice handed over is to be heard";
+    EXPECT_EQ(mix(m, 1024)[2 * 99], 5);
+    EXPECT_EQ(m.silence(), 0u) << "the buffer the voice ended in is not silence";
+    EXPECT_EQ(mix(m, 1024), std::vector<int16_t>(2048, 0));
+    EXPECT_EQ(m.silence(), 1024u);
+    m.reset_silence();
+    EXPECT_EQ(m.silence(), 0u);
+}
+
 TEST(Mixer, EndedVoicesWaitOnTheFinishedListUntilReaped) {
     int destroyed = 0; // these outlive the mixer, which destroys what it still holds
     sound_guard guard;
