@@ -5,6 +5,9 @@
 #include "app/panel_commands.h"
 #include "net/tag_sinks.h"
 
+#include <functional>
+#include <vector>
+
 class vorn_mw;
 
 class main_panel_commands : public config_tag_sink, private panel_command_host {
@@ -12,6 +15,8 @@ class main_panel_commands : public config_tag_sink, private panel_command_host {
     explicit main_panel_commands(vorn_mw& window) : mw(window) {}
     // Lays out on the next tick, not once per command.
     void config_cmd_process(const char* data) override;
+    // A panel that blinks when the server says so gives its flash when it is created.
+    void add_flash(blinking_panel which, std::function<void()> start_flash);
 
   private:
     int setting_value(setting which) override;
@@ -19,5 +24,11 @@ class main_panel_commands : public config_tag_sink, private panel_command_host {
     void switch_automap(bool on) override;
     void flash(blinking_panel which) override;
 
+    struct panel_flash {
+        blinking_panel which;
+        std::function<void()> start;
+    };
+
     vorn_mw& mw;
+    std::vector<panel_flash> flashes;
 };

@@ -1,25 +1,17 @@
-// main_speech: speech's keys, the panels' words and the setting, over the main window's parts.
+// main_speech: speech's keys, the panels' words and the setting.
 #include "app/main_speech.h"
 
-#include "app/main_window_parts.h"
 #include "app/text_path.h"
 #include "config/dconfig.h"
 #include "hud/vorn_accessible.h"
-#include "panels/automap/automap_words.h"
-#include "panels/automap/vorn_automap.h"
-#include "panels/group/group_words.h"
-#include "panels/group/vorn_group_display.h"
-#include "panels/sky/sky_words.h"
-#include "panels/status/status_words.h"
-#include "panels/status/vorn_status_display.h"
 #include "services/speechd_backend.h"
 #include "util/client_text.h"
 
 #include <chrono>
 #include <wx/defs.h>
 
-main_speech::main_speech(main_window_parts& parts, text_path& text)
-    : parts(parts), text(text), speech(*this, make_speechd_backend), feed(accessible_announce) {
+main_speech::main_speech(text_path& text)
+    : text(text), speech(*this, make_speechd_backend), feed(accessible_announce) {
     text.router().set_reader(&speech.reader());
     text.router().set_screen_reader(&feed.reader());
 }
@@ -54,21 +46,15 @@ void main_speech::show_speech_message(const std::string& line) {
     text.write_main_text((shown + "\n").c_str());
 }
 
+void main_speech::add_words(char letter, std::function<std::string()> words) {
+    words_keys.push_back({letter, std::move(words)});
+}
+
 std::string main_speech::panel_words(int letter) const {
-    switch (letter) {
-    case 'H':
-        return parts.status_display ? status_display_words(parts.status_display->model()) : "";
-    case 'R':
-        return parts.automap ? room_words(parts.automap->model()) : "";
-    case 'G':
-        return parts.group_display ? group_words(parts.group_display->model()) : "";
-    case 'B':
-        return parts.status_bar ? status_bar_words(parts.status_bar->model()) + ". " +
-                                      sky_words(parts.status_bar->model().sky())
-                                : "";
-    default:
-        return "";
-    }
+    for (const panel_words_key& key : words_keys)
+        if (key.letter == letter)
+            return key.words();
+    return "";
 }
 
 void main_speech::say_client_line(const std::string& line) {

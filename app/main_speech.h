@@ -6,15 +6,22 @@
 #include "app/screen_reader_feed.h"
 #include "app/speech_control.h"
 
-struct main_window_parts;
+#include <functional>
+#include <string>
+#include <vector>
+
 class text_path;
 
 class main_speech : public speech_host {
   public:
-    main_speech(main_window_parts& parts, text_path& text);
+    explicit main_speech(text_path& text);
     ~main_speech() override;
     main_speech(const main_speech&) = delete;
     main_speech& operator=(const main_speech&) = delete;
+
+    // Ctrl-Alt with letter says these words of a panel; a panel gives its words when it is
+    // created (a letter given twice keeps the first words).
+    void add_words(char letter, std::function<std::string()> words);
 
     speech_control& control() { return speech; }
     screen_reader_feed& screen_reader() { return feed; }
@@ -40,8 +47,13 @@ class main_speech : public speech_host {
     // The words of the panel a Ctrl-Alt key names, or empty when the key names none.
     std::string panel_words(int letter) const;
 
-    main_window_parts& parts;
+    struct panel_words_key {
+        char letter;
+        std::function<std::string()> words;
+    };
+
     text_path& text;
+    std::vector<panel_words_key> words_keys;
     speech_control speech;
     screen_reader_feed feed;
 };

@@ -1,16 +1,23 @@
-// main_window_parts: the main window's panels, created and wired in one place, and the list of
-// them that hears font and theme changes.
+// main_window_parts: the main window's panels, created and wired in one place: each panel, when
+// it is created, gives the program its tag receivers, its session hooks, what the layout reads of
+// it and where it goes, its fonts and themes, its flash and its words.
 #pragma once
 
-#include "hud/window_host.h"
-
-#include <algorithm>
+#include <functional>
 #include <memory>
-#include <vector>
 
-class main_menu;
+class audio_engine;
+class command_sink;
+class game_session;
+class main_input_host;
+class main_panel_commands;
+class main_speech;
+class panel_placer;
 class popup_display_finder;
 class popup_menu;
+class session_events;
+class settings_view;
+class text_path;
 class vorn_automap_display;
 class vorn_automap_frame;
 class vorn_button_groups;
@@ -19,11 +26,38 @@ class vorn_group_display;
 class vorn_input_window;
 class vorn_line_edit;
 class vorn_main_window;
-class vorn_mw;
 class vorn_popup_manager;
 class vorn_soundpack;
 class vorn_status_bar;
 class vorn_status_display;
+class wxFrame;
+struct layout_result;
+
+// What the panels are connected to when they are created.
+struct panel_wiring {
+    // Their parent, and the floating map's.
+    wxFrame& frame;
+    // Every panel's host: settings, the login state, links and focus, the keys' actions.
+    main_input_host& host;
+    // The map's bump and the buttons' click.
+    audio_engine& audio;
+    // The commands the buttons, the map and the pop-up windows run.
+    command_sink& commands;
+    // Whether a character plays (the status panels show only then).
+    const game_session& session;
+    // The tag receivers, the router of the server's text, the client's messages.
+    text_path& text;
+    // The session's news.
+    session_events& events;
+    // What the layout reads of a panel, and where it goes.
+    panel_placer& placer;
+    // Font and theme changes.
+    settings_view& settings;
+    // The server's flashes.
+    main_panel_commands& panel_commands;
+    // The panels' words, said on their keys.
+    main_speech& speech;
+};
 
 struct main_window_parts {
     // Space around the automap where it floats over the main text.
@@ -34,17 +68,10 @@ struct main_window_parts {
     main_window_parts(const main_window_parts&) = delete;
     main_window_parts& operator=(const main_window_parts&) = delete;
 
-    // Creates every panel as a child of the main window with its host, puts each in the font and
-    // theme list and its receiver in the window's tag sinks, and connects what the panels ask of
-    // each other and of the program.
-    void create(vorn_mw& window);
+    // Creates every panel as a child of the main window with its host, and connects what the
+    // panels ask of each other and of the program.
+    void create(const panel_wiring& wiring);
 
-    // Every panel, for font and theme changes; a panel joins it when it is created.
-    void add_panel(panel_hooks* panel) { panels.push_back(panel); }
-    // A panel that goes away before the main window (a pop-up) leaves the list first.
-    void remove_panel(panel_hooks* panel) {
-        panels.erase(std::remove(panels.begin(), panels.end(), panel), panels.end());
-    }
     // The input line's editor, or null before it exists.
     vorn_line_edit* line_edit() const;
 
@@ -70,7 +97,18 @@ struct main_window_parts {
     std::unique_ptr<popup_display_finder> popup_panes;
     // The sound cache: kept for the whole process, since voices in the mixer read its samples.
     vorn_soundpack* soundpack = nullptr;
-    // The menu bar's handlers and the confirmation dialogs.
-    std::unique_ptr<main_menu> menu;
-    std::vector<panel_hooks*> panels;
+
+  private:
+    // Each panel with its registrations, in the order they are created.
+    void create_text_panes(const panel_wiring& w);
+    void create_status(const panel_wiring& w);
+    void create_automap(const panel_wiring& w);
+    void create_group(const panel_wiring& w);
+    void create_buttons(const panel_wiring& w);
+    void create_channels(const panel_wiring& w);
+    void create_popups(const panel_wiring& w);
+
+    void place_automap(wxFrame& frame, const layout_result& r);
+    void place_group_display(wxFrame& frame, const layout_result& r);
+    static std::function<void()> click_sound(const panel_wiring& w);
 };

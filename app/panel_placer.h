@@ -1,17 +1,33 @@
 // panel_placer: the layout of the main window's panels: the layout rule's input gathered from the
-// settings and the panels, the rule run, and every panel put where it says.
+// settings and the panels, the rule run, and every panel put where it says. Each panel tells it
+// what the rule reads of it and how it takes its place when it is created.
 #pragma once
 
 #include "app/layout.h"
 
+#include <functional>
+#include <vector>
+
 class game_session;
-struct main_window_parts;
 class vorn_mw;
+
+// What one panel gives the layout.
+struct panel_place {
+    // Adds what the layout rule reads of the panel (its preferred size); may be empty.
+    std::function<void(layout_input&)> input;
+    // Puts the panel where the result says.
+    std::function<void(const layout_result&)> place;
+    // A panel that may float over the main text window is placed before the others: the main
+    // text window places what floats over it whenever its own size is set.
+    bool over_main_text = false;
+};
 
 class panel_placer {
   public:
-    panel_placer(vorn_mw& window, main_window_parts& parts, const game_session& session)
-        : window(window), parts(parts), session(session) {}
+    panel_placer(vorn_mw& window, const game_session& session) : window(window), session(session) {}
+
+    // A panel takes part in every layout from now on.
+    void add(panel_place panel) { panels.push_back(std::move(panel)); }
 
     // Lays the panels out for the client size and the settings, and builds the background for
     // that size.
@@ -37,15 +53,10 @@ class panel_placer {
 
   private:
     void place_panels();
-    // Puts the automap where the settings say: in the main text (embedded layout), beside it, or
-    // in its own small window; shows or hides it and that window.
-    void place_automap();
-    // Puts the group display in the left column or over the main text, as the layout says.
-    void place_group_display();
 
     vorn_mw& window;
-    main_window_parts& parts;
     const game_session& session;
+    std::vector<panel_place> panels;
     layout_result current_layout;
     bool layout_deferred = false;
     bool layout_pending = false;

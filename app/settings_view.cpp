@@ -16,9 +16,20 @@
 #include "text/vorn_input_window.h"
 #include "text/vorn_main_window.h"
 
+#include <algorithm>
+
+void settings_view::add_panel(panel_hooks* panel, panel_font font) {
+    panels.push_back({panel, font});
+}
+
+void settings_view::remove_panel(panel_hooks* panel) {
+    panels.erase(std::remove_if(panels.begin(), panels.end(),
+                                [panel](const listed_panel& p) { return p.hooks == panel; }),
+                 panels.end());
+}
+
 void settings_view::set_menu_check(int menu_id, bool checked) {
-    if (parts.menu)
-        parts.menu->set_check(menu_id, checked);
+    window.menu().set_check(menu_id, checked);
 }
 
 void settings_view::layout() {
@@ -37,15 +48,15 @@ void settings_view::apply_themes(bool rebuild) {
     switch_themes(cfg.get(setting::current_theme), cfg.get(setting::current_background_theme));
     if (rebuild)
         window.build_background(true);
-    for (panel_hooks* panel : parts.panels)
-        panel->apply_themes();
+    for (const listed_panel& panel : panels)
+        panel.hooks->apply_themes();
     placer.layout();
     window.Refresh();
 }
 
 void settings_view::apply_fonts() {
-    for (panel_hooks* panel : parts.panels)
-        panel->apply_fonts();
+    for (const listed_panel& panel : panels)
+        panel.hooks->apply_fonts();
     placer.layout();
     window.Refresh();
 }
@@ -54,10 +65,9 @@ void settings_view::apply_fonts() {
 // The button font is not taken back into the configuration here: at a login this runs before
 // the character's own fonts are applied, and would overwrite them with the previous ones.
 void settings_view::apply_panel_settings() {
-    for (panel_hooks* panel : parts.panels)
-        if (panel != static_cast<panel_hooks*>(parts.main_text_window) &&
-            panel != static_cast<panel_hooks*>(parts.input_window))
-            panel->apply_fonts();
+    for (const listed_panel& panel : panels)
+        if (panel.font == panel_font::buttons)
+            panel.hooks->apply_fonts();
     placer.layout();
     window.Refresh();
 }

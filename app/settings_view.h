@@ -4,7 +4,10 @@
 
 #include "config/config_ui.h"
 
+#include <vector>
+
 class audio_engine;
+class panel_hooks;
 class game_session;
 struct main_window_parts;
 class panel_placer;
@@ -15,6 +18,14 @@ class settings_view : public config_ui {
     settings_view(vorn_mw& window, main_window_parts& parts, panel_placer& placer,
                   game_session& session, audio_engine& audio)
         : window(window), parts(parts), placer(placer), session(session), audio(audio) {}
+
+    // Which font a panel draws with: the text panes take the text font, every other panel the
+    // button and panel fonts.
+    enum class panel_font { text, buttons };
+    // A panel hears font and theme changes from its creation on; one that goes away before the
+    // main window leaves first.
+    void add_panel(panel_hooks* panel, panel_font font = panel_font::buttons);
+    void remove_panel(panel_hooks* panel);
 
     // Panels that do not exist yet are left alone.
     void set_menu_check(int menu_id, bool checked) override;
@@ -40,9 +51,15 @@ class settings_view : public config_ui {
     void follow_speech_setting(bool on) override;
 
   private:
+    struct listed_panel {
+        panel_hooks* hooks;
+        panel_font font;
+    };
+
     vorn_mw& window;
     main_window_parts& parts;
     panel_placer& placer;
     game_session& session;
     audio_engine& audio;
+    std::vector<listed_panel> panels;
 };

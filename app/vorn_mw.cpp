@@ -1,7 +1,6 @@
 // vorn_mw: construction and wiring, the three timers, resizing, focus, painting and the exit paths.
 #include "app/vorn_mw.h"
 
-#include "app/main_menu.h"
 #include "app/menu_model.h"
 #include "app/session_end.h"
 #include "audio/audio_engine.h"
@@ -53,13 +52,17 @@ wxEND_EVENT_TABLE()
     // Text from now on takes the character's color scheme; a value naming none keeps the default.
     select_color_scheme(DConfig::get().get(setting::font_colors_setting));
 
+    // The menu bar with every mark from the configuration, and the dialogs it raises.
+    SetMenuBar(menu_part.build());
+    menu_part.sync_checks();
     // The panels, each with the input host as its host and its receiver among the sinks; then
     // the receivers that are not panels.
-    panels.create(*this);
+    panels.create({*this, input_part, audio, command_part, session_part, text_part, events_part,
+                   placer_part, settings_part, panel_command_part, speech_part});
     Bind(wxEVT_MENU, &vorn_mw::on_menu, this, menu_id::first_handled, menu_id::last_handled);
     tag_sinks& sinks = text_part.sinks();
     sinks.session = &session_part.tags();
-    sinks.config = &panel_commands;
+    sinks.config = &panel_command_part;
     sinks.text_target = &text_part.router();
     sinks.channel = &text_part.router();
 
@@ -232,24 +235,20 @@ void vorn_mw::OnResize(wxSizeEvent& event) {
 
 // A close request while a character plays asks first; the answer decides whether to exit.
 void vorn_mw::OnClose(wxCloseEvent& event) {
-    main_menu* menu = panels.menu.get();
     if (exit.remaining() != 1 && event.CanVeto()) {
         event.Veto();
         // An exit already on its way needs no question, and must not be put off again; a
         // question already open is not asked twice.
-        if (exit.remaining() > 1 || (menu && menu->asking()))
+        if (exit.remaining() > 1 || menu_part.asking())
             return;
-        if (menu)
-            menu->verify_program_exit();
-        else
-            system_shutdown_handler();
+        menu_part.verify_program_exit();
         return;
     }
     shut_down_now();
 }
 
 void vorn_mw::on_menu(wxCommandEvent& event) {
-    if (!panels.menu || !panels.menu->handle(event.GetId()))
+    if (!menu_part.handle(event.GetId()))
         event.Skip();
 }
 

@@ -9,6 +9,7 @@
 #include "app/link_opener.h"
 #include "app/main_commands.h"
 #include "app/main_input_host.h"
+#include "app/main_menu.h"
 #include "app/main_panel_commands.h"
 #include "app/main_speech.h"
 #include "app/main_window_parts.h"
@@ -45,6 +46,7 @@ class vorn_mw : public vorn_frame, private exit_request {
 
     // The collaborators.
     main_window_parts& parts() { return panels; }
+    main_menu& menu() { return menu_part; }
     text_path& text() { return text_part; }
     game_session& session() { return session_part; }
     session_events& events() { return events_part; }
@@ -54,6 +56,7 @@ class vorn_mw : public vorn_frame, private exit_request {
     link_opener& links() { return links_part; }
     main_speech& speech() { return speech_part; }
     main_commands& commands() { return command_part; }
+    main_panel_commands& panel_commands() { return panel_command_part; }
     audio_engine& audio_output() { return audio; }
 
     // Operations every part of the program knows the main window by.
@@ -127,16 +130,18 @@ class vorn_mw : public vorn_frame, private exit_request {
     // when the window does, before the connection and the text path they were wired to.
     session_events events_part;
     text_path text_part{panels, input_part};
-    main_speech speech_part{panels, text_part};
+    main_speech speech_part{text_part};
     game_session session_part{*this, events_part, text_part, placer_part};
-    panel_placer placer_part{*this, panels, session_part};
+    panel_placer placer_part{*this, session_part};
     settings_view settings_part{*this, panels, placer_part, session_part, audio};
     link_opener links_part{text_part};
     main_input_host input_part{*this,       panels,        text_part, session_part,
                                placer_part, settings_part, links_part};
     // Every command line, and what the server's "config" commands reach.
     main_commands command_part{panels, text_part, session_part, *this, speech_part.control()};
-    main_panel_commands panel_commands{*this};
+    main_panel_commands panel_command_part{*this};
+    // The menu bar's handlers and the confirmation dialogs.
+    main_menu menu_part{*this};
 
     // The patterned picture behind the panels and the logo drawn over it.
     background_picture back;

@@ -497,7 +497,7 @@ TEST_F(Menus, ConfirmationDialogsShowCentredAndAnswerWithTheirButtons) {
     const confirm_button answers[] = {confirm_button::ok, confirm_button::no,
                                       confirm_button::cancel};
     for (const dialog_case& c : cases) {
-        vorn_confirm_dialog& dialog = mw->parts().menu->dialogs().get(c.which);
+        vorn_confirm_dialog& dialog = mw->menu().dialogs().get(c.which);
         EXPECT_EQ(dialog.GetParent(), mw) << c.title;
         EXPECT_FALSE(dialog.IsShown()) << c.title << ": created hidden";
         for (size_t i = 0; i < c.buttons.size(); i++) {
@@ -552,7 +552,7 @@ TEST_F(Menus, FontSizesStayWithinWhatTheConfigurationKeeps) {
     text_font->SetPointSize(8);
     wxFont huge(*text_font);
     huge.SetPointSize(400);
-    mw->parts().menu->apply_chosen_text_font(huge);
+    mw->menu().apply_chosen_text_font(huge);
     EXPECT_EQ(text_font->GetPointSize(), 150);
     EXPECT_EQ(cfg.get_font_size(), 150);
     EXPECT_EQ(mw->parts().input_window->line_edit().GetFont().GetPointSize(), 150);
@@ -560,13 +560,13 @@ TEST_F(Menus, FontSizesStayWithinWhatTheConfigurationKeeps) {
     wxFont buttons(*small_font);
     buttons.SetPointSize(11);
     buttons.SetWeight(wxFONTWEIGHT_BOLD);
-    mw->parts().menu->apply_chosen_button_font(buttons);
+    mw->menu().apply_chosen_button_font(buttons);
     EXPECT_EQ(small_font->GetPointSize(), 11);
     EXPECT_EQ(panel_font->GetPointSize(), 13);
     EXPECT_EQ(small_font->GetWeight(), wxFONTWEIGHT_BOLD);
     EXPECT_EQ(cfg.get_button_font_size(), 11);
     buttons.SetPointSize(300);
-    mw->parts().menu->apply_chosen_button_font(buttons);
+    mw->menu().apply_chosen_button_font(buttons);
     EXPECT_EQ(small_font->GetPointSize(), 150);
     EXPECT_EQ(panel_font->GetPointSize(), 152);
     EXPECT_EQ(cfg.get_button_font_size(), 150);

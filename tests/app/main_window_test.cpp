@@ -539,7 +539,7 @@ TEST_F(MainWindow, SaveLogfileWritesTheMainTextAndSaysWhere) {
     const std::string text = "a line of the game\n";
     mw->process_socket_data(text.data(), (int)text.size());
     const std::string path = dir.path() + "/session.txt";
-    mw->parts().menu->save_logfile(path, log_format::plain_text);
+    mw->menu().save_logfile(path, log_format::plain_text);
     // Written on a worker while the window goes on; the message comes when it is done.
     const std::string saved = "\n\nPlain text log saved to file '" + path + "'.\n\n";
     // The fixture's loop leaves posted calls to the application.
@@ -551,7 +551,7 @@ TEST_F(MainWindow, SaveLogfileWritesTheMainTextAndSaysWhere) {
     };
     EXPECT_TRUE(posted(saved));
     EXPECT_NE(test_support::read_file(path).find("a line of the game\n"), std::string::npos);
-    mw->parts().menu->save_logfile("/dev/full", log_format::html);
+    mw->menu().save_logfile("/dev/full", log_format::html);
     EXPECT_TRUE(posted("'/dev/full'.\nLogfile was not saved!\n\n"));
 }
 
@@ -705,8 +705,8 @@ TEST_F(MainWindow, FontAndThemeChangesReachEveryPanel) {
     create_global_fonts();
     counting_panel* panel = new counting_panel(mw);
     counting_buttons buttons(mw);
-    mw->parts().add_panel(panel);
-    mw->parts().add_panel(&buttons);
+    mw->settings().add_panel(panel);
+    mw->settings().add_panel(&buttons);
     mw->settings().apply_fonts();
     mw->settings().apply_themes(false);
     EXPECT_EQ(panel->fonts, 1);
@@ -720,8 +720,8 @@ TEST_F(MainWindow, FontAndThemeChangesReachEveryPanel) {
     EXPECT_EQ(mw->parts().main_text_window->text_control().model().rewrap_count(), rewraps + 1);
     text_font->SetPointSize(default_text_point_size);
     mw->settings().apply_fonts();
-    mw->parts().remove_panel(&buttons);
-    mw->parts().remove_panel(panel);
+    mw->settings().remove_panel(&buttons);
+    mw->settings().remove_panel(panel);
 }
 
 } // namespace
