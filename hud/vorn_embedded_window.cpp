@@ -169,6 +169,10 @@ void run_animations(int elapsed_ms) {
     walk_current = nullptr;
 }
 
+bool animation_has_work() {
+    return animation_head != nullptr;
+}
+
 int animation_list_length() {
     int n = 0;
     for (vorn_embedded_window* w = animation_head; w; w = w->next_animating)

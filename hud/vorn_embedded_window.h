@@ -123,6 +123,10 @@ void stop_animation(vorn_embedded_window* window);
 // Called once per 20 ms tick; a window whose callback returns false leaves the list.
 void run_animations(int elapsed_ms);
 int animation_list_length();
+// Whether run_animations has anything to do: some window animates (a flash, a color flash, an
+// auto-scroll, the map's slide). Only start_animation makes it true again, always on the GUI
+// thread (from a tag, a key or a configuration command): the tick that then follows must run.
+bool animation_has_work();
 
 // The rectangle of a block of buttons; the subclasses own the buttons and place them.
 class vorn_transparent_window : public panel_hooks {

@@ -284,7 +284,7 @@ void automap_model::wall_bump(const char* text) {
     slide[1] = dy[direction] * t;
     if (bump_sound)
         bump_sound();
-    animating = true;
+    start_animating();
 }
 
 void automap_model::animation_step() {
@@ -363,12 +363,18 @@ void automap_model::clear_map() {
 
 void automap_model::render_map() {
     paint_picture();
+    start_animating();
+}
+
+void automap_model::start_animating() {
     animating = true;
+    if (animation_started)
+        animation_started();
 }
 
 void automap_model::picture_changed() {
     picture_stale = true;
-    animating = true;
+    start_animating();
 }
 
 void automap_model::paint_picture() const {

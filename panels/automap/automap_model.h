@@ -106,6 +106,8 @@ class automap_model : public automap_tag_sink {
     // Filled in by the windows: repaint the renderer, repaint the panel, the sizes changed, a
     // wall was bumped (the bump sound), and the cell size to keep in the settings.
     std::function<void()> repaint;
+    // A slide, bump or zoom square begins (or the picture changed): the tick must step it.
+    std::function<void()> animation_started;
     std::function<void()> repaint_display;
     std::function<void()> relayout;
     std::function<void()> bump_sound;
@@ -118,6 +120,7 @@ class automap_model : public automap_tag_sink {
     // The grid changed: the picture is painted again when it is next looked at, and the next
     // tick repaints the renderer.
     void picture_changed();
+    void start_animating();
     void paint_picture() const;
     void layer_terrain(vorn_bitmap& b) const;
     void layer_corners(vorn_bitmap& b) const;

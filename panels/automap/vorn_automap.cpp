@@ -54,6 +54,7 @@ vorn_automap_display::vorn_automap_display(wxWindow* parent, panel_host* host, w
     set_accessible_label("Map");
     map.repaint = [this] { view->request_repaint(); };
     map.repaint_display = [this] { request_repaint(); };
+    map.animation_started = [this] { start_animation(this); };
     Bind(wxEVT_SET_FOCUS, &vorn_automap_display::on_set_focus, this);
     relayout();
     start_animation(this);
@@ -78,7 +79,8 @@ bool vorn_automap_display::animation_callback(int elapsed_ms) {
     repaint_if_step_changed();
     if (flash_steps > 0)
         advance_steps(elapsed_ms);
-    return true;
+    // The flash's last step is drawn on the tick after it is counted.
+    return map.is_animating() || flash_steps > 0 || flash_steps != flash_last_step;
 }
 
 void vorn_automap_display::on_set_focus(wxFocusEvent& event) {

@@ -38,7 +38,8 @@ class vorn_automap_display : public vorn_embedded_window {
 
     void on_resize(bool) override { request_repaint(); }
     void render(vorn_bitmap* target) override;
-    // The slide and bump every tick, and the frame's flash; it stays in the animation list.
+    // The slide and bump every tick, and the frame's flash; it leaves the animation list when
+    // both are over and joins it again when the map starts moving.
     bool animation_callback(int elapsed_ms) override;
     void apply_fonts() override { relayout(); }
     void apply_themes() override { request_repaint(); }

@@ -218,9 +218,11 @@ TEST_F(EmbeddedWindow, AnimationListSurvivesCallbacksThatUnlinkOrDestroy) {
 TEST_F(EmbeddedWindow, FlashCountsSixteenStepsAndRestarts) {
     probe_window* w = new probe_window(frame);
     w->flashing = true;
+    EXPECT_FALSE(animation_has_work());
     w->start_flash();
     EXPECT_EQ(w->get_flash_steps(), 16);
     EXPECT_TRUE(w->is_animating());
+    EXPECT_TRUE(animation_has_work()) << "a flash needs the tick";
     for (int i = 0; i < 50; i++) // 1 s: five steps of 200 ms
         run_animations(20);
     EXPECT_EQ(w->get_flash_steps(), 11);
@@ -230,6 +232,7 @@ TEST_F(EmbeddedWindow, FlashCountsSixteenStepsAndRestarts) {
         run_animations(20);
     EXPECT_EQ(w->get_flash_steps(), 0);
     EXPECT_FALSE(w->is_animating());
+    EXPECT_FALSE(animation_has_work()) << "a flash that ended leaves the tick nothing to do";
     EXPECT_EQ(w->calls, 50 + 160);
 }
 

@@ -202,6 +202,7 @@ TEST_F(TextCtrl, ColorFlashFadesTickByTickAndReturnsToTheBase) {
     vorn_text_model& m = ctrl->model();
     m.base_background = m.background = vorn_color{0, 0, 80};
     ctrl->parse_colorflash("FF0000 000000 10");
+    EXPECT_TRUE(animation_has_work());
     std::vector<int> reds = {m.background.red};
     for (int tick = 0; tick < 11; tick++) {
         run_animations(20);
@@ -212,6 +213,7 @@ TEST_F(TextCtrl, ColorFlashFadesTickByTickAndReturnsToTheBase) {
     for (int tick = 0; tick < 5; tick++)
         run_animations(20);
     EXPECT_FALSE(ctrl->is_animating());
+    EXPECT_FALSE(animation_has_work()) << "a color flash ends and leaves the tick nothing to do";
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <gtest/gtest.h>
 #include <map>
 #include <string>
@@ -577,6 +578,40 @@ TEST(Automap, WallBumpSlidesBackAndPlaysTheBump) {
     f.model->automap_walkfail("4");
     EXPECT_EQ(f.model->slide_x(), 7);
     EXPECT_EQ(f.model->slide_y(), -7);
+}
+
+// The window leaves the tick's animation list once nothing moves, so every way the map starts
+// moving again must say so; what leaves it still says nothing.
+TEST(Automap, EveryStartOfAnAnimationIsAnnounced) {
+    map_fixture f;
+    int starts = 0;
+    f.model->animation_started = [&] { starts++; };
+    const std::string plain = village().str();
+    map_text moved = village();
+    moved.movement = 'B';
+    const std::string moving = moved.str();
+    const struct {
+        const char* what;
+        std::function<void()> act;
+        bool moves;
+    } cases[] = {
+        {"a description", [&] { f.model->automap_map(plain.data(), (int)plain.size()); }, true},
+        {"a description that slides",
+         [&] { f.model->automap_map(moving.data(), (int)moving.size()); }, true},
+        {"a wall bump", [&] { f.model->automap_walkfail("2"); }, true},
+        {"a bump with no direction", [&] { f.model->automap_walkfail("x"); }, false},
+        {"a new cell size", [&] { f.model->set_cell_size(13); }, true},
+        {"the area's name", [&] { f.model->automap_areaname("Whisperwood"); }, false},
+        {"the map cleared", [&] { f.model->clear_map(); }, true},
+    };
+    for (const auto& c : cases) {
+        f.settle();
+        ASSERT_FALSE(f.model->is_animating()) << c.what;
+        starts = 0;
+        c.act();
+        EXPECT_EQ(f.model->is_animating(), c.moves) << c.what;
+        EXPECT_EQ(starts > 0, c.moves) << c.what;
+    }
 }
 
 TEST(Automap, ZoomSquaresReplaceTheMapUntilTheyEnd) {
