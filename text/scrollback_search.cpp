@@ -37,10 +37,9 @@ void scrollback_search::reset() {
     newest_read = false;
     older_wanted = false;
     set_current(-1);
-    buffer.clear();
-    buffer.shrink_to_fit();
-    spans.clear();
-    spans.shrink_to_fit();
+    buffer.reset();
+    buffer_size = buffer_used = 0;
+    pieces.clear();
 }
 
 void scrollback_search::begin(const char* query, size_t length) {
@@ -57,15 +56,11 @@ void scrollback_search::begin(const char* query, size_t length) {
     needle.resize(length);
     for (size_t i = 0; i < length; i++)
         needle[i] = (char)folded.to[(unsigned char)query[i]];
-    // The window moves by how far the byte under its last position is from the query's end at
-    // its nearest place before the last one, or by the whole query for a byte not in it.
-    const size_t m = needle.size();
-    for (size_t& s : skip)
-        s = m;
-    for (int c = 0; c < 256; c++)
-        for (size_t j = 0; j + 1 < m; j++)
-            if ((unsigned char)needle[j] == folded.to[c])
-                skip[c] = m - 1 - j;
+    auto letter = [](unsigned char c) { return c >= 'a' && c <= 'z'; };
+    first_byte = (unsigned char)needle.front();
+    last_byte = (unsigned char)needle.back();
+    first_or = letter(first_byte) ? 0x20 : 0;
+    last_or = letter(last_byte) ? 0x20 : 0;
     restart();
 }
 
@@ -93,60 +88,105 @@ void scrollback_search::set_current(long index) {
 
 // ---------------------------------------------------------------- reading the store
 
+void scrollback_search::empty_buffer() {
+    buffer_used = 0;
+    pieces.clear();
+}
+
 void scrollback_search::collect(long block, text_place from, text_place to, size_t max) {
-    size_t taken = 0;
-    text.for_each_text_in_block(block, [&](text_place at, const char* bytes, int length) {
-        text_place end = at + (text_place)length;
-        if (end <= from)
-            return true;
-        if (at >= to || taken >= max)
-            return false;
-        if (at < from) {
-            bytes += from - at;
-            at = from;
-        }
-        end = std::min(end, to);
-        const size_t n = std::min((size_t)(end - at), max - taken);
-        spans.push_back({buffer.size(), at});
-        buffer.append(bytes, n);
-        taken += n;
-        return true;
-    });
+    // Room for the whole block (or max): grown by doubling, never shrunk while the search lasts.
+    const size_t room = std::min<size_t>(max, vorn_text_model::block_places);
+    if (buffer_size - buffer_used < room) {
+        const size_t size = std::max(buffer_used + room, 2 * buffer_size);
+        std::unique_ptr<char[]> grown(new char[size]);
+        if (buffer_used)
+            memcpy(grown.get(), buffer.get(), buffer_used);
+        buffer = std::move(grown);
+        buffer_size = size;
+    }
+    const size_t bytes = text.copy_block_text(block, from, to, room, buffer.get() + buffer_used);
+    if (bytes > 0)
+        pieces.push_back({buffer_used, bytes, block, from, to});
+    buffer_used += bytes;
 }
 
 void scrollback_search::collect_from(text_place from, text_place to, size_t max) {
-    const size_t start = buffer.size();
+    const size_t start = buffer_used;
     for (long b = (long)(from / vorn_text_model::block_places);
-         b <= text.last_block() && buffer.size() - start < max; b++)
-        collect(b, from, to, max - (buffer.size() - start));
+         b <= text.last_block() && buffer_used - start < max; b++)
+        collect(b, from, to, max - (buffer_used - start));
 }
 
-vorn_text_model::text_place scrollback_search::place_at(size_t offset) const {
-    // The last span starting at or before offset holds it.
-    auto it = std::upper_bound(spans.begin(), spans.end(), offset,
-                               [](size_t o, const span& s) { return o < s.offset; });
-    const span& s = *(it - 1);
-    return s.at + (text_place)(offset - s.offset);
+// Places are found only for what matched: a block is walked again for them, which a search that
+// finds nothing never does.
+void scrollback_search::places_of(const std::vector<size_t>& offsets,
+                                  std::vector<text_place>* places) {
+    places->resize(offsets.size());
+    size_t i = 0;
+    for (const piece& p : pieces) {
+        piece_offsets.clear();
+        const size_t first = i;
+        for (; i < offsets.size() && offsets[i] < p.offset + p.bytes; i++)
+            piece_offsets.push_back(offsets[i] - p.offset);
+        if (!piece_offsets.empty())
+            text.place_block_text(p.block, p.from, p.to, piece_offsets.data(), piece_offsets.size(),
+                                  places->data() + first);
+    }
+    for (; i < offsets.size(); i++)
+        (*places)[i] = text.text_end();
 }
 
+vorn_text_model::text_place scrollback_search::place_at(size_t offset) {
+    std::vector<text_place> one;
+    places_of({offset}, &one);
+    return one.front();
+}
+
+bool scrollback_search::matches_at(const unsigned char* t) const {
+    const unsigned char* q = (const unsigned char*)needle.data();
+    for (size_t j = 1; j + 1 < needle.size(); j++)
+        if (folded.to[t[j]] != q[j])
+            return false;
+    return true;
+}
+
+// Sixteen places at a time are tried by their first and last bytes at once (the case bit ORed
+// into letters); the few where both agree are compared whole. A miss reads each byte about
+// twice, with no branch per byte.
 template <class Found> void scrollback_search::find_in_buffer(size_t limit, Found&& found) const {
+    typedef unsigned char bytes16 __attribute__((vector_size(16)));
     const size_t m = needle.size();
-    const size_t n = buffer.size();
+    const size_t n = buffer_used;
     if (m == 0 || n < m)
         return;
-    const unsigned char* t = (const unsigned char*)buffer.data();
-    const unsigned char* q = (const unsigned char*)needle.data();
-    const unsigned char* fold = folded.to;
-    const unsigned char last = q[m - 1];
-    for (size_t i = 0; i + m <= n && i < limit; i += skip[t[i + m - 1]]) {
-        if (fold[t[i + m - 1]] != last)
-            continue;
-        size_t j = m - 1;
-        while (j > 0 && fold[t[i + j - 1]] == q[j - 1])
-            j--;
-        if (j == 0)
-            found(i);
+    limit = std::min(limit, n - m + 1); // places where a whole match fits
+    const unsigned char* t = (const unsigned char*)buffer.get();
+    bytes16 first_want, last_want, first_bit, last_bit;
+    for (int k = 0; k < 16; k++) {
+        first_want[k] = first_byte;
+        last_want[k] = last_byte;
+        first_bit[k] = first_or;
+        last_bit[k] = last_or;
     }
+    size_t i = 0;
+    for (; i + 16 <= limit; i += 16) {
+        bytes16 a, b;
+        memcpy(&a, t + i, 16);
+        memcpy(&b, t + i + m - 1, 16);
+        const bytes16 both =
+            (bytes16)(((a | first_bit) == first_want) & ((b | last_bit) == last_want));
+        uint64_t halves[2];
+        memcpy(halves, &both, 16);
+        if ((halves[0] | halves[1]) == 0)
+            continue;
+        for (size_t k = 0; k < 16; k++)
+            if (both[k] && matches_at(t + i + k))
+                found(i + k);
+    }
+    for (; i < limit; i++)
+        if ((t[i] | first_or) == first_byte && (t[i + m - 1] | last_or) == last_byte &&
+            matches_at(t + i))
+            found(i);
 }
 
 // One storage block, from the newest on: its matches are older than every match kept so far.
@@ -158,14 +198,14 @@ size_t scrollback_search::scan_older_block() {
     const text_place from = std::max(text.kept_start(), origin);
     const text_place to = std::min(snapshot_end, origin + vorn_text_model::block_places);
     const size_t m = needle.size();
-    buffer.clear();
-    spans.clear();
+    empty_buffer();
     collect(b, from, to, SIZE_MAX);
-    const size_t own = buffer.size();
+    const size_t own = buffer_used;
     collect_from(origin + vorn_text_model::block_places, snapshot_end, m - 1);
-    found_scratch.clear();
-    find_in_buffer(own, [this](size_t offset) { found_scratch.push_back(place_at(offset)); });
-    keep_older(found_scratch);
+    found_offsets.clear();
+    find_in_buffer(own, [this](size_t offset) { found_offsets.push_back(offset); });
+    places_of(found_offsets, &found_places);
+    keep_older(found_places);
     if (!newest_read) {
         // New text is read from the last m - 1 bytes before where the store ended on.
         newest_read = true;
@@ -203,20 +243,22 @@ void scrollback_search::scan_new_text() {
     if (end <= new_end)
         return;
     const size_t m = needle.size();
-    buffer.clear();
-    spans.clear();
-    collect_from(std::max(new_from, text.kept_start()), end, SIZE_MAX);
-    if (buffer.empty()) {
+    empty_buffer();
+    // Matches that end before new_end were found before: those ending in the new text count.
+    collect_from(std::max(new_from, text.kept_start()), new_end, SIZE_MAX);
+    const size_t old_bytes = buffer_used;
+    collect_from(new_end, end, SIZE_MAX);
+    if (buffer_used == 0) {
         new_end = new_from = end;
         return;
     }
-    found_scratch.clear();
-    find_in_buffer(buffer.size(), [&](size_t offset) {
-        // Matches that end before new_end were found before.
-        if (place_at(offset + m - 1) >= new_end)
-            found_scratch.push_back(place_at(offset));
+    found_offsets.clear();
+    find_in_buffer(buffer_used, [&](size_t offset) {
+        if (offset + m - 1 >= old_bytes)
+            found_offsets.push_back(offset);
     });
-    for (text_place at : found_scratch) {
+    places_of(found_offsets, &found_places);
+    for (text_place at : found_places) {
         kept.push_front(at);
         total++;
         if (current_index >= 0)
@@ -233,8 +275,8 @@ void scrollback_search::scan_new_text() {
     new_end = end;
     if (m == 1)
         new_from = end;
-    else if (buffer.size() >= m - 1)
-        new_from = place_at(buffer.size() - (m - 1));
+    else if (buffer_used >= m - 1)
+        new_from = place_at(buffer_used - (m - 1));
 }
 
 // Matches in lines the ceiling dropped go; with matches counted but not kept, the count can no

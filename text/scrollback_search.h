@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -62,29 +63,31 @@ class scrollback_search {
     std::string status_text() const;
 
   private:
-    // A run of text copied into the buffer: where it starts there and its place in the store.
-    struct span {
-        size_t offset;
-        text_place at;
-    };
     void restart();
     void prune_dropped();
     // Copies the text of block with places in [from, to) into the buffer, at most max bytes.
     void collect(long block, text_place from, text_place to, size_t max);
     // Copies up to max bytes of text from place `from` on (before `to`), over blocks.
     void collect_from(text_place from, text_place to, size_t max);
-    text_place place_at(size_t offset) const;
+    // The places of buffer offsets (ascending); one offset's place.
+    void places_of(const std::vector<size_t>& offsets, std::vector<text_place>* places);
+    text_place place_at(size_t offset);
     // Calls found(offset) for every match in the buffer starting before limit.
     template <class Found> void find_in_buffer(size_t limit, Found&& found) const;
+    bool matches_at(const unsigned char* t) const;
     size_t scan_older_block();
     void scan_new_text();
     void keep_older(const std::vector<text_place>& found);
+    void empty_buffer();
     void set_current(long index);
 
     const vorn_text_model& text;
     std::string query_text;
-    std::string needle;  // the query folded to lower case
-    size_t skip[256]{};  // how far the window moves for the byte under its last position
+    std::string needle; // the query folded to lower case
+    // Its first and last bytes, and what is ORed into a byte before comparing it with them: the
+    // lower-case bit for a letter, so that both cases compare equal, nothing for other bytes.
+    unsigned char first_byte = 0, last_byte = 0;
+    unsigned char first_or = 0, last_or = 0;
     uint64_t generation; // of the store when the search began
     // Older text: blocks from next_block down are still to be read; the text read ends before
     // `snapshot_end`, where the store ended when the search began.
@@ -104,9 +107,21 @@ class scrollback_search {
     bool current_changed = false;
     bool older_wanted = false;
 
-    std::string buffer;
-    std::vector<span> spans;
-    std::vector<text_place> found_scratch;
+    // The text being read, copied out of its runs (a block's and a little more, or what arrived
+    // since the last step), and what each copy was taken from, for the places of matches.
+    struct piece {
+        size_t offset;
+        size_t bytes;
+        long block;
+        text_place from, to;
+    };
+    std::unique_ptr<char[]> buffer;
+    size_t buffer_size = 0;
+    size_t buffer_used = 0;
+    std::vector<piece> pieces;
+    std::vector<size_t> found_offsets;
+    std::vector<size_t> piece_offsets;
+    std::vector<text_place> found_places;
 };
 
 // The count beside the search field: "Match 3 of 17", or "No match".

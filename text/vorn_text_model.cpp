@@ -667,6 +667,86 @@ vorn_text_model::text_place vorn_text_model::text_end() const {
     return (text_place)last_block() * block_places + (text_place)arena_top;
 }
 
+// Calls take(first, n) for each run's kept text in block with places in [from, to), n bytes
+// from byte `first` of the block, until max bytes were taken. Reads the runs' lengths alone.
+template <class Take>
+void vorn_text_model::walk_block_text(long block, text_place from, text_place to, size_t max,
+                                      Take&& take) const {
+    const long index = block - blocks_dropped;
+    if (index < 0 || index >= (long)arena_blocks.size() || max == 0)
+        return;
+    const char* const base = arena_blocks[(size_t)index];
+    const char* const end =
+        base +
+        ((size_t)index + 1 == arena_blocks.size() ? arena_top : arena_block_used[(size_t)index]);
+    const text_place origin = (text_place)block * block_places;
+    // Places are offsets into the block from here on.
+    const size_t low =
+        from > origin ? (size_t)std::min<text_place>(from - origin, block_places) : 0;
+    const size_t high = to > origin ? (size_t)std::min<text_place>(to - origin, block_places) : 0;
+    const char* p = index == 0 && kept_run ? kept_run : base;
+    size_t taken = 0;
+    while (p < end && taken < max) {
+        // The run's header, its color when it has one of its own, its text, and the bytes as
+        // received when kept.
+        const char* const header_at = p;
+        uint32_t header;
+        memcpy(&header, p, sizeof header);
+        const char* text =
+            p + ((int)(header >> run_length_bits) == wide_color_slot ? wide_header_bytes
+                                                                     : raw_header_bytes);
+        const int length = (int)(header & run_length_mask);
+        p = text + length + 1;
+        if (header & received_flag) {
+            uint32_t n;
+            memcpy(&n, p, sizeof n);
+            p += received_header_bytes + n;
+        }
+        size_t first = (size_t)(text - base);
+        size_t last = first + (size_t)length; // one past
+        // The head of the first run kept belongs to dropped lines.
+        if (header_at == kept_run)
+            first += (size_t)kept_offset;
+        first = std::max(first, low);
+        last = std::min(last, high);
+        if (first >= high)
+            break;
+        if (first >= last)
+            continue;
+        const size_t n = std::min(last - first, max - taken);
+        take(first, n);
+        taken += n;
+    }
+}
+
+size_t vorn_text_model::copy_block_text(long block, text_place from, text_place to, size_t max,
+                                        char* out) const {
+    const long index = block - blocks_dropped;
+    if (index < 0 || index >= (long)arena_blocks.size())
+        return 0;
+    const char* const base = arena_blocks[(size_t)index];
+    size_t taken = 0;
+    walk_block_text(block, from, to, max, [&](size_t first, size_t n) {
+        memcpy(out + taken, base + first, n);
+        taken += n;
+    });
+    return taken;
+}
+
+void vorn_text_model::place_block_text(long block, text_place from, text_place to,
+                                       const size_t* offsets, size_t count,
+                                       text_place* places) const {
+    const text_place origin = (text_place)block * block_places;
+    size_t taken = 0, i = 0;
+    walk_block_text(block, from, to, SIZE_MAX, [&](size_t first, size_t n) {
+        for (; i < count && offsets[i] < taken + n; i++)
+            places[i] = origin + first + (offsets[i] - taken);
+        taken += n;
+    });
+    for (; i < count; i++)
+        places[i] = text_end();
+}
+
 vorn_text_model::text_place vorn_text_model::line_start_place(int n) const {
     const vorn_textctrl_line* l = line(n);
     if (!l || !l->run)

@@ -270,6 +270,14 @@ class vorn_text_model {
     // Calls visit(text_place at, const char* text, int length) for the kept text of each run in
     // storage block `block`, oldest first, until it returns false; runs without text are skipped.
     template <class Visit> void for_each_text_in_block(long block, Visit&& visit) const;
+    // Copies the kept text of storage block `block` with places in [from, to), at most max bytes
+    // (out has room for them), to out, the runs joined; returns the bytes copied. One pass over
+    // the block's runs that reads their lengths alone: what a search reads a block with.
+    size_t copy_block_text(long block, text_place from, text_place to, size_t max, char* out) const;
+    // The places of bytes of that copy: offsets (ascending, counted from the copy's start) to
+    // places (text_end() for an offset past the copy).
+    void place_block_text(long block, text_place from, text_place to, const size_t* offsets,
+                          size_t count, text_place* places) const;
     // The line showing the byte at `at` and its offset in that line; false for a place no kept
     // line shows (a newline, dropped text, a place past the end).
     bool locate(text_place at, int* line_index, int* offset) const;
@@ -356,6 +364,8 @@ class vorn_text_model {
     // Calls step(header, run, from, n) for each part of line l in one run: n bytes of the run's
     // text from byte from. A step that returns false ends the walk.
     template <class Step> void walk_line(const vorn_textctrl_line* l, Step&& step) const;
+    template <class Take>
+    void walk_block_text(long block, text_place from, text_place to, size_t max, Take&& take) const;
     // The place of a byte of the store (the text of a kept run).
     text_place place_of(const char* byte) const;
     // The place where line n starts (the byte after the end of its run when it starts at one).
