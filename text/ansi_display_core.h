@@ -287,6 +287,12 @@ class ansi_display_core final : public ansi_sink, public text_owner {
     // Called by the main window's tick: a partial line that has sat in the collector for
     // partial_line_ticks ticks is passed to line_completed.
     void partial_line_tick();
+    // Whether partial_line_tick has anything to do: a partial line waits in the collector. Made
+    // true again only by text arriving (add_ansi_text, add_text, on the GUI thread), which also
+    // starts the count afresh: the line is passed on at the partial_line_ticks-th tick from that
+    // text, the tick that took it counting as the first. So the tick that reads a socket that
+    // woke the loop calls partial_line_tick like any other, and the ticks run until this is false.
+    bool partial_line_has_work() const { return !line_collect.empty(); }
     const std::string& collected_line() const { return line_collect; }
 
     // --- hooks the widget fills in (each may be empty) ---

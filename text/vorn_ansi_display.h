@@ -123,6 +123,7 @@ class vorn_ansi_display : public vorn_embedded_window, public text_owner {
     virtual void line_completed(const std::string& line);
     // The main window's tick: passes a prompt that has waited long enough to line_completed.
     void partial_line_tick() { display_core.partial_line_tick(); }
+    bool partial_line_has_work() const { return display_core.partial_line_has_work(); }
 
     // --- embedded window ---
     void on_resize(bool buffer_recreated) override;

@@ -488,6 +488,43 @@ TEST_F(AnsiDisplayCore, PartialLinePassedAfterThreeQuietTicks) {
     EXPECT_TRUE(empty.lines.empty());
 }
 
+// The main window's tick runs only while a step has work: a partial line keeps it running, and is
+// passed on at exactly the third tick from its last text, however the ticks stood before it came
+// (the tick that took the text counts as the first).
+TEST_F(AnsiDisplayCore, PartialLineKeepsTheTickForExactlyThreeTicksFromItsText) {
+    struct {
+        const char* before; // what happened earlier, the ticks run until none had work
+        int ticks_before;   // ticks run into the prompt's wait before its last text came
+    } cases[] = {
+        {"", 0},
+        {"a whole line\n", 0},
+        {"a prompt passed on long ago> ", 0},
+        {"half a line", 0},
+        {"", ansi_display_core::partial_line_ticks - 1},
+    };
+    for (const auto& c : cases) {
+        pane p;
+        p.feed(c.before);
+        for (int n = 0; p.core.partial_line_has_work() && n < 10; n++)
+            p.core.partial_line_tick();
+        EXPECT_FALSE(p.core.partial_line_has_work()) << c.before;
+        p.lines.clear();
+
+        p.feed("HP:100> ");
+        for (int i = 0; i < c.ticks_before; i++)
+            p.core.partial_line_tick();
+        p.feed("more> ");
+        int ticks = 0;
+        while (p.core.partial_line_has_work() && ticks < 10) {
+            EXPECT_TRUE(p.lines.empty()) << c.before << ": passed on before tick " << ticks + 1;
+            p.core.partial_line_tick();
+            ticks++;
+        }
+        EXPECT_EQ(ticks, ansi_display_core::partial_line_ticks) << c.before;
+        EXPECT_EQ(p.lines, std::vector<std::string>{"HP:100> more> "}) << c.before;
+    }
+}
+
 TEST_F(AnsiDisplayCore, TextWrittenByTheHookIsNotCollected) {
     pane p;
     p.core.line_completed = [&p](const std::string& line) {
