@@ -97,6 +97,11 @@ class sound_cache {
     const sound_entry* most_recent() const { return newest; }
     // Decodes handed over and not yet collected.
     int pending() const;
+    // Whether collect has anything to take, now or once the worker is through: a decode handed
+    // over and not collected yet. Made true again only by request (GUI thread); while it holds,
+    // the tick must run, so that a sound plays at the first tick after its decode (a decode takes
+    // a millisecond or two).
+    bool decode_has_work() const { return pending() > 0; }
     // For tests and benchmarks: waits until the worker has nothing queued or in hand. False
     // when that took longer than timeout_ms.
     bool wait_idle(int timeout_ms);

@@ -49,6 +49,11 @@ class vorn_soundpack : public sound_tag_sink {
     // Every tick of the GUI thread: takes the decodes that finished and plays the sounds that
     // were waiting for them.
     void tick();
+    // Whether tick has anything to do: a decode to take (sound_cache::decode_has_work), or voices
+    // to reap and a stream to stop after its silence (audio_engine::reap_has_work). Made true
+    // again only on the GUI thread: by a "sound" tag, a click or bump sound, or switching sounds
+    // on.
+    bool tick_has_work() const { return engine.reap_has_work() || cache.decode_has_work(); }
     // For tests and benchmarks: waits for the worker to finish what it was given, then ticks.
     // False when that took longer than timeout_ms.
     bool settle(int timeout_ms = 10000);

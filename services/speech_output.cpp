@@ -15,6 +15,7 @@ using clock_type = std::chrono::steady_clock;
 
 struct speech_output::shared {
     std::function<std::unique_ptr<speech_backend>()> make_backend;
+    std::function<void()> state_changed;
 
     mutable std::mutex mutex;
     std::condition_variable wake;    // the worker's
@@ -46,9 +47,11 @@ struct speech_output::shared {
     clock_type::time_point deadline;
 };
 
-speech_output::speech_output(std::function<std::unique_ptr<speech_backend>()> make_backend)
+speech_output::speech_output(std::function<std::unique_ptr<speech_backend>()> make_backend,
+                             std::function<void()> state_changed)
     : s(std::make_shared<shared>()) {
     s->make_backend = std::move(make_backend);
+    s->state_changed = std::move(state_changed);
     std::thread(run, s).detach();
 }
 
@@ -159,7 +162,19 @@ std::string one_line(const std::string& text) {
 // on a thread of their own and take the mutex, and a reply may wait for them.
 void speech_output::run(std::shared_ptr<shared> s) {
     std::unique_lock<std::mutex> lock(s->mutex);
+    // Every change of the state is told before the worker waits again, from the first (off, as
+    // constructed) on.
+    state told = state::off;
     while (!s->quit) {
+        if (s->current != told) {
+            told = s->current;
+            if (s->state_changed) {
+                lock.unlock();
+                s->state_changed();
+                lock.lock();
+            }
+            continue;
+        }
         if (s->want_open && !s->backend) {
             s->current = state::opening;
             lock.unlock();

@@ -44,8 +44,12 @@ class speech_output {
     // stuck in a call to a hung service is left behind rather than holding up the exit.
     static constexpr int shutdown_wait_ms = 1000;
 
-    // make_backend is called on the worker each time a connection is wanted.
-    explicit speech_output(std::function<std::unique_ptr<speech_backend>()> make_backend);
+    // make_backend is called on the worker each time a connection is wanted. state_changed (may be
+    // empty) is called on the worker, with nothing locked, after every change of current_state:
+    // the GUI thread learns of one only by asking, so this is what wakes a resting tick when a
+    // connection opens or fails or the service goes away.
+    explicit speech_output(std::function<std::unique_ptr<speech_backend>()> make_backend,
+                           std::function<void()> state_changed = nullptr);
     ~speech_output();
     speech_output(const speech_output&) = delete;
     speech_output& operator=(const speech_output&) = delete;
@@ -56,6 +60,10 @@ class speech_output {
     // Silences and closes the connection; state off.
     void stop();
     state current_state() const;
+    // Whether the tick has the voice's news to wait for: a connection is being opened, and the
+    // tick takes its outcome (ready, or unavailable and why). Made true again only by start (GUI
+    // thread). A service that goes away later is told through state_changed.
+    bool state_has_work() const { return current_state() == state::opening; }
     // Why the last connection failed or ended, one line.
     std::string failure() const;
 

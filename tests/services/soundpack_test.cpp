@@ -341,6 +341,38 @@ TEST_F(Soundpack, HostileNamesAndFilesNeverPlay) {
     EXPECT_EQ(engine.mixer().active_count(), 1);
 }
 
+// The tick may rest while the pack has nothing to do; a tag gives it work until the sound's
+// decode is taken, the sound has played and ended, its voice is destroyed and the stream has
+// stopped after its silence.
+TEST_F(Soundpack, TickHasWorkFromATagUntilTheSoundIsOverAndTheStreamStopped) {
+    put("combat/hit1.ogg", "mono.ogg");
+    // Ticks while it says it has work, each with the buffers of one tick (20 ms) played; false
+    // if it still had work after limit ticks.
+    const auto tick_while_work = [&](int limit) {
+        for (int n = 0; n < limit && sounds.tick_has_work(); n++) {
+            render(882);
+            sounds.tick();
+        }
+        return !sounds.tick_has_work();
+    };
+    EXPECT_TRUE(sounds.tick_has_work()) << "a running stream is to stop after its silence";
+    ASSERT_TRUE(tick_while_work(100));
+    EXPECT_TRUE(engine.stream_resting());
+
+    sounds.sound("combat/hit1");
+    EXPECT_TRUE(sounds.tick_has_work()) << "the decode is to be taken";
+    ASSERT_TRUE(sounds.decoded().wait_idle(10000));
+    EXPECT_TRUE(sounds.tick_has_work()) << "decoded, not taken yet";
+    sounds.tick();
+    EXPECT_EQ(engine.mixer().active_count(), 1);
+    EXPECT_TRUE(sounds.tick_has_work()) << "the voice plays";
+    const int sound_ticks = (int)oggdec_samples(file("mono.ogg")).size() / 882 + 1;
+    const int rest_ticks = audio_engine::rest_after_ms / 20 + 2;
+    ASSERT_TRUE(tick_while_work(sound_ticks + rest_ticks + 2));
+    EXPECT_EQ(engine.mixer().active_count() + engine.mixer().finished_count(), 0);
+    EXPECT_TRUE(engine.stream_resting());
+}
+
 TEST_F(Soundpack, ASoundPlaysAtTheTickThatTakesItsDecodeUnlessThatIsTooLate) {
     put("combat/hit1.ogg", "mono.ogg");
     put("combat/miss.ogg", "stereo.ogg");

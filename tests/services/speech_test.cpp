@@ -270,6 +270,52 @@ TEST(SpeechOutput, AServiceThatCannotBeReachedOrGoesAwaySaysWhyInOneLine) {
     EXPECT_EQ(f.output.failure(), "the speech service stopped answering");
 }
 
+// The main window's tick may rest while the voice connects or its service goes away: the worker
+// tells every change of the state, and the tick has work only while a connection is opening.
+TEST(SpeechOutput, EveryChangeOfTheStateIsToldFromTheWorker) {
+    std::shared_ptr<fake_service> service = std::make_shared<fake_service>();
+    service->hold_open = true;
+    std::mutex mutex;
+    std::vector<speech_output::state> told;
+    speech_output* watched = nullptr;
+    speech_output output(fake_backend_maker(service), [&] {
+        std::lock_guard<std::mutex> lock(mutex);
+        told.push_back(watched->current_state());
+    });
+    watched = &output;
+    const auto told_so_far = [&] {
+        for (int i = 0; i < wait_ms / 10; i++) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            std::lock_guard<std::mutex> lock(mutex);
+            if (!told.empty() && told.back() == output.current_state())
+                break;
+        }
+        std::lock_guard<std::mutex> lock(mutex);
+        return told;
+    };
+    using st = speech_output::state;
+    EXPECT_FALSE(output.state_has_work());
+
+    output.start();
+    EXPECT_TRUE(output.state_has_work()) << "the tick takes the outcome";
+    ASSERT_TRUE(service->wait([&] { return service->in_open; }));
+    {
+        std::lock_guard<std::mutex> lock(service->mutex);
+        service->hold_open = false;
+    }
+    service->changed.notify_all();
+    EXPECT_EQ(told_so_far(), (std::vector<st>{st::opening, st::ready}));
+    EXPECT_FALSE(output.state_has_work());
+
+    // The service goes away while nothing is asked of the GUI thread but a line to speak.
+    service->refuse_say = true;
+    speech_queue batch;
+    batch.push("refused");
+    output.speak(batch);
+    EXPECT_EQ(told_so_far(), (std::vector<st>{st::opening, st::ready, st::unavailable}));
+    EXPECT_FALSE(output.state_has_work());
+}
+
 TEST(SpeechOutput, ClosingDoesNotWaitForAServiceThatHangs) {
     std::shared_ptr<fake_service> service = std::make_shared<fake_service>();
     service->hold_open = true;
