@@ -1,27 +1,43 @@
-// game_session: a connection's start and end, the login, and the reports the client sends.
+// game_session: a connection's start and end, the login, and the pings the client sends.
 #include "app/game_session.h"
 
-#include "app/panel_placer.h"
 #include "app/session_events.h"
+#include "app/session_state.h"
 #include "app/text_path.h"
-#include "app/vorn_mw.h"
+#include "app/window_roles.h"
 #include "build_settings.h"
 #include "config/dconfig.h"
-#include "net/layout_report.h"
 #include "text/color_schemes.h"
 #include "text/command_history.h"
 #include "util/debug_log.h"
-#include "util/fixed_string.h"
 
-game_session::game_session(vorn_mw& window, session_events& events, text_path& text,
-                           panel_placer& placer)
-    : window(window), events(events), text(text), placer(placer),
+#include "util/fixed_string.h"
+#include <wx/frame.h>
+#include <wx/timer.h>
+
+game_session::game_session(wxFrame& frame, wxTimer& ping_timer, session_state& state,
+                           session_events& events, text_path& text, layout_request& layout,
+                           client_voice& voice)
+    : frame(frame), ping_timer(ping_timer), state(state), events(events), text(text),
+      layout(layout), voice(voice),
       link(new game_connection(*this, KESTREL_GAME_HOST, KESTREL_GAME_PORT)),
       watch(new connection_watch(*this, system_session_clock())) {
     ping_watch.Start();
 }
 
 game_session::~game_session() = default;
+
+login_phase game_session::phase() const {
+    return state.phase();
+}
+
+bool game_session::playing() const {
+    return state.playing();
+}
+
+void game_session::set_login_phase(login_phase new_phase) {
+    state.set_phase(new_phase);
+}
 
 const char* game_session::identity() const {
     return DConfig::get().get_uuid();
@@ -53,17 +69,9 @@ void game_session::say(const std::string& line) {
     say_connection_change(line.c_str(), shown_as::client_line);
 }
 
+// A ping went out out of turn: the timer counts its period from now, at the period it has.
 void game_session::restart_ping_timer() {
-    window.restart_ping_timer();
-}
-
-void game_session::send_layout_report_if_due() {
-    if (!playing() || !report_due)
-        return;
-    report_due = false;
-    fixed_string line;
-    build_layout_report(DConfig::get(), line);
-    window.process_command(line.c_str(), false);
+    ping_timer.Start();
 }
 
 void game_session::connecting() {
@@ -82,7 +90,7 @@ void game_session::connected() {
     text.input_line_phase(history_set_connected, false);
     // On screen the server's greeting shows it; a player who listens hears it.
     say_connection_change("Connected to server.", shown_as::not_shown);
-    window.Refresh();
+    frame.Refresh();
 }
 
 void game_session::received(const char* data, int length) {
@@ -95,13 +103,13 @@ constexpr int normal_attribute = 0, bright_attribute = 1;
 constexpr int white_code = 0x37, yellow_code = 0x33;
 
 void game_session::closed(const char* message, close_reason why) {
-    const bool logged_off = current_phase == login_phase::logged_off;
+    const bool logged_off = state.phase() == login_phase::logged_off;
     // A try that failed with more to come is said by the next one's line.
     const bool quiet =
         why == close_reason::connect_failed && watch->trying() && watch->more_tries_to_come();
     text.reset_decoder();
-    current_phase = login_phase::not_logged_in;
-    window.SetTitle("Mire Vale");
+    state.set_phase(login_phase::not_logged_in);
+    frame.SetTitle("Mire Vale");
     events.closed();
     // A connection that ends during password entry never sends the echo back on: the line must
     // not stay invisible.
@@ -110,8 +118,8 @@ void game_session::closed(const char* message, close_reason why) {
     if (!quiet)
         say_connection_change(message, shown_as::closing);
 
-    placer.layout();
-    window.Refresh();
+    layout.layout();
+    frame.Refresh();
     watch->closed(why, logged_off);
 }
 
@@ -154,21 +162,20 @@ void game_session::say_connection_change(const char* line, shown_as how) {
         write_closing_block(line);
         break;
     }
-    window.speech().say_client_line(line);
+    voice.say_client_line(line);
 }
 
 void game_session::login(const char* name) {
     if (name && *name) {
-        window.SetTitle(wxString("Mire Vale - Player ") + wxString::FromUTF8(name));
+        frame.SetTitle(wxString("Mire Vale - Player ") + wxString::FromUTF8(name));
         DConfig::get().login(name);
         select_color_scheme(DConfig::get().get(setting::font_colors_setting));
     }
-    current_phase = login_phase::playing;
+    state.set_phase(login_phase::playing);
     events.logged_in();
     text.input_line_phase(history_set_logged_in, true);
-    placer.layout();
-    window.Refresh();
-    report_due = true;
+    layout.layout();
+    frame.Refresh();
 }
 
 void game_session::set_uuid(const char* data) {

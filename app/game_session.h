@@ -1,8 +1,7 @@
 // game_session: the connection to the game and the login phase: a connection's start and end and
 // a login told to whatever subscribed (the panels), the session's own tags (login, uuid, the
-// ping's answer), the reports the client sends by itself (pings, the layout report), and every
-// change of the connection said to the player, the ones the connection watch finds by itself
-// included.
+// ping's answer), the pings the client sends by itself, and every change of the connection said
+// to the player, the ones the connection watch finds by itself included.
 #pragma once
 
 #include "net/connection_watch.h"
@@ -14,20 +13,28 @@
 #include <memory>
 #include <wx/stopwatch.h>
 
-class panel_placer;
+class client_voice;
+class layout_request;
 class session_events;
+class session_state;
 class text_path;
-class vorn_mw;
+class wxFrame;
+class wxTimer;
 
 class game_session : private game_connection::listener,
                      private session_tag_sink,
                      private connection_watch::host {
   public:
-    game_session(vorn_mw& window, session_events& events, text_path& text, panel_placer& placer);
+    // frame: the window the session titles and repaints; ping_timer: the timer of the client's
+    // pings, started anew when a ping goes out of turn; state: the login phase it keeps;
+    // events: its subscribers; text: the stream and the client's lines; layout: asked after a
+    // login and a connection's end; voice: who hears the connection's changes.
+    game_session(wxFrame& frame, wxTimer& ping_timer, session_state& state, session_events& events,
+                 text_path& text, layout_request& layout, client_voice& voice);
     ~game_session() override;
 
-    login_phase phase() const { return current_phase; }
-    bool playing() const override { return current_phase == login_phase::playing; }
+    login_phase phase() const;
+    bool playing() const override;
     game_connection& connection() { return *link; }
     // The receiver of the session's tags.
     session_tag_sink& tags() { return *this; }
@@ -60,11 +67,6 @@ class game_session : private game_connection::listener,
 
     // Sends "kxping" while playing.
     void send_ping();
-    // The layout report is due after a login and after the server's panel commands; the tick
-    // sends it while a character plays.
-    void mark_layout_report_due() { report_due = true; }
-    bool layout_report_is_due() const { return report_due; }
-    void send_layout_report_if_due();
 
   private:
     const char* identity() const;
@@ -91,15 +93,16 @@ class game_session : private game_connection::listener,
     void login(const char* name) override;
     void set_uuid(const char* data) override;
     void ping_answer() override;
-    void set_login_phase(login_phase new_phase) override { current_phase = new_phase; }
+    void set_login_phase(login_phase new_phase) override;
 
-    vorn_mw& window;
+    wxFrame& frame;
+    wxTimer& ping_timer;
+    session_state& state;
     session_events& events;
     text_path& text;
-    panel_placer& placer;
+    layout_request& layout;
+    client_voice& voice;
     std::unique_ptr<game_connection> link;
     std::unique_ptr<connection_watch> watch;
-    login_phase current_phase = login_phase::not_logged_in;
-    bool report_due = false;
     wxStopWatch ping_watch;
 };

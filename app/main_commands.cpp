@@ -4,7 +4,6 @@
 
 #include "app/command_line.h"
 #include "app/game_session.h"
-#include "app/main_window_parts.h"
 #include "app/scrollback_command.h"
 #include "app/speech_control.h"
 #include "app/text_path.h"
@@ -12,8 +11,8 @@
 #include "config/dconfig.h"
 #include "net/game_connection.h"
 #include "net/outgoing_buffer.h"
-#include "panels/channels/vorn_channel_window.h"
-#include "text/vorn_input_window.h"
+#include "panels/channels/channel_model.h"
+#include "text/vorn_line_edit.h"
 #include "text/vorn_main_window.h"
 #include "text/vorn_text_model.h"
 #include "util/debug_log.h"
@@ -41,19 +40,26 @@ void print_stdout(const char* text) {
 
 } // namespace
 
-main_commands::main_commands(main_window_parts& parts, text_path& text, game_session& session,
-                             exit_request& exit, speech_control& speech)
-    : pane_part(parts, text), connection_part(session),
-      input_part(parts), kit{pane_part, connection_part, input_part, log_part,
-                             [&exit] { exit.request_exit(); },
-                             [&text](const char* name, const char* data, int length) {
-                                 text.process_tagged_data(name, data, length);
-                             },
-                             [&speech](const char* argument) { speech.command(argument); },
-                             // The channel window clears its displays once it exists.
-                             [&parts] { parts.channel_window->model().clear_channels(); },
-                             launcher_version_text, vorn_client_config_directory, print_stdout,
-                             record_sizes_text} {}
+main_commands::main_commands(text_path& text, game_session& session, exit_request& exit,
+                             speech_control& speech)
+    : pane_part(text), connection_part(session),
+      input_part(text), kit{pane_part,
+                            connection_part,
+                            input_part,
+                            log_part,
+                            [&exit] { exit.request_exit(); },
+                            [&text](const char* name, const char* data, int length) {
+                                text.process_tagged_data(name, data, length);
+                            },
+                            [&speech](const char* argument) { speech.command(argument); },
+                            [this] {
+                                if (channels)
+                                    channels->clear_channels();
+                            },
+                            launcher_version_text,
+                            vorn_client_config_directory,
+                            print_stdout,
+                            record_sizes_text} {}
 
 void main_commands::process_command(const char* line, bool echo, command_origin origin) {
     process_client_command(kit, line, echo, origin);
@@ -66,7 +72,7 @@ void main_commands::main_text_pane::begin_client_message() {
 }
 
 void main_commands::main_text_pane::add_text(const char* line) {
-    if (vorn_main_window* main = parts.main_text_window)
+    if (vorn_main_window* main = text.main_window())
         main->add_text(line);
 }
 
@@ -75,35 +81,35 @@ void main_commands::main_text_pane::set_ansi_codes(int attribute, int color_code
 }
 
 void main_commands::main_text_pane::reset_colors() {
-    if (vorn_main_window* main = parts.main_text_window)
+    if (vorn_main_window* main = text.main_window())
         main->reset_colors();
 }
 
 void main_commands::main_text_pane::refresh() {
-    if (vorn_main_window* main = parts.main_text_window)
+    if (vorn_main_window* main = text.main_window())
         main->refresh_text();
 }
 
 void main_commands::main_text_pane::follow_if_held() {
-    if (vorn_main_window* main = parts.main_text_window)
+    if (vorn_main_window* main = text.main_window())
         main->follow_if_held();
 }
 
 void main_commands::main_text_pane::clear() {
-    if (vorn_main_window* main = parts.main_text_window)
+    if (vorn_main_window* main = text.main_window())
         main->clear_display();
 }
 
 void main_commands::main_text_pane::fill_text(const char* line, int foreground_rgb,
                                               int background_rgb) {
-    if (vorn_main_window* main = parts.main_text_window)
+    if (vorn_main_window* main = text.main_window())
         main->core().add_unlogged_text(line, foreground_rgb, background_rgb);
 }
 
 // The fill wrote past the pane's own color: the pane's next text must not inherit the last
 // random one.
 void main_commands::main_text_pane::fill_done() {
-    vorn_main_window* main = parts.main_text_window;
+    vorn_main_window* main = text.main_window();
     if (!main)
         return;
     main->core().reapply_color();
@@ -112,12 +118,12 @@ void main_commands::main_text_pane::fill_done() {
 }
 
 int main_commands::main_text_pane::run_count() {
-    vorn_main_window* main = parts.main_text_window;
+    vorn_main_window* main = text.main_window();
     return main ? (int)main->core().run_count() : 0;
 }
 
 std::string main_commands::main_text_pane::scrollback(const char* argument) {
-    vorn_main_window* main = parts.main_text_window;
+    vorn_main_window* main = text.main_window();
     if (!main)
         return "\nThere is no main text window.\n";
     ansi_display_core& core = main->core();
@@ -161,8 +167,8 @@ std::string main_commands::session_connection::trust_refused_key() {
 // ---------------------------------------------------------------- the input line
 
 bool main_commands::input_line::typing_shown() {
-    vorn_input_window* input = parts.input_window;
-    return !input || input->line_edit().is_visible_mode();
+    vorn_line_edit* edit = text.line_edit();
+    return !edit || edit->is_visible_mode();
 }
 
 bool main_commands::input_line::local_echo_on() {
@@ -174,8 +180,8 @@ bool main_commands::input_line::separator_on() {
 }
 
 void main_commands::input_line::show_history() {
-    if (vorn_input_window* input = parts.input_window)
-        input->line_edit().show_history();
+    if (vorn_line_edit* edit = text.line_edit())
+        edit->show_history();
 }
 
 // ---------------------------------------------------------------- the debug log

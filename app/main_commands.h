@@ -6,15 +6,17 @@
 #include "app/client_commands.h"
 #include "app/window_roles.h"
 
+class channel_model;
 class game_session;
-struct main_window_parts;
 class speech_control;
 class text_path;
 
 class main_commands : public command_sink {
   public:
-    main_commands(main_window_parts& parts, text_path& text, game_session& session,
-                  exit_request& exit, speech_control& speech);
+    // text: the main text window and the input line it holds, the stream for typed tags;
+    // session: the connection; exit: "//quit"; speech: "//speech".
+    main_commands(text_path& text, game_session& session, exit_request& exit,
+                  speech_control& speech);
     main_commands(const main_commands&) = delete;
     main_commands& operator=(const main_commands&) = delete;
 
@@ -24,12 +26,14 @@ class main_commands : public command_sink {
     // The help menu's screens write where the commands do.
     command_pane& pane() { return pane_part; }
     command_connection& connection() { return connection_part; }
+    // "//chanclear" clears these once the channel window exists.
+    void set_channels(channel_model* channel_displays) { channels = channel_displays; }
 
   private:
     // The main text window, once it exists; before that the commands' text goes nowhere.
     class main_text_pane : public command_pane {
       public:
-        main_text_pane(main_window_parts& parts, text_path& text) : parts(parts), text(text) {}
+        explicit main_text_pane(text_path& text) : text(text) {}
         void begin_client_message() override;
         void add_text(const char* text) override;
         void set_ansi_codes(int attribute, int color_code) override;
@@ -43,7 +47,6 @@ class main_commands : public command_sink {
         std::string scrollback(const char* argument) override;
 
       private:
-        main_window_parts& parts;
         text_path& text;
     };
 
@@ -65,14 +68,14 @@ class main_commands : public command_sink {
     // The input line, once it exists, and the echo settings of the character in use.
     class input_line : public command_input {
       public:
-        explicit input_line(main_window_parts& parts) : parts(parts) {}
+        explicit input_line(text_path& text) : text(text) {}
         bool typing_shown() override;
         bool local_echo_on() override;
         bool separator_on() override;
         void show_history() override;
 
       private:
-        main_window_parts& parts;
+        text_path& text;
     };
 
     // The process's debug log.
@@ -91,5 +94,6 @@ class main_commands : public command_sink {
     session_connection connection_part;
     input_line input_part;
     process_debug_log log_part;
+    channel_model* channels = nullptr;
     command_kit kit;
 };

@@ -4,21 +4,38 @@
 
 #include "text/input_line_host.h"
 
+class automap_model;
+class channel_model;
+class command_sink;
 class game_session;
+class layout_request;
 class link_opener;
-struct main_window_parts;
-class panel_placer;
+class main_speech;
+class menu_marks;
+class session_state;
 class settings_view;
 class text_path;
-class vorn_mw;
+class vorn_popup_manager;
+class wxFrame;
 
 class main_input_host : public input_line_host {
   public:
-    main_input_host(vorn_mw& window, main_window_parts& parts, text_path& text,
-                    game_session& session, panel_placer& placer, settings_view& settings,
-                    link_opener& links)
-        : window(window), parts(parts), text(text), session(session), placer(placer),
-          settings(settings), links(links) {}
+    // frame: the focus's way home, and repainted after a window action; state: whether a
+    // character plays; session: told of every typed line; commands: where typed lines go; text:
+    // the main text window, the input line and the client's messages; layout: after a window
+    // action; settings: the fonts; marks: the automap's check mark; links: the browser; speech:
+    // the keys it takes.
+    main_input_host(wxFrame& frame, const session_state& state, game_session& session,
+                    command_sink& commands, text_path& text, layout_request& layout,
+                    settings_view& settings, menu_marks& marks, link_opener& links,
+                    main_speech& speech)
+        : frame(frame), state(state), session(session), commands(commands), text(text),
+          layout(layout), settings(settings), marks(marks), links(links), speech(speech) {}
+
+    // The panels the keys act on, once they exist.
+    void set_channels(channel_model* channel_displays) { channels = channel_displays; }
+    void set_automap(automap_model* map) { automap = map; }
+    void set_popups(vorn_popup_manager* popup_windows) { popups = popup_windows; }
 
     // panel_host
     int setting_value(setting which) const override;
@@ -59,12 +76,18 @@ class main_input_host : public input_line_host {
     bool speech_key(int code, bool ctrl, bool alt, bool shift) override;
 
   private:
-    vorn_mw& window;
-    main_window_parts& parts;
-    text_path& text;
+    wxFrame& frame;
+    const session_state& state;
     game_session& session;
-    panel_placer& placer;
+    command_sink& commands;
+    text_path& text;
+    layout_request& layout;
     settings_view& settings;
+    menu_marks& marks;
     link_opener& links;
+    main_speech& speech;
+    channel_model* channels = nullptr;
+    automap_model* automap = nullptr;
+    vorn_popup_manager* popups = nullptr;
     bool refocus_request = false;
 };

@@ -2,20 +2,27 @@
 #include "app/main_menu.h"
 
 #include "app/command_line.h"
-#include "app/vorn_mw.h"
+#include "app/link_opener.h"
+#include "app/main_commands.h"
+#include "app/main_input_host.h"
+#include "app/menu_marks.h"
+#include "app/settings_view.h"
+#include "app/speech_control.h"
+#include "app/text_path.h"
 #include "config/config_directory.h"
 #include "config/dconfig.h"
 #include "config/menu_ids.h"
 #include "hud/fonts.h"
 #include "hud/vorn_font.h"
-#include "panels/automap/vorn_automap.h"
-#include "panels/channels/vorn_channel_window.h"
+#include "panels/automap/automap_model.h"
+#include "panels/channels/channel_model.h"
 #include "text/color_schemes.h"
 #include "text/vorn_main_window.h"
 
 #include <ctime>
 #include <wx/filedlg.h>
 #include <wx/fontdlg.h>
+#include <wx/frame.h>
 #include <wx/menu.h>
 #include <wx/weakref.h>
 
@@ -31,7 +38,12 @@ struct command_row {
 
 } // namespace
 
-main_menu::main_menu(vorn_mw& window) : mw(window), confirm(new confirm_dialogs(&window)) {}
+main_menu::main_menu(wxFrame& frame, menu_marks& marks, main_commands& commands, exit_request& exit,
+                     text_path& text, settings_view& settings, main_input_host& keys,
+                     layout_request& layout, link_opener& links, speech_control& speech)
+    : frame(frame), marks(marks), commands(commands), exit(exit), text(text), settings(settings),
+      keys(keys), layout(layout), links(links), speech(speech),
+      confirm(new confirm_dialogs(&frame)) {}
 
 // ---------------------------------------------------------------- building
 
@@ -67,53 +79,6 @@ wxMenuBar* main_menu::build() {
     for (const menu_spec& menu : main_menu_tree())
         bar->Append(build_menu(menu.items), wxString::FromUTF8(menu.title));
     return bar;
-}
-
-void main_menu::set_check(int id, bool checked) {
-    wxMenuBar* bar = mw.GetMenuBar();
-    if (!bar)
-        return;
-    wxMenuItem* item = bar->FindItem(id);
-    // A radio item is unchecked only by checking another of its group.
-    if (item && item->IsCheckable() && (checked || item->GetKind() == wxITEM_CHECK))
-        item->Check(checked);
-    if (id == mi::automap)
-        enable_map_size_items(checked);
-}
-
-void main_menu::enable_map_size_items(bool enabled) {
-    if (wxMenuBar* bar = mw.GetMenuBar())
-        for (int id = mi::big_map; id <= mi::decrease_map; id++)
-            if (bar->FindItem(id))
-                bar->Enable(id, enabled);
-}
-
-namespace {
-
-template <typename F> void for_each_item(const std::vector<menu_item_spec>& items, const F& f) {
-    for (const menu_item_spec& m : items) {
-        if (m.kind == menu_kind::submenu)
-            for_each_item(m.items, f);
-        else
-            f(m);
-    }
-}
-
-} // namespace
-
-void main_menu::sync_checks() {
-    const DConfig& cfg = DConfig::get();
-    for (const menu_spec& menu : main_menu_tree())
-        for_each_item(menu.items, [&](const menu_item_spec& m) {
-            if (!m.has_setting)
-                return;
-            if (m.kind == menu_kind::check)
-                set_check(m.id, cfg.get(m.which) != 0);
-            else if (m.kind == menu_kind::radio && cfg.get(m.which) == m.value)
-                set_check(m.id, true);
-        });
-    set_check(mi::enable_sounds, cfg.GetSystemAudio() != 0);
-    enable_map_size_items(cfg.get(setting::automap_display) != 0);
 }
 
 // ---------------------------------------------------------------- dispatch
@@ -158,10 +123,10 @@ void main_menu::on_setting_item(int id) {
     DConfig& cfg = DConfig::get();
     if (item->action == menu_action::toggle) {
         cfg.set(item->which, cfg.get(item->which) ? 0 : 1);
-        set_check(id, cfg.get(item->which) != 0);
+        marks.set_check(id, cfg.get(item->which) != 0);
     } else {
         cfg.set(item->which, item->value);
-        set_check(id, cfg.get(item->which) == item->value);
+        marks.set_check(id, cfg.get(item->which) == item->value);
     }
 }
 
@@ -182,14 +147,15 @@ void main_menu::on_file(int id) {
         menu_file_save_and_quit(*this);
         break;
     case mi::clear_scrollback:
-        if (vorn_main_window* text = mw.parts().main_text_window)
-            text->clear_display();
-        mw.parts().channel_window->model().clear_channels();
-        mw.text().begin_client_message();
-        mw.text().write_main_text("\n");
-        mw.text().write_main_text("\n");
-        mw.text().write_main_text("Scrollback cleared.\n");
-        mw.text().write_main_text("\n");
+        if (vorn_main_window* main = text.main_window())
+            main->clear_display();
+        if (channels)
+            channels->clear_channels();
+        text.begin_client_message();
+        text.write_main_text("\n");
+        text.write_main_text("\n");
+        text.write_main_text("Scrollback cleared.\n");
+        text.write_main_text("\n");
         break;
     default:
         break;
@@ -197,34 +163,34 @@ void main_menu::on_file(int id) {
 }
 
 bool main_menu::is_connected() {
-    return mw.session().connection().is_connected();
+    return commands.connection().connected();
 }
 
 login_phase main_menu::current_login_phase() {
-    return mw.session().phase();
+    return commands.connection().phase();
 }
 
 confirm_button main_menu::ask(confirm_dialog which) {
     open_dialogs++;
-    const confirm_button answer = confirm->get(which).show_centred(&mw);
+    const confirm_button answer = confirm->get(which).show_centred(&frame);
     open_dialogs--;
     return answer;
 }
 
 void main_menu::process_command(const char* line, bool echo) {
-    mw.process_command(line, echo);
+    commands.process_command(line, echo);
 }
 
 void main_menu::shutdown() {
-    mw.system_shutdown_handler();
+    exit.request_exit();
 }
 
 void main_menu::begin_client_message() {
-    mw.text().begin_client_message();
+    text.begin_client_message();
 }
 
-void main_menu::write_main_text(const char* text) {
-    mw.text().write_main_text(text);
+void main_menu::write_main_text(const char* line) {
+    text.write_main_text(line);
 }
 
 // ---------------------------------------------------------------- Preferences
@@ -232,15 +198,14 @@ void main_menu::write_main_text(const char* text) {
 void main_menu::on_sounds(int) {
     DConfig& cfg = DConfig::get();
     cfg.SetSystemAudio(cfg.GetSystemAudio() ? 0 : 1);
-    set_check(mi::enable_sounds, cfg.GetSystemAudio() != 0);
+    marks.set_check(mi::enable_sounds, cfg.GetSystemAudio() != 0);
 }
 
 // On waits for the speech service, so the mark stays with the setting until it has answered; a
 // second choice while it is still starting gives up waiting.
 void main_menu::on_speech(int) {
-    speech_control& speech = mw.speech().control();
     speech.request(!speech.on() && !speech.starting());
-    set_check(mi::speak_game_text, DConfig::get().get(setting::speak_game_text) != 0);
+    marks.set_check(mi::speak_game_text, DConfig::get().get(setting::speak_game_text) != 0);
 }
 
 // The store puts the settings back and the panels follow; the themes, the color scheme and the
@@ -249,8 +214,8 @@ void main_menu::on_default_preferences(int) {
     DConfig& cfg = DConfig::get();
     cfg.reset_to_defaults();
     select_color_scheme(cfg.get(setting::font_colors_setting));
-    mw.settings().apply_themes(true);
-    sync_checks();
+    settings.apply_themes(true);
+    marks.sync_checks();
 }
 
 // ---------------------------------------------------------------- Themes
@@ -266,27 +231,27 @@ void main_menu::on_font_colors(int id) {
     const font_colors_item* scheme = find_font_colors_item(id);
     DConfig::get().set(setting::font_colors_setting, scheme->scheme);
     select_color_scheme(scheme->scheme);
-    set_check(id, true);
-    mw.text().begin_client_message();
-    mw.text().write_main_text(font_colors_notice(scheme->word).c_str());
+    marks.set_check(id, true);
+    text.begin_client_message();
+    text.write_main_text(font_colors_notice(scheme->word).c_str());
 }
 
 void main_menu::on_font_step(int id) {
-    mw.input().change_text_font_size(id == mi::bigger_font ? 1 : -1);
+    keys.change_text_font_size(id == mi::bigger_font ? 1 : -1);
 }
 
 void main_menu::on_font_dialog(int id) {
-    const bool text = id == mi::change_font;
-    const vorn_font* preset = text ? text_font : small_font;
+    const bool text_font_item = id == mi::change_font;
+    const vorn_font* preset = text_font_item ? text_font : small_font;
     if (!preset)
         return;
     wxFontData data;
     data.SetInitialFont(*preset);
-    wxFontDialog dialog(&mw, data);
+    wxFontDialog dialog(&frame, data);
     if (dialog.ShowModal() != wxID_OK)
         return;
     const wxFont chosen = dialog.GetFontData().GetChosenFont();
-    if (text)
+    if (text_font_item)
         apply_chosen_text_font(chosen);
     else
         apply_chosen_button_font(chosen);
@@ -307,7 +272,7 @@ void main_menu::apply_chosen_text_font(const wxFont& chosen) {
     font.SetPointSize(chosen_font_size(chosen.GetPointSize()));
     text_font->copy_font_attributes(font);
     DConfig::get().capture_text_font(description_of(*text_font), text_font->GetPointSize());
-    mw.settings().apply_fonts();
+    settings.apply_fonts();
 }
 
 // The button font and, two points larger, the panels' font.
@@ -321,13 +286,13 @@ void main_menu::apply_chosen_button_font(const wxFont& chosen) {
     font.SetPointSize(size + 2);
     panel_font->copy_font_attributes(font);
     DConfig::get().capture_button_font(description_of(*small_font), small_font->GetPointSize());
-    mw.settings().apply_panel_settings();
+    settings.apply_panel_settings();
 }
 
 void main_menu::save_logfile_dialog() {
-    wxFileDialog dialog(&mw, "Save Logfile", "", "", "Save as HTML|*.html|Save as Plain Text|*.txt",
-                        wxFD_SAVE | wxFD_OVERWRITE_PROMPT, wxDefaultPosition, wxDefaultSize,
-                        "filedlg");
+    wxFileDialog dialog(
+        &frame, "Save Logfile", "", "", "Save as HTML|*.html|Save as Plain Text|*.txt",
+        wxFD_SAVE | wxFD_OVERWRITE_PROMPT, wxDefaultPosition, wxDefaultSize, "filedlg");
     if (dialog.ShowModal() != wxID_OK)
         return;
     const log_format format =
@@ -337,73 +302,73 @@ void main_menu::save_logfile_dialog() {
 }
 
 void main_menu::save_logfile(const std::string& path, log_format format) {
-    vorn_main_window* text = mw.parts().main_text_window;
-    if (!text)
+    vorn_main_window* main = text.main_window();
+    if (!main)
         return;
     // The file is written on a worker; the pane says where it went (or why not) when it is done.
-    wxWeakRef<vorn_main_window> pane(text);
+    wxWeakRef<vorn_main_window> pane(main);
     const bool started =
-        saver.start(text->core(), path, format, [pane](const std::string& message) {
+        saver.start(main->core(), path, format, [pane](const std::string& message) {
             if (!pane)
                 return;
             pane->add_text(message.c_str());
             pane->refresh_text();
         });
     if (!started) {
-        text->add_text("\n\nA logfile is still being saved; try again when it is done.\n\n");
-        text->refresh_text();
+        main->add_text("\n\nA logfile is still being saved; try again when it is done.\n\n");
+        main->refresh_text();
     }
 }
 
 // ---------------------------------------------------------------- Maps
 
 void main_menu::on_automap(int) {
-    mw.input().toggle_automap();
+    keys.toggle_automap();
 }
 
 // Docking a hidden map first shows it.
 void main_menu::on_docked_map(int) {
     DConfig& cfg = DConfig::get();
     if (!cfg.get(setting::automap_display))
-        mw.input().toggle_automap();
+        keys.toggle_automap();
     cfg.set(setting::automap_docked, cfg.get(setting::automap_docked) ? 0 : 1);
-    set_check(mi::docked_map, cfg.get(setting::automap_docked) != 0);
-    mw.layout();
-    mw.Refresh();
+    marks.set_check(mi::docked_map, cfg.get(setting::automap_docked) != 0);
+    layout.layout();
+    frame.Refresh();
 }
 
 void main_menu::on_map_size(int id) {
     if (const int scale = map_scale_for(id)) {
-        if (vorn_automap_display* automap = mw.parts().automap)
-            automap->model().set_cell_size(scale);
+        if (automap)
+            automap->set_cell_size(scale);
     } else {
-        mw.input().change_automap_size(id == mi::increase_map ? 1 : -1);
+        keys.change_automap_size(id == mi::increase_map ? 1 : -1);
     }
-    mw.layout();
-    mw.Refresh();
+    layout.layout();
+    frame.Refresh();
 }
 
 // ---------------------------------------------------------------- Online Info and Help
 
 void main_menu::on_web_link(int id) {
     if (const web_link* link = find_web_link(id))
-        mw.links().open_web_page(web_link_url(*link).c_str(), link->notice);
+        links.open_web_page(web_link_url(*link).c_str(), link->notice);
 }
 
 void main_menu::on_help(int id) {
     switch (id) {
     case mi::keyboard_shortcuts:
-        show_keyboard_help(mw.commands().pane(), mw.session().phase());
+        show_keyboard_help(commands.pane(), commands.connection().phase());
         break;
     case mi::basic_commands:
-        ingame_help(mw.commands().pane(), mw.commands().connection(), "help");
+        ingame_help(commands.pane(), commands.connection(), "help");
         break;
     case mi::more_commands:
-        ingame_help(mw.commands().pane(), mw.commands().connection(), "help me");
+        ingame_help(commands.pane(), commands.connection(), "help me");
         break;
     case mi::about:
-        show_version_screen(mw.commands().pane(), mw.commands().connection(),
-                            launcher_version_text(), vorn_client_config_directory());
+        show_version_screen(commands.pane(), commands.connection(), launcher_version_text(),
+                            vorn_client_config_directory());
         break;
     default:
         break;

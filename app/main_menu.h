@@ -11,24 +11,41 @@
 #include <memory>
 #include <string>
 
-class vorn_mw;
+class automap_model;
+class channel_model;
+class exit_request;
+class layout_request;
+class link_opener;
+class main_commands;
+class main_input_host;
+class menu_marks;
+class settings_view;
+class speech_control;
+class text_path;
 class wxFont;
+class wxFrame;
 class wxMenu;
 class wxMenuBar;
 
 class main_menu : private confirm_host {
   public:
-    explicit main_menu(vorn_mw& window);
+    // frame: the dialogs' parent, repainted after a map item; marks: the check marks; commands:
+    // the lines the dialogs send and the help screens; exit: the program's end; text: the
+    // client's messages and the main text window; settings: fonts and themes; keys: the window
+    // actions the keyboard shares; layout: after a map item; links: the browser; speech: its
+    // switch.
+    main_menu(wxFrame& frame, menu_marks& marks, main_commands& commands, exit_request& exit,
+              text_path& text, settings_view& settings, main_input_host& keys,
+              layout_request& layout, link_opener& links, speech_control& speech);
+
+    // The panels the menus act on, once they exist.
+    void set_channels(channel_model* channel_displays) { channels = channel_displays; }
+    void set_automap(automap_model* map) { automap = map; }
 
     // The seven menus; the caller attaches the bar to the window, which then owns it.
     wxMenuBar* build();
     // Runs the item's handler; false for an id this menu does not answer (the pop-up windows').
     bool handle(int id);
-    // Sets an item's check mark (a radio item's is set by checking it); the map-size items
-    // follow the automap's mark.
-    void set_check(int id, bool checked);
-    // Every check mark from the configuration, and the map-size items' state.
-    void sync_checks();
 
     // The close button's confirmation.
     void verify_program_exit() { ::verify_program_exit(*this); }
@@ -58,7 +75,6 @@ class main_menu : private confirm_host {
     void write_main_text(const char* text) override;
 
     wxMenu* build_menu(const std::vector<menu_item_spec>& items);
-    void enable_map_size_items(bool enabled);
 
     // Handlers, by id range (see the table in main_menu.cpp).
     void on_setting_item(int id);
@@ -76,7 +92,18 @@ class main_menu : private confirm_host {
     void on_web_link(int id);
     void on_help(int id);
 
-    vorn_mw& mw;
+    wxFrame& frame;
+    menu_marks& marks;
+    main_commands& commands;
+    exit_request& exit;
+    text_path& text;
+    settings_view& settings;
+    main_input_host& keys;
+    layout_request& layout;
+    link_opener& links;
+    speech_control& speech;
+    channel_model* channels = nullptr;
+    automap_model* automap = nullptr;
     // Waits for a save in progress when the menu goes.
     log_saver saver;
     std::unique_ptr<confirm_dialogs> confirm;

@@ -2,13 +2,14 @@
 // flashes the panels gave.
 #include "app/main_panel_commands.h"
 
-#include "app/vorn_mw.h"
+#include "app/main_input_host.h"
+#include "app/panel_placer.h"
 #include "config/dconfig.h"
 
 void main_panel_commands::config_cmd_process(const char* data) {
-    mw.placer().defer_layout(true);
+    placer.defer_layout(true);
     ::config_cmd_process(*this, data);
-    mw.placer().defer_layout(false);
+    placer.defer_layout(false);
 }
 
 int main_panel_commands::setting_value(setting which) {
@@ -22,7 +23,7 @@ void main_panel_commands::set_setting(setting which, int value) {
 // The menu item's own routine: the setting, its check mark, the map-size items and the layout.
 void main_panel_commands::switch_automap(bool on) {
     if ((DConfig::get().get(setting::automap_display) != 0) != on)
-        mw.input().toggle_automap();
+        keys.toggle_automap();
 }
 
 void main_panel_commands::add_flash(blinking_panel which, std::function<void()> start_flash) {

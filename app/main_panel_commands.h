@@ -8,11 +8,13 @@
 #include <functional>
 #include <vector>
 
-class vorn_mw;
+class main_input_host;
+class panel_placer;
 
 class main_panel_commands : public config_tag_sink, private panel_command_host {
   public:
-    explicit main_panel_commands(vorn_mw& window) : mw(window) {}
+    // placer: the layout a burst of commands defers; keys: the automap's switch as its key does it.
+    main_panel_commands(panel_placer& placer, main_input_host& keys) : placer(placer), keys(keys) {}
     // Lays out on the next tick, not once per command.
     void config_cmd_process(const char* data) override;
     // A panel that blinks when the server says so gives its flash when it is created.
@@ -29,6 +31,7 @@ class main_panel_commands : public config_tag_sink, private panel_command_host {
         std::function<void()> start;
     };
 
-    vorn_mw& mw;
+    panel_placer& placer;
+    main_input_host& keys;
     std::vector<panel_flash> flashes;
 };

@@ -5,6 +5,7 @@
 
 #include "app/screen_reader_feed.h"
 #include "app/speech_control.h"
+#include "app/window_roles.h"
 
 #include <functional>
 #include <string>
@@ -12,7 +13,7 @@
 
 class text_path;
 
-class main_speech : public speech_host {
+class main_speech : public speech_host, public client_voice {
   public:
     explicit main_speech(text_path& text);
     ~main_speech() override;
@@ -36,7 +37,7 @@ class main_speech : public speech_host {
 
     // A line of the client's own about the connection, for whichever voice speaks the game:
     // Kestrel's own while it is on, else the screen reader's.
-    void say_client_line(const std::string& line);
+    void say_client_line(const std::string& line) override;
 
     // speech_host
     bool speech_setting_on() const override;

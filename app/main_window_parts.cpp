@@ -2,14 +2,16 @@
 // receivers, session hooks, layout, fonts and themes, flash and words, next to its creation.
 #include "app/main_window_parts.h"
 
-#include "app/game_session.h"
+#include "app/main_commands.h"
 #include "app/main_input_host.h"
+#include "app/main_menu.h"
 #include "app/main_panel_commands.h"
 #include "app/main_speech.h"
 #include "app/panel_placer.h"
 #include "app/popup_menu.h"
 #include "app/scrollback_command.h"
 #include "app/session_events.h"
+#include "app/session_state.h"
 #include "app/settings_view.h"
 #include "app/text_path.h"
 #include "app/window_roles.h"
@@ -57,10 +59,6 @@ void place(vorn_transparent_window& block, const layout_place& p) {
 main_window_parts::main_window_parts() = default;
 main_window_parts::~main_window_parts() = default;
 
-vorn_line_edit* main_window_parts::line_edit() const {
-    return input_window ? &input_window->line_edit() : nullptr;
-}
-
 void main_window_parts::create(const panel_wiring& w) {
     create_text_panes(w);
     create_status(w);
@@ -69,6 +67,9 @@ void main_window_parts::create(const panel_wiring& w) {
     create_buttons(w);
     create_channels(w);
     create_popups(w);
+    // The panels that follow particular settings.
+    w.settings.set_followers(
+        {main_text_window, status_display, status_bar, group_display, automap});
 
     soundpack = new vorn_soundpack(w.audio, vorn_client_config_directory());
     soundpack->sounds_on = [] { return DConfig::get().GetSystemAudio() != 0; };
@@ -90,7 +91,7 @@ void main_window_parts::create_text_panes(const panel_wiring& w) {
         text.queue_message(
             scrollback_dropped_message(main_text_window->core().scrollback_ceiling()).c_str());
     };
-    text.router().set_main_window(main_text_window);
+    text.set_main_window(main_text_window);
     w.placer.add(
         {nullptr, [this](const layout_result& r) { place(main_text_window, r.main_text); }});
     w.panel_commands.add_flash(blinking_panel::main_text,
@@ -98,6 +99,7 @@ void main_window_parts::create_text_panes(const panel_wiring& w) {
 
     input_window = new vorn_input_window(&w.frame, wxID_ANY, "main", &w.host);
     w.settings.add_panel(input_window, settings_view::panel_font::text);
+    w.text.set_input_line(&input_window->line_edit());
     w.placer.add({nullptr, [this](const layout_result& r) { place(input_window, r.input_line); }});
     w.panel_commands.add_flash(blinking_panel::input_line, [this] { input_window->start_flash(); });
 }
@@ -125,7 +127,7 @@ void main_window_parts::create_status(const panel_wiring& w) {
     w.events.subscribe(hooks);
 
     // The layout says where and which bars.
-    const game_session& session = w.session;
+    const session_state& session = w.session;
     w.placer.add(
         {nullptr, [this, &session](const layout_result& r) {
              const bool playing = session.playing();
@@ -171,6 +173,8 @@ void main_window_parts::create_automap(const panel_wiring& w) {
                   [this, &frame](const layout_result& r) { place_automap(frame, r); }, true});
     w.panel_commands.add_flash(blinking_panel::automap, [this] { automap->start_flash(); });
     w.speech.add_words('R', [this] { return room_words(automap->model()); });
+    w.host.set_automap(&automap->model());
+    w.menu.set_automap(&automap->model());
 
     // The undocked map's close button switches the map off; it never brings it back.
     main_input_host& host = w.host;
@@ -290,6 +294,9 @@ void main_window_parts::create_channels(const panel_wiring& w) {
     channel_window->click_sound = click_sound(w);
     w.settings.add_panel(channel_window.get());
     w.text.router().set_channel_window(&channel_window->model());
+    w.host.set_channels(&channel_window->model());
+    w.client_commands.set_channels(&channel_window->model());
+    w.menu.set_channels(&channel_window->model());
     w.placer.add(
         {nullptr, [this](const layout_result& r) { place(*channel_window, r.channel_window); }});
 }
@@ -316,6 +323,7 @@ void main_window_parts::create_popups(const panel_wiring& w) {
     w.events.subscribe(hooks);
     w.placer.add({nullptr, [this](const layout_result& r) { place(*popups, r.popup_buttons); }});
     w.panel_commands.add_flash(blinking_panel::popup_buttons, [this] { popups->flash_all(); });
+    w.host.set_popups(popups.get());
     popup_panes.reset(new popup_display_finder(*popups));
     text.router().set_popups(popup_panes.get());
     popup_menu_items->bind(*popups);

@@ -8,14 +8,16 @@
 
 class audio_engine;
 class command_sink;
-class game_session;
+class main_commands;
 class main_input_host;
+class main_menu;
 class main_panel_commands;
 class main_speech;
 class panel_placer;
 class popup_display_finder;
 class popup_menu;
 class session_events;
+class session_state;
 class settings_view;
 class text_path;
 class vorn_automap_display;
@@ -24,7 +26,6 @@ class vorn_button_groups;
 class vorn_channel_window;
 class vorn_group_display;
 class vorn_input_window;
-class vorn_line_edit;
 class vorn_main_window;
 class vorn_popup_manager;
 class vorn_soundpack;
@@ -44,7 +45,7 @@ struct panel_wiring {
     // The commands the buttons, the map and the pop-up windows run.
     command_sink& commands;
     // Whether a character plays (the status panels show only then).
-    const game_session& session;
+    const session_state& session;
     // The tag receivers, the router of the server's text, the client's messages.
     text_path& text;
     // The session's news.
@@ -57,6 +58,9 @@ struct panel_wiring {
     main_panel_commands& panel_commands;
     // The panels' words, said on their keys.
     main_speech& speech;
+    // What the client's commands and the menus act on.
+    main_commands& client_commands;
+    main_menu& menu;
 };
 
 struct main_window_parts {
@@ -71,9 +75,6 @@ struct main_window_parts {
     // Creates every panel as a child of the main window with its host, and connects what the
     // panels ask of each other and of the program.
     void create(const panel_wiring& wiring);
-
-    // The input line's editor, or null before it exists.
-    vorn_line_edit* line_edit() const;
 
     // The main text window and the input window; the input line takes the focus whenever a
     // panel gives it back. Null until create().

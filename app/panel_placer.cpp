@@ -1,9 +1,11 @@
 // panel_placer: the layout rule's input, and each panel placed, shown or hidden by its result.
 #include "app/panel_placer.h"
 
-#include "app/game_session.h"
-#include "app/vorn_mw.h"
+#include "app/main_background.h"
+#include "app/session_state.h"
 #include "config/dconfig.h"
+
+#include <wx/window.h>
 
 bool panel_placer::take_client_size(int w, int h) {
     if (w == last_client_w && h == last_client_h)
@@ -17,10 +19,10 @@ bool panel_placer::take_client_size(int w, int h) {
 
 layout_input panel_placer::gather_layout_input() const {
     layout_input in;
-    window.GetClientSize(&in.client_w, &in.client_h);
+    frame.GetClientSize(&in.client_w, &in.client_h);
     in.last_client_w = last_client_w;
     in.last_client_h = last_client_h;
-    in.phase = session.phase();
+    in.phase = state.phase();
 
     const DConfig& cfg = DConfig::get();
     in.current_layout = cfg.get(setting::current_layout);
@@ -51,7 +53,7 @@ void panel_placer::layout() {
     }
     layout_pending = false;
     layout_count++;
-    window.build_background(false);
+    build_background(false);
     current_layout = compute_layout(gather_layout_input());
     place_panels();
 }
@@ -60,7 +62,11 @@ void panel_placer::run_pending_layout() {
     if (!layout_pending)
         return;
     layout();
-    window.Refresh();
+    frame.Refresh();
+}
+
+void panel_placer::build_background(bool force) {
+    back.build(force, last_client_w, last_client_h);
 }
 
 void panel_placer::place_panels() {

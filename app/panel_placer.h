@@ -4,12 +4,14 @@
 #pragma once
 
 #include "app/layout.h"
+#include "app/window_roles.h"
 
 #include <functional>
 #include <vector>
 
-class game_session;
-class vorn_mw;
+class main_background;
+class session_state;
+class wxWindow;
 
 // What one panel gives the layout.
 struct panel_place {
@@ -22,16 +24,21 @@ struct panel_place {
     bool over_main_text = false;
 };
 
-class panel_placer {
+class panel_placer : public layout_request {
   public:
-    panel_placer(vorn_mw& window, const game_session& session) : window(window), session(session) {}
+    // frame: the window whose client area the panels share (its size, and a repaint after a
+    // layout the tick ran); back: the picture behind the panels, built for the same size.
+    panel_placer(wxWindow& frame, const session_state& state, main_background& back)
+        : frame(frame), state(state), back(back) {}
 
     // A panel takes part in every layout from now on.
     void add(panel_place panel) { panels.push_back(std::move(panel)); }
 
     // Lays the panels out for the client size and the settings, and builds the background for
     // that size.
-    void layout();
+    void layout() override;
+    // The background picture for the client size (force: drawn anew).
+    void build_background(bool force);
     // While the server's panel commands run, a layout request only marks the layout due; the
     // next tick lays out once, however many panels a burst of commands switched.
     void defer_layout(bool deferred) { layout_deferred = deferred; }
@@ -54,8 +61,9 @@ class panel_placer {
   private:
     void place_panels();
 
-    vorn_mw& window;
-    const game_session& session;
+    wxWindow& frame;
+    const session_state& state;
+    main_background& back;
     std::vector<panel_place> panels;
     layout_result current_layout;
     bool layout_deferred = false;

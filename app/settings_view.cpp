@@ -1,11 +1,11 @@
 // settings_view: the panels, marks and layout following the configuration store's setters.
 #include "app/settings_view.h"
 
-#include "app/game_session.h"
-#include "app/main_menu.h"
-#include "app/main_window_parts.h"
+#include "app/layout_reporter.h"
+#include "app/menu_marks.h"
 #include "app/panel_placer.h"
-#include "app/vorn_mw.h"
+#include "app/session_state.h"
+#include "app/speech_control.h"
 #include "audio/audio_engine.h"
 #include "config/dconfig.h"
 #include "hud/themes.h"
@@ -13,7 +13,6 @@
 #include "panels/group/vorn_group_display.h"
 #include "panels/sky/vorn_sky_bar.h"
 #include "panels/status/vorn_status_display.h"
-#include "text/vorn_input_window.h"
 #include "text/vorn_main_window.h"
 
 #include <algorithm>
@@ -29,7 +28,7 @@ void settings_view::remove_panel(panel_hooks* panel) {
 }
 
 void settings_view::set_menu_check(int menu_id, bool checked) {
-    window.menu().set_check(menu_id, checked);
+    marks.set_check(menu_id, checked);
 }
 
 void settings_view::layout() {
@@ -38,27 +37,27 @@ void settings_view::layout() {
 
 // The group display draws its rows by the settings of the moment ("Bar Invert").
 void settings_view::repaint() {
-    window.Refresh();
-    if (parts.group_display)
-        parts.group_display->request_repaint();
+    frame.Refresh();
+    if (followed.group_display)
+        followed.group_display->request_repaint();
 }
 
 void settings_view::apply_themes(bool rebuild) {
     const DConfig& cfg = DConfig::get();
     switch_themes(cfg.get(setting::current_theme), cfg.get(setting::current_background_theme));
     if (rebuild)
-        window.build_background(true);
+        placer.build_background(true);
     for (const listed_panel& panel : panels)
         panel.hooks->apply_themes();
     placer.layout();
-    window.Refresh();
+    frame.Refresh();
 }
 
 void settings_view::apply_fonts() {
     for (const listed_panel& panel : panels)
         panel.hooks->apply_fonts();
     placer.layout();
-    window.Refresh();
+    frame.Refresh();
 }
 
 // Every panel but the two text panes (whose font is the text font) measures and draws again.
@@ -69,22 +68,22 @@ void settings_view::apply_panel_settings() {
         if (panel.font == panel_font::buttons)
             panel.hooks->apply_fonts();
     placer.layout();
-    window.Refresh();
+    frame.Refresh();
 }
 
 void settings_view::mark_layout_report_due() {
-    session.mark_layout_report_due();
+    report.mark_due();
 }
 
 bool settings_view::character_logged_in() const {
-    return session.playing();
+    return state.playing();
 }
 
 // The status panels' visibility follows the settings through the layout; the sky view is the
 // status bar's own child.
 void settings_view::show_status_bar_part(status_bar_part part, bool shown) {
-    if (part == status_bar_part::sky && parts.status_bar)
-        parts.status_bar->sky_view()->Show(shown);
+    if (part == status_bar_part::sky && followed.status_bar)
+        followed.status_bar->sky_view()->Show(shown);
     placer.layout();
 }
 
@@ -93,9 +92,9 @@ void settings_view::show_status_bar(bool) {
 }
 
 void settings_view::set_status_display_switch(status_bar_switch which, bool on) {
-    if (!parts.status_display)
+    if (!followed.status_display)
         return;
-    status_display_model& bars = parts.status_display->model();
+    status_display_model& bars = followed.status_display->model();
     switch (which) {
     case status_bar_switch::hp:
         bars.set_vitals_shown(on);
@@ -107,7 +106,7 @@ void settings_view::set_status_display_switch(status_bar_switch which, bool on) 
         bars.set_enemy_shown(on);
         break;
     }
-    parts.status_display->force_resize();
+    followed.status_display->force_resize();
 }
 
 void settings_view::show_status_display(bool) {
@@ -115,13 +114,13 @@ void settings_view::show_status_display(bool) {
 }
 
 void settings_view::show_main_scrollbar(bool) {
-    if (parts.main_text_window)
-        parts.main_text_window->on_resize(false);
+    if (followed.main_text)
+        followed.main_text->on_resize(false);
 }
 
 void settings_view::hide_group_display() {
-    if (parts.group_display)
-        parts.group_display->Hide();
+    if (followed.group_display)
+        followed.group_display->Hide();
 }
 
 void settings_view::enable_channel_window(bool) {
@@ -129,8 +128,8 @@ void settings_view::enable_channel_window(bool) {
 }
 
 void settings_view::set_automap_size(int size) {
-    if (parts.automap)
-        parts.automap->model().set_cell_size(size);
+    if (followed.automap)
+        followed.automap->model().set_cell_size(size);
 }
 
 void settings_view::reapply_panels() {
@@ -147,5 +146,5 @@ void settings_view::stop_audio() {
 }
 
 void settings_view::follow_speech_setting(bool on) {
-    window.speech().control().follow_setting(on);
+    speech.follow_setting(on);
 }

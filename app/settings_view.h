@@ -7,17 +7,39 @@
 #include <vector>
 
 class audio_engine;
+class layout_reporter;
+class menu_marks;
 class panel_hooks;
-class game_session;
-struct main_window_parts;
 class panel_placer;
-class vorn_mw;
+class session_state;
+class speech_control;
+class vorn_automap_display;
+class vorn_group_display;
+class vorn_main_window;
+class vorn_status_bar;
+class vorn_status_display;
+class wxWindow;
 
 class settings_view : public config_ui {
   public:
-    settings_view(vorn_mw& window, main_window_parts& parts, panel_placer& placer,
-                  game_session& session, audio_engine& audio)
-        : window(window), parts(parts), placer(placer), session(session), audio(audio) {}
+    // frame: repainted after a change; placer: the layout and the background; state: whether a
+    // character plays; report: due again after a change; audio: the output "Enable Sounds"
+    // switches; speech: the voice that follows "Speak Game Text"; marks: the menu's check marks.
+    settings_view(wxWindow& frame, panel_placer& placer, const session_state& state,
+                  layout_reporter& report, audio_engine& audio, speech_control& speech,
+                  menu_marks& marks)
+        : frame(frame), placer(placer), state(state), report(report), audio(audio), speech(speech),
+          marks(marks) {}
+
+    // The panels that follow particular settings, once they exist; any may be null.
+    struct followers {
+        vorn_main_window* main_text = nullptr;
+        vorn_status_display* status_display = nullptr;
+        vorn_status_bar* status_bar = nullptr;
+        vorn_group_display* group_display = nullptr;
+        vorn_automap_display* automap = nullptr;
+    };
+    void set_followers(const followers& panels) { followed = panels; }
 
     // Which font a panel draws with: the text panes take the text font, every other panel the
     // button and panel fonts.
@@ -56,10 +78,13 @@ class settings_view : public config_ui {
         panel_font font;
     };
 
-    vorn_mw& window;
-    main_window_parts& parts;
+    wxWindow& frame;
     panel_placer& placer;
-    game_session& session;
+    const session_state& state;
+    layout_reporter& report;
     audio_engine& audio;
+    speech_control& speech;
+    menu_marks& marks;
+    followers followed;
     std::vector<listed_panel> panels;
 };

@@ -1,15 +1,19 @@
 // text_path: the client's messages in the main text window and the telnet echo switches.
 #include "app/text_path.h"
 
-#include "app/main_window_parts.h"
-#include "text/vorn_input_window.h"
+#include "text/vorn_line_edit.h"
 #include "text/vorn_main_window.h"
 #include "util/debug_log.h"
 
 #include <wx/utils.h>
 
+void text_path::set_main_window(vorn_main_window* window) {
+    main = window;
+    routing.set_main_window(window);
+}
+
 void text_path::begin_client_message() {
-    if (vorn_main_window* main = parts.main_text_window) {
+    if (main) {
         main->follow_if_held();
         main->reset_colors();
         main->add_text("\n");
@@ -20,7 +24,6 @@ void text_path::begin_client_message() {
 // Before the main text window exists (during construction) the client's text goes to the debug
 // log, so that nothing it says is lost.
 void text_path::write_main_text(const char* text) {
-    vorn_main_window* main = parts.main_text_window;
     if (!main) {
         vorn_log_if(log_warnings, "vorn_mw - client text: %s", text);
         return;
@@ -30,8 +33,8 @@ void text_path::write_main_text(const char* text) {
 }
 
 void text_path::set_ansi_codes(int attribute, int color_code) {
-    if (parts.main_text_window)
-        parts.main_text_window->set_ansi_codes(attribute, color_code);
+    if (main)
+        main->set_ansi_codes(attribute, color_code);
 }
 
 void text_path::queue_message(const char* text) {
@@ -49,22 +52,21 @@ void text_path::show_queued_messages() {
 }
 
 void text_path::input_line_phase(int history_set, bool show_typing) {
-    vorn_line_edit* edit = parts.line_edit();
-    if (!edit)
+    if (!input_line)
         return;
     if (show_typing)
-        edit->set_normal_mode();
-    edit->select_history_set(history_set);
+        input_line->set_normal_mode();
+    input_line->select_history_set(history_set);
 }
 
 void text_path::set_hidden_mode() {
-    if (vorn_line_edit* edit = parts.line_edit())
-        edit->set_hidden_mode();
+    if (input_line)
+        input_line->set_hidden_mode();
 }
 
 void text_path::set_normal_mode() {
-    if (vorn_line_edit* edit = parts.line_edit())
-        edit->set_normal_mode();
+    if (input_line)
+        input_line->set_normal_mode();
 }
 
 void text_path::beep() {

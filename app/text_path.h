@@ -9,11 +9,19 @@
 #include "net/tag_sinks.h"
 #include "util/fixed_string.h"
 
-struct main_window_parts;
+class vorn_line_edit;
+class vorn_main_window;
 
 class text_path : private decoder_sink {
   public:
-    text_path(main_window_parts& parts, panel_host& host) : parts(parts), routing(host) {}
+    explicit text_path(setting_reader settings) : routing(std::move(settings)) {}
+
+    // The main text window and the input line, once they exist: the client's messages and the
+    // server's text go to the one, the echo switches and a session's phases to the other.
+    void set_main_window(vorn_main_window* window);
+    void set_input_line(vorn_line_edit* edit) { input_line = edit; }
+    vorn_main_window* main_window() const { return main; }
+    vorn_line_edit* line_edit() const { return input_line; }
 
     // Received bytes: the stream decoder's entry point.
     void process_socket_data(const char* data, int length) { decoder.process(data, length, *this); }
@@ -56,7 +64,8 @@ class text_path : private decoder_sink {
     void set_normal_mode() override;
     void beep() override;
 
-    main_window_parts& parts;
+    vorn_main_window* main = nullptr;
+    vorn_line_edit* input_line = nullptr;
     stream_decoder decoder;
     text_router routing;
     tag_sinks tag_receivers;

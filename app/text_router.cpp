@@ -47,8 +47,8 @@ void text_router::write(vorn_ansi_display* display, const char* bytes, int lengt
 
 void text_router::text_run(const char* bytes, int length) {
     text_destinations d =
-        route_text_run(channel_divert, host.setting_value(setting::channel_window_enable) != 0,
-                       host.setting_value(setting::channel_window_dupe) != 0);
+        route_text_run(channel_divert, setting_value(setting::channel_window_enable) != 0,
+                       setting_value(setting::channel_window_dupe) != 0);
     // A run no channel takes (no channel window, or no channel to divert to) goes to the main
     // window: the text must not be lost.
     if (d.channel && !(channel_window && channel_window->channel_text(bytes, length)))
@@ -123,7 +123,7 @@ void text_router::undivert() {
 }
 
 bool text_router::colorflash_enabled() const {
-    return host.setting_value(setting::colorflash_enable) != 0;
+    return setting_value(setting::colorflash_enable) != 0;
 }
 
 void text_router::colorflash(const char* arguments) {

@@ -2,9 +2,10 @@
 // main text window) and the tags that move them.
 #pragma once
 
-#include "config/panel_host.h"
+#include "config/char_cfg.h"
 #include "net/tag_sinks.h"
 
+#include <functional>
 #include <string>
 
 class speech_reader;
@@ -18,9 +19,12 @@ class popup_displays {
     virtual vorn_ansi_display* display_of(const char* name) = 0;
 };
 
+// The character's setting values the router follows, read as text arrives.
+using setting_reader = std::function<int(setting which)>;
+
 class text_router : public text_target_sink, public channel_tag_sink {
   public:
-    explicit text_router(panel_host& host) : host(host) {}
+    explicit text_router(setting_reader settings) : setting_value(std::move(settings)) {}
 
     // The panels it routes to; any may be null (not built, or gone).
     void set_main_window(vorn_ansi_display* window);
@@ -59,7 +63,7 @@ class text_router : public text_target_sink, public channel_tag_sink {
     vorn_ansi_display* find_target(const char* window);
     void write(vorn_ansi_display* display, const char* bytes, int length);
 
-    panel_host& host;
+    setting_reader setting_value;
     vorn_ansi_display* main_window = nullptr;
     vorn_ansi_display* target = nullptr;
     channel_text_sink* channel_window = nullptr;

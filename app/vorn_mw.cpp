@@ -4,11 +4,8 @@
 #include "app/menu_model.h"
 #include "app/session_end.h"
 #include "audio/audio_engine.h"
-#include "build_settings.h"
 #include "config/dconfig.h"
 #include "config/menu_ids.h"
-#include "hud/pictures.h"
-#include "hud/themes.h"
 #include "hud/vorn_accessible.h"
 #include "hud/vorn_embedded_window.h"
 #include "panels/channels/vorn_channel_window.h"
@@ -54,11 +51,11 @@ wxEND_EVENT_TABLE()
 
     // The menu bar with every mark from the configuration, and the dialogs it raises.
     SetMenuBar(menu_part.build());
-    menu_part.sync_checks();
+    marks.sync_checks();
     // The panels, each with the input host as its host and its receiver among the sinks; then
     // the receivers that are not panels.
-    panels.create({*this, input_part, audio, command_part, session_part, text_part, events_part,
-                   placer_part, settings_part, panel_command_part, speech_part});
+    panels.create({*this, input_part, audio, command_part, state, text_part, events, placer_part,
+                   settings_part, panel_command_part, speech_part, command_part, menu_part});
     Bind(wxEVT_MENU, &vorn_mw::on_menu, this, menu_id::first_handled, menu_id::last_handled);
     tag_sinks& sinks = text_part.sinks();
     sinks.session = &session_part.tags();
@@ -80,7 +77,7 @@ wxEND_EVENT_TABLE()
         vorn_log_if(log_warnings, "Warning in vorn_mw::delayed_initialization() - unable to open "
                                   "audio path.  Disabling in config.\n");
         DConfig::get().SetSystemAudio(0);
-        settings_part.set_menu_check(menu_id::enable_sounds, false);
+        marks.set_check(menu_id::enable_sounds, false);
     }
 }
 
@@ -138,7 +135,7 @@ void vorn_mw::main_tick() {
     // What the panes took this tick reaches a screen reader as one event per pane.
     accessible_tick();
 
-    session_part.send_layout_report_if_due();
+    report.send_if_due();
     text_part.show_queued_messages();
     links_part.serve_requests();
     // The server's lines of this tick go to the voice.
@@ -197,14 +194,6 @@ void vorn_mw::shut_down_now() {
     Destroy();
 }
 
-void vorn_mw::process_command(const char* line, bool echo) {
-    command_part.process_command(line, echo);
-}
-
-void vorn_mw::process_command(const char* line, bool echo, command_origin origin) {
-    command_part.process_command(line, echo, origin);
-}
-
 void vorn_mw::save_configuration() {
     if (panels.popups)
         panels.popups->store_all();
@@ -257,68 +246,25 @@ void vorn_mw::OnSetFocus(wxFocusEvent& event) {
     input_part.focus_input_line();
 }
 
-void vorn_mw::build_background(bool force) {
-    int w, h;
-    GetClientSize(&w, &h);
-    if (w == 0 || h == 0) {
-        w = std::max(placer_part.last_client_width(), 1);
-        h = std::max(placer_part.last_client_height(), 1);
-    }
-    const DConfig& cfg = DConfig::get();
-    vorn_color colors[3] = {color_black, color_black, color_black};
-    if (const background_theme* theme = current_background_theme())
-        for (int i = 0; i < 3; i++)
-            colors[i] = theme->color[i];
-    if (back.build(w, h, cfg.get(setting::theme_bg_setting),
-                   cfg.get(setting::current_background_theme), colors, force, window_scale(this)))
-        Refresh();
-}
-
 void vorn_mw::repaint_handler(wxPaintEvent& /*event*/) {
     wxPaintDC dc(this);
     // A screen of another scale: the pattern is drawn anew in its device pixels.
-    if (back.picture() && back.picture()->scale() != window_scale(this))
-        build_background(false);
-    const vorn_bitmap* picture = back.picture();
-    if (!picture) {
-        vorn_log_if(log_warnings, "Error in vorn_mw::repaint_handler() - no background image?\n");
-        return;
-    }
-    // Only what was exposed is copied; the logo and its caption go over it on screen, never into
-    // the kept picture.
-    wxRect exposed = GetUpdateRegion().GetBox();
-    if (exposed.IsEmpty())
-        exposed = wxRect(0, 0, picture->width(), picture->height());
-    back_blitter.blit(dc, *picture, exposed, 0, 0);
-
-    static const wxFont caption_font(9, wxFONTFAMILY_TELETYPE, wxFONTSTYLE_NORMAL,
-                                     wxFONTWEIGHT_NORMAL, true);
-    const wxString caption = KESTREL_WEB_HOST;
-    dc.SetFont(caption_font);
-    wxCoord tw = 0, th = 0;
-    dc.GetTextExtent(caption, &tw, &th);
-    const wxBitmap* logo = builtin_bitmap(picture_logo);
-    const int bw = logo ? logo->GetWidth() : 0, bh = logo ? logo->GetHeight() : 0;
-    logo = builtin_bitmap(picture_logo, window_scale(this));
-    int W, H;
-    GetClientSize(&W, &H);
-    const logo_placement p =
-        place_logo(DConfig::get().get(setting::current_layout), W, H, bw, bh, tw, th);
-    if (logo)
-        dc.DrawBitmap(*logo, p.logo_x, p.logo_y, true);
-    dc.SetTextForeground(*wxWHITE);
-    dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
-    dc.DrawText(caption, p.caption_x, p.caption_y);
-    logo_rect = p.block;
+    if (back.scale_changed())
+        placer_part.build_background(false);
+    back.paint(dc, GetUpdateRegion().GetBox());
 }
 
 void vorn_mw::on_left_down(wxMouseEvent& event) {
     event.Skip();
-    if (!logo_hit(logo_rect, event.GetX(), event.GetY()))
+    if (!logo_hit(back.logo_rectangle(), event.GetX(), event.GetY()))
         return;
     // The same page as the web site's menu item.
     const web_link* home = find_web_link(menu_id::web_site);
     links_part.open_web_page(web_link_url(*home).c_str(), home->notice);
+}
+
+int vorn_mw::read_setting(setting which) {
+    return DConfig::get().get(which);
 }
 
 void vorn_mw::OnEraseBackground(wxEraseEvent& /*event*/) {

@@ -1,25 +1,29 @@
 // vorn_mw: the one main window. It owns the frame, the timers, the background and the exit, and
-// wires the collaborators that do the rest: the session, the text path, the panels' host and
-// layout, and the settings view.
+// builds the collaborators that do the rest in the order they depend on each other, giving each
+// only what it uses: the session, the text path, the panels' host and layout, the settings view,
+// the commands and the menus. Only the program's start and the tests know it.
 #pragma once
 
-#include "app/background.h"
 #include "app/exit_countdown.h"
 #include "app/game_session.h"
+#include "app/layout_reporter.h"
 #include "app/link_opener.h"
+#include "app/main_background.h"
 #include "app/main_commands.h"
 #include "app/main_input_host.h"
 #include "app/main_menu.h"
 #include "app/main_panel_commands.h"
 #include "app/main_speech.h"
 #include "app/main_window_parts.h"
+#include "app/menu_marks.h"
 #include "app/modal_dialog_watch.h"
 #include "app/panel_placer.h"
 #include "app/session_events.h"
+#include "app/session_state.h"
 #include "app/settings_view.h"
 #include "app/text_path.h"
+#include "app/window_roles.h"
 #include "hud/vorn_frame.h"
-#include "hud/wx_bitmap_blit.h"
 #include "net/command_origin.h"
 
 #include <wx/timer.h>
@@ -44,28 +48,27 @@ class vorn_mw : public vorn_frame, private exit_request {
     static vorn_mw* instance() { return the_main_window; }
     static bool constructor_finished() { return constructed; }
 
-    // The collaborators.
+    // The collaborators, for the program's start and for tests.
     main_window_parts& parts() { return panels; }
-    main_menu& menu() { return menu_part; }
     text_path& text() { return text_part; }
     game_session& session() { return session_part; }
-    session_events& events() { return events_part; }
     panel_placer& placer() { return placer_part; }
     settings_view& settings() { return settings_part; }
     main_input_host& input() { return input_part; }
     link_opener& links() { return links_part; }
     main_speech& speech() { return speech_part; }
     main_commands& commands() { return command_part; }
-    main_panel_commands& panel_commands() { return panel_command_part; }
-    audio_engine& audio_output() { return audio; }
+    main_menu& menu() { return menu_part; }
 
-    // Operations every part of the program knows the main window by.
+    // Operations every test knows the main window by.
     void layout() { placer_part.layout(); }
     // Every line that leaves the client as a command passes here.
-    void process_command(const char* line, bool echo);
+    void process_command(const char* line, bool echo) { command_part.process_command(line, echo); }
     // A line whose text came from the server (a hint button's command) never runs the client's
     // own commands.
-    void process_command(const char* line, bool echo, command_origin origin);
+    void process_command(const char* line, bool echo, command_origin origin) {
+        command_part.process_command(line, echo, origin);
+    }
     void process_socket_data(const char* data, int length) {
         text_part.process_socket_data(data, length);
     }
@@ -73,20 +76,16 @@ class vorn_mw : public vorn_frame, private exit_request {
         text_part.process_tagged_data(name, data, length);
     }
     void socket_connect(int port) { session_part.connect(port); }
-    // A ping went out out of turn: the ping timer counts its period from now.
-    void restart_ping_timer() { ping_timer.Start(ping_interval_ms); }
 
     // An exit request: the countdown gives pending output a few ticks, then the window goes.
     void system_shutdown_handler();
     // Stores pop-up geometry and saves every configuration.
     void save_configuration();
-    // The background picture for the client size, style and color theme (force: draw it anew).
-    void build_background(bool force);
 
     const exit_countdown& get_exit_countdown() const { return exit; }
-    const background_picture& background() const { return back; }
+    const background_picture& background() const { return back.picture(); }
     // Where the logo and its caption were last painted (all 0 before the first paint).
-    const layout_rect& logo_rectangle() const { return logo_rect; }
+    const layout_rect& logo_rectangle() const { return back.logo_rectangle(); }
 
   private:
     // exit_request
@@ -126,29 +125,37 @@ class vorn_mw : public vorn_frame, private exit_request {
     modal_dialog_watch dialogs;
     audio_engine& audio;
 
-    // The collaborators hold references to each other and to the panels; the panels go first
-    // when the window does, before the connection and the text path they were wired to.
-    session_events events_part;
-    text_path text_part{panels, input_part};
-    main_speech speech_part{text_part};
-    game_session session_part{*this, events_part, text_part, placer_part};
-    panel_placer placer_part{*this, session_part};
-    settings_view settings_part{*this, panels, placer_part, session_part, audio};
-    link_opener links_part{text_part};
-    main_input_host input_part{*this,       panels,        text_part, session_part,
-                               placer_part, settings_part, links_part};
-    // Every command line, and what the server's "config" commands reach.
-    main_commands command_part{panels, text_part, session_part, *this, speech_part.control()};
-    main_panel_commands panel_command_part{*this};
-    // The menu bar's handlers and the confirmation dialogs.
-    main_menu menu_part{*this};
-
+    // The collaborators, each built from what is declared above it and given only what it uses.
     // The patterned picture behind the panels and the logo drawn over it.
-    background_picture back;
-    bitmap_blitter back_blitter;
-    layout_rect logo_rect{0, 0, 0, 0};
+    main_background back{*this};
+    menu_marks marks{*this};
+    session_state state;
+    session_events events;
+    text_path text_part{read_setting};
+    main_speech speech_part{text_part};
+    link_opener links_part{text_part};
+    panel_placer placer_part{*this, state, back};
+    game_session session_part{*this,     ping_timer,  state,      events,
+                              text_part, placer_part, speech_part};
+    // Every command line, and the report of the panels' settings sent through them.
+    main_commands command_part{text_part, session_part, *this, speech_part.control()};
+    layout_reporter report{state, events, command_part};
+    settings_view settings_part{*this, placer_part,           state, report,
+                                audio, speech_part.control(), marks};
+    main_input_host input_part{*this,       state,         session_part, command_part, text_part,
+                               placer_part, settings_part, marks,        links_part,   speech_part};
+    // The menu bar's handlers and the confirmation dialogs.
+    main_menu menu_part{*this,         marks,      command_part, *this,      text_part,
+                        settings_part, input_part, placer_part,  links_part, speech_part.control()};
+    // What the server's "config" commands reach.
+    main_panel_commands panel_command_part{placer_part, input_part};
 
+    // The panels, created last (in the constructor) and gone first: the collaborators they were
+    // wired to outlive them.
     main_window_parts panels;
+
+    // The character's settings as the text router reads them.
+    static int read_setting(setting which);
 
     wxDECLARE_EVENT_TABLE();
 };

@@ -1,9 +1,7 @@
 // The text path without a window: the server's stream reaches the receivers of its tags in
 // order however it is split, and the client's own text waits for the main text window.
-#include "app/main_window_parts.h"
 #include "app/text_path.h"
 #include "tests/support/log_capture.h"
-#include "tests/support/test_panel_host.h"
 
 #include <gtest/gtest.h>
 #include <string>
@@ -21,6 +19,11 @@ struct session_recorder : session_tag_sink {
     }
 };
 
+// Every setting off: no channel window, no color flashes.
+int no_settings(setting) {
+    return 0;
+}
+
 const std::string stream = "Hello;slogin;Ann;elogin; there;suuid;u-1;euuid;;sevent;kxpong;eevent;";
 const std::vector<std::string> expected = {"login Ann", "uuid u-1", "pong"};
 
@@ -28,9 +31,7 @@ const std::vector<std::string> expected = {"login Ann", "uuid u-1", "pong"};
 
 TEST(TextPath, TagsReachTheirReceiversWholeOrSplitAtAnyOffset) {
     for (size_t cut = 0; cut <= stream.size(); cut++) {
-        main_window_parts parts;
-        test_panel_host host;
-        text_path text(parts, host);
+        text_path text(no_settings);
         session_recorder session;
         text.sinks().session = &session;
         text.process_socket_data(stream.data(), (int)cut);
@@ -43,9 +44,7 @@ TEST(TextPath, TagsReachTheirReceiversWholeOrSplitAtAnyOffset) {
 // Queued messages come out together on the tick, once.
 TEST(TextPath, ClientTextWithoutAMainWindowGoesToTheLogAndQueuedTextWaitsForTheTick) {
     log_capture log;
-    main_window_parts parts;
-    test_panel_host host;
-    text_path text(parts, host);
+    text_path text(no_settings);
     text.write_main_text("direct words\n");
     text.queue_message("first ");
     text.queue_message("second\n");
