@@ -23,16 +23,19 @@ namespace {
 
 const char* const peer_key = "kestrel-accessible-peer";
 const char* const object_key = "kestrel-accessible-object";
-// Names, descriptions and states are compared with the peer's every this many ticks (100 ms);
-// text every tick.
-constexpr int property_poll_ticks = 5;
-// Descriptions (a panel's values in words) every this many ticks (500 ms): during a fight or a
-// flood they change with every tag, and each change crosses the bus to every reader listening.
-constexpr int description_poll_ticks = 25;
-// New text of a pane is announced at once, but while it keeps coming at most every this many
-// ticks (a second): each event carries its text across the bus to every reader, which queries
-// the pane in turn, and a reader gains nothing from more during a flood.
-constexpr int insert_event_ticks = 50;
+// Names and states are compared with the peer's at a tick at least this long after the last
+// time (in microseconds of the monotonic clock); text every tick. The periods are times, not tick
+// counts: the tick rests while nothing happens, and the first tick after a rest compares at once.
+constexpr int64_t property_poll_us = 100 * 1000;
+// Descriptions (a panel's values in words) at least this long apart: during a fight or a flood
+// they change with every tag, and each change crosses the bus to every reader listening.
+constexpr int64_t description_poll_us = 500 * 1000;
+// New text of a pane is announced at once, but while it keeps coming at most once this long
+// after the last announcement: each event carries its text across the bus to every reader, which
+// queries the pane in turn, and a reader gains nothing from more during a flood.
+constexpr int64_t insert_event_us = 1000 * 1000;
+// A time long enough ago that anything due after it is due now.
+constexpr int64_t long_ago_us = INT64_MIN / 4;
 
 struct object_state {
     accessible_peer* peer = nullptr; // null once the window is gone
@@ -45,7 +48,7 @@ struct object_state {
     int64_t announced = 0;
     uint64_t announced_generation = 0;
     std::string group; // the group the object is read in, kept for when its window goes
-    int ticks_since_insert = insert_event_ticks;
+    int64_t last_insert_us = long_ago_us;
 };
 
 struct KestrelAccessible {
@@ -57,7 +60,13 @@ struct KestrelAccessibleClass {
 };
 
 std::vector<KestrelAccessible*> live_objects;
-int tick_count = 0;
+// The objects one tick walks; kept, so an idle tick allocates nothing.
+std::vector<KestrelAccessible*> walked_objects;
+int64_t last_property_poll_us = long_ago_us;
+int64_t last_description_poll_us = long_ago_us;
+// When the next check the last tick left owed falls due (a comparison it skipped for its period,
+// new text held back); INT64_MAX when none is owed.
+int64_t owed_check_us = INT64_MAX;
 
 using get_accessible_fn = AtkObject* (*)(GtkWidget*);
 // The get_accessible each hooked widget class had before.
@@ -771,7 +780,7 @@ void hook_class_of(GtkWidget* widget) {
     klass->get_accessible = hooked_get_accessible;
 }
 
-void announce_text(AtkObject* object, object_state* state) {
+void announce_text(AtkObject* object, object_state* state, int64_t now_us) {
     const accessible_text_lines* lines = state->peer->accessible_text();
     if (!lines)
         return;
@@ -793,10 +802,11 @@ void announce_text(AtkObject* object, object_state* state) {
         state->announced = 0;
     }
     state->announced_generation = generation;
-    if (state->ticks_since_insert < insert_event_ticks)
-        state->ticks_since_insert++;
-    if (count > state->announced && state->ticks_since_insert >= insert_event_ticks) {
-        state->ticks_since_insert = 0;
+    const int64_t insert_due_us = state->last_insert_us + insert_event_us;
+    if (count > state->announced && now_us < insert_due_us)
+        owed_check_us = std::min(owed_check_us, insert_due_us);
+    if (count > state->announced && now_us >= insert_due_us) {
+        state->last_insert_us = now_us;
         // Offsets past G_MAXINT cannot be told over the bus; the text stays readable up to there.
         if (count <= G_MAXINT)
             g_signal_emit_by_name(object, "text-changed::insert", (gint)state->announced,
@@ -940,25 +950,56 @@ void accessible_detach(wxWindow* window) {
 void accessible_tick() {
     if (!appeared.empty())
         tell_appeared();
+    owed_check_us = INT64_MAX;
     if (live_objects.empty())
         return;
-    const bool poll = ++tick_count % property_poll_ticks == 0;
-    const bool descriptions = tick_count % description_poll_ticks == 0;
-    // A handler of an event may make or drop objects: walk a copy.
-    const std::vector<KestrelAccessible*> objects = live_objects;
-    for (KestrelAccessible* self : objects) {
-        if (std::find(live_objects.begin(), live_objects.end(), self) == live_objects.end())
-            continue;
-        AtkObject* object = ATK_OBJECT(self);
+    const int64_t now = g_get_monotonic_time();
+    const bool poll = now - last_property_poll_us >= property_poll_us;
+    const bool descriptions = now - last_description_poll_us >= description_poll_us;
+    if (poll)
+        last_property_poll_us = now;
+    if (descriptions)
+        last_description_poll_us = now;
+    // A tick that skipped a comparison leaves it owed: what changed in this tick is compared at
+    // the first tick of the next period.
+    if (!poll)
+        owed_check_us = last_property_poll_us + property_poll_us;
+    if (!descriptions)
+        owed_check_us = std::min(owed_check_us, last_description_poll_us + description_poll_us);
+    // A handler of an event may make or drop objects: the walk holds a copy, each object held
+    // until the end, so none it holds is finalized under it. The copy is kept for the next tick;
+    // a tick run from inside a handler of this one has nothing to add.
+    static bool walking = false;
+    if (walking)
+        return;
+    walking = true;
+    walked_objects.assign(live_objects.begin(), live_objects.end());
+    for (KestrelAccessible* self : walked_objects)
+        g_object_ref(self);
+    for (KestrelAccessible* self : walked_objects) {
         object_state* state = self->state;
         if (!state || !state->peer)
             continue;
-        g_object_ref(object);
-        announce_text(object, state);
+        announce_text(ATK_OBJECT(self), state, now);
         if (poll && state->peer)
-            poll_properties(object, state, descriptions);
-        g_object_unref(object);
+            poll_properties(ATK_OBJECT(self), state, descriptions);
     }
+    for (KestrelAccessible* self : walked_objects)
+        g_object_unref(self);
+    walking = false;
+}
+
+bool accessible_has_work() {
+    return !appeared.empty() || (!live_objects.empty() && owed_check_us != INT64_MAX);
+}
+
+int accessible_due_in_ms() {
+    if (!appeared.empty())
+        return 0;
+    if (live_objects.empty() || owed_check_us == INT64_MAX)
+        return -1;
+    const int64_t wait_us = owed_check_us - g_get_monotonic_time();
+    return wait_us <= 0 ? 0 : (int)((wait_us + 999) / 1000);
 }
 
 int accessible_object_count() {

@@ -17,6 +17,16 @@ void accessible_detach(wxWindow* window);
 // per pane and tick), and changed names, descriptions and states are notified. Costs nothing
 // while no accessible object exists.
 void accessible_tick();
+// Whether accessible_tick has work: windows that appeared to tell, or a check the last tick left
+// owed (text held back while it kept coming, names, states and descriptions compared at most every
+// 100 and 500 ms). Never while no assistive program reads the window. Made true again on the GUI
+// thread only: by a window made while one reads, and by any tick (the text and values a tick
+// brings are compared once their period is over).
+bool accessible_has_work();
+// How long until the owed check falls due, in milliseconds: 0 when the next tick has work at once,
+// -1 when there is none. The ticks in between would find nothing to do, so the tick may rest
+// until then.
+int accessible_due_in_ms();
 // Accessible objects of ours alive now (none until an assistive program asks).
 int accessible_object_count();
 

@@ -5,9 +5,11 @@
 #include "hud/vorn_embedded_window.h"
 #include "tests/support/widget_fixture.h"
 
+#include <chrono>
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 #include <wx/frame.h>
@@ -152,6 +154,81 @@ TEST_F(AccessibleObjects, TextIsAnnouncedOncePerTickAndAClearIsADeletion) {
     EXPECT_EQ(deletes[0].position, 0);
     EXPECT_EQ(deletes[0].length, 19 + 28);
     EXPECT_EQ(inserts.size(), 1u);
+}
+
+// The main window's tick rests while no step has work. The accessible objects have work only
+// while a reader reads and something is owed: a window that appeared, text held back while it
+// kept coming (at most one announcement a second), or values a tick brought that were not compared
+// yet (names and states every 100 ms, descriptions every 500 ms). What is owed falls due at a
+// time the tick may rest until; the first tick after a rest compares at once.
+TEST_F(AccessibleObjects, WorkOnlyWhileSomethingIsOwedAndItsDueTime) {
+    auto* pane = new talking_window(frame, accessible_role::text_pane);
+    pane->rows = {{"The Village Square", true}, {"", false}};
+    auto* panel = new talking_window(frame, accessible_role::panel);
+    panel->description = "Health 100 of 100";
+    accessible_tick();
+    EXPECT_FALSE(accessible_has_work()) << "no reader: nothing is ever owed";
+    EXPECT_EQ(accessible_due_in_ms(), -1);
+
+    AtkObject* text = gtk_widget_get_accessible(pane->GetHandle());
+    AtkObject* values = gtk_widget_get_accessible(panel->GetHandle());
+    std::vector<text_change> inserts;
+    int described = 0;
+    g_signal_connect(text, "text-changed::insert", G_CALLBACK(on_text_changed), &inserts);
+    g_signal_connect_swapped(values, "notify::accessible-description",
+                             G_CALLBACK(+[](int* n) { (*n)++; }), &described);
+    const auto wait_ms = [](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); };
+    // Rests until the owed check is due and ticks, while anything is owed; the ticks it took.
+    const auto tick_when_due = [&] {
+        int ticks = 0;
+        for (; accessible_has_work() && ticks < 10; ticks++) {
+            wait_ms(accessible_due_in_ms());
+            accessible_tick();
+        }
+        return ticks;
+    };
+
+    // After a rest the first tick compares everything at once, and owes nothing.
+    wait_ms(520);
+    panel->description = "Health 90 of 100";
+    accessible_tick();
+    EXPECT_EQ(described, 1);
+    EXPECT_FALSE(accessible_has_work());
+    EXPECT_EQ(accessible_due_in_ms(), -1);
+
+    // A tick within the period leaves the comparison owed until the period is over.
+    panel->description = "Health 80 of 100";
+    accessible_tick();
+    EXPECT_EQ(described, 1);
+    EXPECT_TRUE(accessible_has_work());
+    EXPECT_GT(accessible_due_in_ms(), 0);
+    EXPECT_LE(accessible_due_in_ms(), 100) << "names and states first";
+    EXPECT_LE(tick_when_due(), 2);
+    EXPECT_EQ(described, 2) << "compared when due";
+    EXPECT_FALSE(accessible_has_work());
+
+    // Text comes twice: the first is told at once, the second held for a second and owed.
+    pane->rows = {{"The Village Square", true}, {"A cart passes.", true}, {"", false}};
+    accessible_tick();
+    ASSERT_EQ(inserts.size(), 1u);
+    wait_ms(520);
+    pane->rows.insert(pane->rows.end() - 1, {"The cart is gone.", true});
+    accessible_tick();
+    EXPECT_EQ(inserts.size(), 1u);
+    EXPECT_TRUE(accessible_has_work());
+    // Names, descriptions and the held text fall due in turn, each period from its last time.
+    EXPECT_LE(tick_when_due(), 5);
+    ASSERT_EQ(inserts.size(), 2u);
+    EXPECT_EQ(inserts[1].length, 18);
+    EXPECT_FALSE(accessible_has_work());
+
+    // A window made while the reader reads is told at the next tick.
+    auto* late = new talking_window(frame, accessible_role::push_button);
+    late->Show();
+    EXPECT_TRUE(accessible_has_work());
+    EXPECT_EQ(accessible_due_in_ms(), 0);
+    EXPECT_LE(tick_when_due(), 3);
+    EXPECT_FALSE(accessible_has_work());
 }
 
 TEST_F(AccessibleObjects, AnObjectThatOutlivesItsWindowIsDefunctAndSafe) {
