@@ -54,19 +54,24 @@ sky_model::sky_model(random_generator& random)
 }
 
 void sky_model::set_sky(bool outdoors, bool visible, bool overcast, int terrain, int minute) {
+    minute = ((minute % minutes_per_day) + minutes_per_day) % minutes_per_day;
+    // The server sends the sky again and again unchanged (every game minute or so, whether or
+    // not the player moves): the same sky is not painted again. The terrain is not drawn.
+    const bool changed = !state_set || outdoors != is_outdoors || visible != is_visible ||
+                         overcast != is_overcast || minute != current_minute;
     state_set = true;
     is_outdoors = outdoors;
     is_visible = visible;
     is_overcast = overcast;
     terrain_number = terrain;
-    current_minute = ((minute % minutes_per_day) + minutes_per_day) % minutes_per_day;
+    current_minute = minute;
     if (!visible)
         tip = "You can't see the sky from here.";
     else if (overcast)
         tip = outdoors ? "It is cloudy and overcast." : "You can see the overcast sky from here.";
     else
         tip = outdoors ? "The sky is clear." : "You can see the clear sky from here.";
-    if (repaint_request)
+    if (changed && repaint_request)
         repaint_request();
 }
 

@@ -24,8 +24,9 @@ class sky_model {
     // program; a seeded one in tests).
     explicit sky_model(random_generator& random = global_random);
 
-    // Stores the state and its tool tip and asks for a repaint. The minute is taken modulo one
-    // day, so any number the server sends lands on the clock.
+    // Stores the state and its tool tip and asks for a repaint when the picture changes (the
+    // terrain alone does not). The minute is taken modulo one day, so any number the server
+    // sends lands on the clock.
     void set_sky(bool outdoors, bool visible, bool overcast, int terrain, int minute);
 
     // Paints the whole picture at its own size.

@@ -81,9 +81,11 @@ void status_bar_model::reset() {
 void status_bar_model::set_conditions(const char* data) {
     const char* p = data ? data : "";
     const size_t length = strlen(p);
+    const std::array<int, condition_count> before = flags;
     for (int i = 0; i < condition_count; i++)
         flags[i] = (length > (size_t)i && p[i] == '1') ? 1 : 0;
-    request_repaint();
+    if (flags != before)
+        request_repaint();
 }
 
 void status_bar_model::update_sky_display(const char* data) {
@@ -114,11 +116,17 @@ void status_bar_model::update_sky_display(const char* data) {
     const char* line_end = strchr(p, '\n');
     const size_t length =
         std::min(line_end ? (size_t)(line_end - p) : strlen(p), (size_t)max_time_chars);
+    // The bar is painted again only when the clock's text or color changed; the sky view
+    // decides for itself.
+    const bool changed =
+        time.compare(0, std::string::npos, p, length) != 0 || time_colour.red != clock_color.red ||
+        time_colour.green != clock_color.green || time_colour.blue != clock_color.blue;
     time.assign(p, length);
 
     sky_view.set_sky(outdoors, visible, overcast, terrain, minute);
     time_colour = clock_color;
-    request_repaint();
+    if (changed)
+        request_repaint();
 }
 
 void status_bar_model::add_ping_sample(long ms) {
@@ -129,8 +137,12 @@ void status_bar_model::add_ping_sample(long ms) {
     int64_t sum = 0;
     for (int i = 0; i < count; i++)
         sum += samples[i];
+    // Every 15 s a ping, and on a quiet line the mean mostly stays: painted only when it moves
+    // (or shows for the first time).
+    const int before = average;
     average = (int)(sum / count);
-    request_repaint();
+    if (average != before || count == 1)
+        request_repaint();
 }
 
 void status_bar_model::layout(int W, int H) {

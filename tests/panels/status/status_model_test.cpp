@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <climits>
+#include <functional>
 #include <gtest/gtest.h>
 #include <string>
 
@@ -516,6 +517,49 @@ TEST(StatusBar, SkyStatePayloads) {
     bar_fixture f;
     f.model.update_sky_display(("1 1 1 " + long_time).c_str());
     EXPECT_EQ(f.model.time_text().size(), 5999u);
+}
+
+// The server repeats itself while nothing changes (the sky every game minute, a ping every 15 s on
+// a quiet line, the same conditions): a repeat is not painted again, the bar's or the sky's.
+TEST(StatusBar, OnlyWhatChangesIsPaintedAgain) {
+    bar_fixture f;
+    int sky_repaints = 0;
+    f.model.sky().repaint_request = [&] { sky_repaints++; };
+    const struct {
+        const char* what;
+        std::function<void(status_bar_model&)> act;
+        int bar, sky; // repaints asked for
+    } steps[] = {
+        {"the first sky", [](status_bar_model& m) { m.update_sky_display("111 3 720 12:00 pm"); },
+         1, 1},
+        {"the same sky", [](status_bar_model& m) { m.update_sky_display("111 3 720 12:00 pm"); }, 0,
+         0},
+        {"another terrain", [](status_bar_model& m) { m.update_sky_display("111 4 720 12:00 pm"); },
+         0, 0},
+        {"the next minute, the same clock",
+         [](status_bar_model& m) { m.update_sky_display("111 4 721 12:00 pm"); }, 0, 1},
+        {"the clock moves", [](status_bar_model& m) { m.update_sky_display("111 4 725 12:05 pm"); },
+         1, 1},
+        {"the clouds come", [](status_bar_model& m) { m.update_sky_display("110 4 725 12:05 pm"); },
+         0, 1},
+        {"conditions", [](status_bar_model& m) { m.set_conditions("10"); }, 1, 0},
+        {"the same conditions", [](status_bar_model& m) { m.set_conditions("1000"); }, 0, 0},
+        {"other conditions", [](status_bar_model& m) { m.set_conditions("01"); }, 1, 0},
+        {"the first ping", [](status_bar_model& m) { m.add_ping_sample(20); }, 1, 0},
+        {"the same mean", [](status_bar_model& m) { m.add_ping_sample(20); }, 0, 0},
+        {"a slower ping", [](status_bar_model& m) { m.add_ping_sample(80); }, 1, 0},
+    };
+    for (const auto& step : steps) {
+        f.repaints = 0;
+        sky_repaints = 0;
+        step.act(f.model);
+        EXPECT_EQ(f.repaints, step.bar) << step.what;
+        EXPECT_EQ(sky_repaints, step.sky) << step.what;
+    }
+    f.model.reset();
+    f.repaints = 0;
+    f.model.add_ping_sample(0);
+    EXPECT_EQ(f.repaints, 1) << "the first ping after a reset shows, even a mean of 0";
 }
 
 TEST(StatusBar, BadSkyNumbersAreLoggedAndIgnored) {
