@@ -15,8 +15,15 @@ folder named after that layer (panels/automap/... for a panel); a header belongs
 that compiles the .cpp beside it (or lists the header itself), else to the layer named by its
 folder.
 Headers of the layer folders that no library owns are checked as wx-free files of that folder's
-layer. Shell (wx) libraries may include wx headers but follow the same layer order. Exits 1 and
-lists file:line and the reason for every violation; 2 when the manifest is unusable.
+layer. Shell (wx) libraries may include wx headers but follow the same layer order.
+
+A few headers are private to the files named for them, wherever the including file lives: the
+main window's header (app/vorn_mw.h) is included only by its own source, the program's start
+(app/vorn_app.cpp), the tests and the benchmarks; every collaborator of the window is given what
+it uses instead. Every C++ file of the source tree is checked for those (build trees, which hold
+a CMakeCache.txt, are passed over).
+
+Exits 1 and lists file:line and the reason for every violation; 2 when the manifest is unusable.
 """
 import os
 import re
@@ -24,6 +31,42 @@ import sys
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
 HEADER_SUFFIXES = (".h", ".hpp", ".inc")
+CPP_SUFFIXES = HEADER_SUFFIXES + (".cpp", ".cc")
+
+# header -> (the files that may include it, the folders whose files may)
+PRIVATE_HEADERS = {
+    "app/vorn_mw.h": ({"app/vorn_mw.cpp", "app/vorn_app.cpp"}, ("tests/", "bench/")),
+}
+
+
+def private_include_problems(root):
+    """file:line for every include of a private header by a file it is not private to."""
+    problems = []
+    for current, directories, names in os.walk(root):
+        # Build trees and hidden folders hold no sources of ours.
+        directories[:] = sorted(d for d in directories if not d.startswith(".") and
+                                not os.path.isfile(os.path.join(current, d, "CMakeCache.txt")))
+        for name in sorted(names):
+            if not name.endswith(CPP_SUFFIXES):
+                continue
+            path = os.path.relpath(os.path.join(current, name), root).replace(os.sep, "/")
+            try:
+                with open(os.path.join(root, path), encoding="utf-8", errors="replace") as f:
+                    lines = f.readlines()
+            except OSError:
+                continue
+            for number, line in enumerate(lines, 1):
+                match = INCLUDE.match(line)
+                if not match or match.group(2) not in PRIVATE_HEADERS:
+                    continue
+                header = match.group(2)
+                files, folders = PRIVATE_HEADERS[header]
+                if path == header or path in files or path.startswith(folders):
+                    continue
+                allowed = ", ".join(sorted(files) + list(folders))
+                problems.append(f"{path}:{number}: includes \"{header}\", which only {allowed} "
+                                f"may include")
+    return problems
 
 
 def read_manifest(path):
@@ -152,6 +195,8 @@ def main():
                 problems.append(f"{where}: of the later layer {linked_layer}")
             elif rank[linked_layer] == rank[layer] and linked_layer != layer:
                 problems.append(f"{where}: of the sibling layer {linked_layer}")
+
+    problems.extend(private_include_problems(root))
 
     for problem in problems:
         print(problem)

@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 """Tests of check_layers.py on a small made-up tree: each planted fault must be reported with its
 file:line (or link), and the clean tree must pass, so a checker that stopped matching includes
-could not pass the real tree silently."""
+could not pass the real tree silently. The clean tree holds the main window's header with the
+files it is private to (its source, the program's start, a test and a benchmark) and a build tree
+that includes it, none of which may be reported."""
 import os
 import subprocess
 import sys
@@ -35,6 +37,15 @@ CLEAN = {
     "panels/map/vorn_map.cpp": '#include "panels/map/map_model.h"\n#include "hud/frame.h"\n',
     "app/commands.cpp": '#include "panels/map/map_model.h"\n',
     "app/commands.h": "",
+    # The main window's header, and the files it is private to.
+    "app/vorn_mw.h": '#include "app/commands.h"\n',
+    "app/vorn_mw.cpp": '#include "app/vorn_mw.h"\n',
+    "app/vorn_app.cpp": '#include "app/vorn_mw.h"\n',
+    "tests/app/window_test.cpp": '#include "app/vorn_mw.h"\n',
+    "bench/bench_window.cpp": '#include "app/vorn_mw.h"\n',
+    # A build tree is passed over, whatever it holds.
+    "build/CMakeCache.txt": "",
+    "build/generated/made.cpp": '#include "app/vorn_mw.h"\n',
 }
 LINKS = {
     "lib_hud": ["lib_util", "Threads::Threads"],
@@ -71,6 +82,12 @@ FAULTS = [
     ("source outside every floor's folder", {"misc/helper.cpp": ""}, {},
      "misc/helper.cpp: lives in misc/, but lib_util is in layer util (util/)",
      [("core", "util", "lib_util", "misc/helper.cpp")]),
+    # The main window's header reached from a collaborator, and from outside the layers.
+    ("collaborator includes the main window", {"app/commands.cpp": '#include "app/vorn_mw.h"\n'},
+     {}, 'app/commands.cpp:2: includes "app/vorn_mw.h", which only app/vorn_app.cpp, '
+     'app/vorn_mw.cpp, tests/, bench/ may include'),
+    ("fuzz target includes the main window", {"fuzz/fuzz_window.cpp": '#include "app/vorn_mw.h"\n'},
+     {}, 'fuzz/fuzz_window.cpp:1: includes "app/vorn_mw.h", which only'),
 ]
 
 
