@@ -79,99 +79,136 @@ const font_colors_item font_colors_items[] = {
     {mi::font_colors_bright, 1, "bright"},
 };
 
-std::vector<menu_spec> build_tree() {
-    using s = setting;
-    constexpr menu_action cmd = menu_action::command;
+using s = setting;
+constexpr menu_action cmd = menu_action::command;
+
+std::vector<menu_item_spec> file_menu() {
+    return {item("&Connect", mi::connect),
+            item("&Disconnect", mi::disconnect),
+            separator(),
+            item("&Save Logfile", mi::save_logfile),
+            separator(),
+            item("C&lear Scrollback", mi::clear_scrollback),
+            separator(),
+            item("Save and &Quit", mi::save_and_quit)};
+}
+
+std::vector<menu_item_spec> preferences_menu() {
     menu_item_spec sounds = item("Enable Sounds", mi::enable_sounds);
     sounds.kind = menu_kind::check; // follows the system setting, not a character's
-    menu_item_spec not_connected = item("Not Connected", mi::popups_not_connected);
-    not_connected.enabled = false;
+    return {
+        submenu("Layout", {radio("Embedded", mi::layout_embedded, s::current_layout, 0),
+                           radio("Left Top", mi::layout_left_top, s::current_layout, 1),
+                           radio("Left Bottom", mi::layout_left_bottom, s::current_layout, 2)}),
+        separator(),
+        submenu("Group Display",
+                {radio("Off", mi::group_off, s::group_status_display, 0),
+                 radio("Vertical", mi::group_vertical, s::group_status_display, 1),
+                 radio("Horizontal", mi::group_horizontal, s::group_status_display, 2),
+                 check("Bar Invert", mi::group_bar_invert, s::group_status_inverted_bars)}),
+        check("&Status Bar", mi::status_bar, s::status_bar),
+        check("S&ky Bar", mi::sky_bar, s::sky_bar),
+        check("HP Bar", mi::hp_bar, s::hpbar_enable),
+        check("Enemy HP Bar", mi::enemy_hp_bar, s::enemy_hpbar_enable),
+        check("E&xp Bar", mi::exp_bar, s::exp_display),
+        check("Show &Color Flash Events", mi::color_flash, s::colorflash_enable),
+        separator(),
+        check("Tabbed Channel &Window", mi::channel_window, s::channel_window_enable),
+        check("D&uplicate Channel Sends in Main Window", mi::channel_dupe, s::channel_window_dupe),
+        separator(),
+        check("&Popup Buttons", mi::popup_buttons, s::popup_display),
+        check("&Function Key Buttons", mi::fkey_buttons, s::fkey_button_display),
+        check("&Direction Buttons", mi::direction_buttons, s::direction_button_enable),
+        check("&Hint Buttons", mi::hint_buttons, s::hint_button_enable),
+        separator(),
+        check("Select &Last Command", mi::cmd_pushthrough, s::cmd_pushthrough),
+        check("&Enable Local Echo", mi::local_echo, s::local_echo),
+        check("Command Separator", mi::cmd_separator, s::cmd_separator),
+        check("Move Using &Number Pad", mi::keypad_walking, s::keypad_walking),
+        separator(),
+        check("Main Scrollbar", mi::main_scrollbar, s::mw_scrollbar_enable),
+        check("Locking Scrollback", mi::locking_scrollback, s::locking_scrollback_enable),
+        check("Enable URL Linking", mi::url_linking, s::url_hotlinking),
+        separator(),
+        sounds,
+        check("Speak &Game Text", mi::speak_game_text, s::speak_game_text, cmd),
+        check("Reconnect When Lost", mi::reconnect_when_lost, s::reconnect_when_lost),
+        separator(),
+        item("Use Default Preferences", mi::default_preferences)};
+}
 
+std::vector<menu_item_spec> themes_menu() {
     std::vector<menu_item_spec> font_colors;
     static const char* const font_colors_labels[] = {"Default", "ZMud Font Colors",
                                                      "GMud Font Colors", "Bright Font Colors"};
     for (int i = 0; i < 4; i++)
         font_colors.push_back(radio(font_colors_labels[i], font_colors_items[i].id,
                                     s::font_colors_setting, font_colors_items[i].scheme, cmd));
+    return {submenu("Button Colors", theme_radios(mi::button_colors_first, s::current_theme)),
+            submenu("Background Colors",
+                    theme_radios(mi::background_colors_first, s::current_background_theme)),
+            submenu("Background Styles", style_radios()),
+            item("Default Color/Background", mi::default_colors),
+            separator(),
+            submenu("Font Colors", font_colors),
+            item("Bigger Font", mi::bigger_font),
+            item("Smaller Font", mi::smaller_font),
+            check("Compact Font", mi::compact_font, s::compact_mode),
+            separator(),
+            item("Change &Font", mi::change_font),
+            item("Change &Button Font", mi::change_button_font)};
+}
 
-    return {
-        {"&File",
-         {item("&Connect", mi::connect), item("&Disconnect", mi::disconnect), separator(),
-          item("&Save Logfile", mi::save_logfile), separator(),
-          item("C&lear Scrollback", mi::clear_scrollback), separator(),
-          item("Save and &Quit", mi::save_and_quit)}},
-        {"&Preferences",
-         {submenu("Layout", {radio("Embedded", mi::layout_embedded, s::current_layout, 0),
-                             radio("Left Top", mi::layout_left_top, s::current_layout, 1),
-                             radio("Left Bottom", mi::layout_left_bottom, s::current_layout, 2)}),
-          separator(),
-          submenu("Group Display",
-                  {radio("Off", mi::group_off, s::group_status_display, 0),
-                   radio("Vertical", mi::group_vertical, s::group_status_display, 1),
-                   radio("Horizontal", mi::group_horizontal, s::group_status_display, 2),
-                   check("Bar Invert", mi::group_bar_invert, s::group_status_inverted_bars)}),
-          check("&Status Bar", mi::status_bar, s::status_bar),
-          check("S&ky Bar", mi::sky_bar, s::sky_bar),
-          check("HP Bar", mi::hp_bar, s::hpbar_enable),
-          check("Enemy HP Bar", mi::enemy_hp_bar, s::enemy_hpbar_enable),
-          check("E&xp Bar", mi::exp_bar, s::exp_display),
-          check("Show &Color Flash Events", mi::color_flash, s::colorflash_enable),
-          separator(),
-          check("Tabbed Channel &Window", mi::channel_window, s::channel_window_enable),
-          check("D&uplicate Channel Sends in Main Window", mi::channel_dupe,
-                s::channel_window_dupe),
-          separator(),
-          check("&Popup Buttons", mi::popup_buttons, s::popup_display),
-          check("&Function Key Buttons", mi::fkey_buttons, s::fkey_button_display),
-          check("&Direction Buttons", mi::direction_buttons, s::direction_button_enable),
-          check("&Hint Buttons", mi::hint_buttons, s::hint_button_enable),
-          separator(),
-          check("Select &Last Command", mi::cmd_pushthrough, s::cmd_pushthrough),
-          check("&Enable Local Echo", mi::local_echo, s::local_echo),
-          check("Command Separator", mi::cmd_separator, s::cmd_separator),
-          check("Move Using &Number Pad", mi::keypad_walking, s::keypad_walking),
-          separator(),
-          check("Main Scrollbar", mi::main_scrollbar, s::mw_scrollbar_enable),
-          check("Locking Scrollback", mi::locking_scrollback, s::locking_scrollback_enable),
-          check("Enable URL Linking", mi::url_linking, s::url_hotlinking),
-          separator(),
-          sounds,
-          check("Speak &Game Text", mi::speak_game_text, s::speak_game_text, cmd),
-          check("Reconnect When Lost", mi::reconnect_when_lost, s::reconnect_when_lost),
-          separator(),
-          item("Use Default Preferences", mi::default_preferences)}},
-        {"&Themes",
-         {submenu("Button Colors", theme_radios(mi::button_colors_first, s::current_theme)),
-          submenu("Background Colors",
-                  theme_radios(mi::background_colors_first, s::current_background_theme)),
-          submenu("Background Styles", style_radios()),
-          item("Default Color/Background", mi::default_colors), separator(),
-          submenu("Font Colors", font_colors), item("Bigger Font", mi::bigger_font),
-          item("Smaller Font", mi::smaller_font),
-          check("Compact Font", mi::compact_font, s::compact_mode), separator(),
-          item("Change &Font", mi::change_font),
-          item("Change &Button Font", mi::change_button_font)}},
-        {popups_menu_title, {not_connected}},
-        {"&Maps",
-         {item("&Online Maps", mi::online_maps), separator(),
-          check("&Automap", mi::automap, s::automap_display, cmd),
-          check("Docked Map", mi::docked_map, s::automap_docked, cmd), separator(),
-          item("Big Map", mi::big_map), item("Medium Map", mi::medium_map),
-          item("Small Map", mi::small_map), separator(),
-          item("Increase Map Size", mi::increase_map),
-          item("Decrease Map Size", mi::decrease_map)}},
-        {"Online &Info",
-         {item("Mire Vale &Web Site", mi::web_site), item("Player &Forums", mi::forums),
-          item("&Help Search", mi::help_search), separator(), item("&Maps", mi::online_maps),
-          item("&Quests", mi::quests), item("S&pells and Skills", mi::spells),
-          item("&Shops and Stores", mi::shops), separator(), item("Game &Rules", mi::rules),
-          item("All &Commands", mi::all_commands), item("S&ocials", mi::socials),
-          item("F.&A.Q.", mi::faq), separator(), item("Recent Chan&ges", mi::recent_changes)}},
-        {"&Help",
-         {item("&Keyboard Shortcuts", mi::keyboard_shortcuts),
-          item("&Basic Commands", mi::basic_commands), item("&More Commands", mi::more_commands),
-          separator(), item("&About", mi::about)}},
-    };
+// The pop-up windows fill it while connected.
+std::vector<menu_item_spec> popups_menu() {
+    menu_item_spec not_connected = item("Not Connected", mi::popups_not_connected);
+    not_connected.enabled = false;
+    return {not_connected};
+}
+
+std::vector<menu_item_spec> maps_menu() {
+    return {item("&Online Maps", mi::online_maps),
+            separator(),
+            check("&Automap", mi::automap, s::automap_display, cmd),
+            check("Docked Map", mi::docked_map, s::automap_docked, cmd),
+            separator(),
+            item("Big Map", mi::big_map),
+            item("Medium Map", mi::medium_map),
+            item("Small Map", mi::small_map),
+            separator(),
+            item("Increase Map Size", mi::increase_map),
+            item("Decrease Map Size", mi::decrease_map)};
+}
+
+std::vector<menu_item_spec> online_info_menu() {
+    return {item("Mire Vale &Web Site", mi::web_site),
+            item("Player &Forums", mi::forums),
+            item("&Help Search", mi::help_search),
+            separator(),
+            item("&Maps", mi::online_maps),
+            item("&Quests", mi::quests),
+            item("S&pells and Skills", mi::spells),
+            item("&Shops and Stores", mi::shops),
+            separator(),
+            item("Game &Rules", mi::rules),
+            item("All &Commands", mi::all_commands),
+            item("S&ocials", mi::socials),
+            item("F.&A.Q.", mi::faq),
+            separator(),
+            item("Recent Chan&ges", mi::recent_changes)};
+}
+
+std::vector<menu_item_spec> help_menu() {
+    return {item("&Keyboard Shortcuts", mi::keyboard_shortcuts),
+            item("&Basic Commands", mi::basic_commands), item("&More Commands", mi::more_commands),
+            separator(), item("&About", mi::about)};
+}
+
+std::vector<menu_spec> build_tree() {
+    return {{"&File", file_menu()},     {"&Preferences", preferences_menu()},
+            {"&Themes", themes_menu()}, {popups_menu_title, popups_menu()},
+            {"&Maps", maps_menu()},     {"Online &Info", online_info_menu()},
+            {"&Help", help_menu()}};
 }
 
 const menu_item_spec* find_in(const std::vector<menu_item_spec>& items, int id) {
