@@ -147,6 +147,11 @@ std::string store_text(const vorn_text_model& text) {
     return out;
 }
 
+std::string without_leading_newlines(const std::string& text) {
+    const size_t start = text.find_first_not_of('\n');
+    return start == std::string::npos ? std::string() : text.substr(start);
+}
+
 struct pane_under_test {
     pane_under_test(int rows, int columns, int mode)
         : ceiling(mode & mode_small_ceiling ? small_ceiling
@@ -210,7 +215,11 @@ struct pane_under_test {
     // the view is at the end.
     void check_after_rerender() const {
         require(pane.held_runs().empty());
-        require(pane.start_dropped() || store_text(text) == expected_shown(pane, joined));
+        // The newlines at the very start depend on how the first pieces reached the store (one
+        // at a time, or joined by a rerender); the unit tests pin them down, the rest must match.
+        require(pane.start_dropped() ||
+                without_leading_newlines(store_text(text)) ==
+                    without_leading_newlines(expected_shown(pane, joined)));
         require(pane.get_scroll_position() == text.current_line());
         require(text.bottom_line() == text.current_line());
     }
