@@ -217,9 +217,8 @@ struct pane_under_test {
         require(pane.held_runs().empty());
         // The newlines at the very start depend on how the first pieces reached the store (one
         // at a time, or joined by a rerender); the unit tests pin them down, the rest must match.
-        require(pane.start_dropped() ||
-                without_leading_newlines(store_text(text)) ==
-                    without_leading_newlines(expected_shown(pane, joined)));
+        require(pane.start_dropped() || without_leading_newlines(store_text(text)) ==
+                                            without_leading_newlines(expected_shown(pane, joined)));
         require(pane.get_scroll_position() == text.current_line());
         require(text.bottom_line() == text.current_line());
     }
