@@ -180,10 +180,12 @@ TEST_F(ServerPanelCommands, EachWordAndActionReachesSettingCheckMarkReportFlashA
         const int before = cfg.get(r.which);
         const size_t reported = reports().size();
         const size_t logged = log().size();
-        if (r.flashes != blink::none)
+        if (r.flashes != blink::none) {
             ASSERT_EQ(flash_steps(r.flashes), 0) << "flashing already";
-        if (r.after >= 0)
+        }
+        if (r.after >= 0) {
             ASSERT_NE(before, r.after) << "the row would show nothing";
+        }
 
         mw->process_command((std::string("panelcfg ") + r.payload).c_str(), false);
         answers++;
@@ -206,10 +208,12 @@ TEST_F(ServerPanelCommands, EachWordAndActionReachesSettingCheckMarkReportFlashA
         } else {
             EXPECT_EQ(cfg.get(r.which), before);
         }
-        if (r.flashes != blink::none)
+        if (r.flashes != blink::none) {
             EXPECT_GT(flash_steps(r.flashes), 0);
-        if (r.logged)
+        }
+        if (r.logged) {
             EXPECT_NE(log().find(r.logged, logged), std::string::npos);
+        }
     }
     // "status_bar" is the health bars, never the status bar itself.
     EXPECT_EQ(cfg.get(setting::status_bar), 1);
