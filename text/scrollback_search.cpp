@@ -65,6 +65,7 @@ void scrollback_search::begin(const char* query, size_t length) {
 }
 
 void scrollback_search::restart() {
+    current_unseen = false;
     kept.clear();
     total = 0;
     some_not_kept = false;
@@ -229,8 +230,10 @@ void scrollback_search::keep_older(const std::vector<text_place>& found) {
         else
             some_not_kept = true;
     }
-    if (current_index < 0 && !kept.empty())
+    if (current_index < 0 && !kept.empty()) {
         set_current(0);
+        current_unseen = true;
+    }
     if (older_wanted && current_index + 1 < (long)kept.size()) {
         older_wanted = false;
         set_current(current_index + 1);
@@ -270,8 +273,12 @@ void scrollback_search::scan_new_text() {
     }
     if (current_index >= (long)kept.size())
         set_current((long)kept.size() - 1);
-    if (current_index < 0 && !kept.empty())
+    // The newest match is current unless one was looked at: a first match found in this step
+    // gives way to a newer one.
+    if ((current_index < 0 || current_unseen) && !kept.empty()) {
         set_current(0);
+        current_unseen = true;
+    }
     new_end = end;
     if (m == 1)
         new_from = end;
@@ -303,22 +310,31 @@ bool scrollback_search::step(size_t budget_bytes) {
     if (text.store_generation() != generation)
         restart();
     prune_dropped();
-    if (newest_read)
-        scan_new_text();
     size_t read = 0;
     while (!older_done && (read == 0 || read < budget_bytes)) {
         if (next_block < text.first_block()) {
+            // The ceiling took the rest. When it took even the newest text there was, reading
+            // new text starts where that ended (what is kept of it starts later).
             older_done = true;
+            if (!newest_read) {
+                newest_read = true;
+                new_from = snapshot_end;
+            }
             break;
         }
         read += scan_older_block();
     }
+    // Then what arrived since the search began or last read it, once the newest block was read
+    // (a step that finishes has read the store to its end).
+    if (newest_read)
+        scan_new_text();
     return older_done;
 }
 
 // ---------------------------------------------------------------- stepping through matches
 
 bool scrollback_search::older() {
+    current_unseen = false;
     if (current_index < 0)
         return false;
     if (current_index + 1 < (long)kept.size()) {
@@ -331,6 +347,7 @@ bool scrollback_search::older() {
 
 bool scrollback_search::newer() {
     older_wanted = false;
+    current_unseen = false;
     if (current_index <= 0)
         return false;
     set_current(current_index - 1);
@@ -348,6 +365,7 @@ bool scrollback_search::current_match(text_place* at, int* length) const {
 bool scrollback_search::take_current_changed() {
     const bool changed = current_changed;
     current_changed = false;
+    current_unseen = false;
     return changed;
 }
 

@@ -105,6 +105,8 @@ class scrollback_search {
     bool some_not_kept = false;
     long current_index = -1;
     bool current_changed = false;
+    // The current match was chosen by the search itself and nobody asked for it yet.
+    bool current_unseen = false;
     bool older_wanted = false;
 
     // The text being read, copied out of its runs (a block's and a little more, or what arrived

@@ -266,11 +266,18 @@ TEST(ScrollbackSearch, FollowsTheStoreAsItChanges) {
     vorn_text_model& m = store.m;
     scrollback_search s(m);
     s.begin("dragonfly", 9);
-    s.step(SIZE_MAX);
+    m.append_text("a dragonfly comes before the first step\n");
+    EXPECT_TRUE(s.step(SIZE_MAX));
+    EXPECT_EQ(s.match_count(), occurrences(m, "dragonfly")) << "a finished step read it all";
     const size_t before = s.match_count();
     text_place current = 0, at = 0;
     int length = 0;
     ASSERT_TRUE(s.current_match(&current, &length));
+    int line = 0, offset = 0;
+    ASSERT_TRUE(m.locate(current, &line, &offset));
+    std::string shown;
+    m.line_text(line, &shown);
+    EXPECT_EQ(shown.substr((size_t)offset), "dragonfly comes ") << "the newest is shown first";
     s.take_current_changed();
 
     m.append_text("drag");
@@ -288,7 +295,6 @@ TEST(ScrollbackSearch, FollowsTheStoreAsItChanges) {
     ASSERT_TRUE(s.newer());
     ASSERT_TRUE(s.newer());
     ASSERT_TRUE(s.current_match(&at, &length));
-    int line = 0, offset = 0;
     ASSERT_TRUE(m.locate(at, &line, &offset));
     EXPECT_EQ(line, m.current_line() - 1);
 
@@ -313,6 +319,24 @@ TEST(ScrollbackSearch, FollowsTheStoreAsItChanges) {
     s.step(SIZE_MAX);
     EXPECT_EQ(s.match_count(), 1u);
     EXPECT_EQ(s.status_text(), "Match 1 of 1");
+}
+
+// A search begun on a small store whose every storage block the ceiling gives back before the
+// search reads anything still finds what is kept then.
+TEST(ScrollbackSearch, FindsTheKeptTextWhenTheCeilingTookAllItBeganWith) {
+    model_at m(400);
+    m.set_memory_ceiling(vorn_text_model::min_memory_ceiling);
+    m.append_text("a first dragonfly\n");
+    scrollback_search s(m);
+    s.begin("dragonfly", 9);
+    int i = 0;
+    while (m.first_block() < 2)
+        m.append_text(("line " + std::to_string(i++) + " of a dragonfly's flight\n").c_str());
+    for (int more = 0; more < 200; more++)
+        m.append_text(("line " + std::to_string(i++) + " of a dragonfly's flight\n").c_str());
+    EXPECT_TRUE(s.step(SIZE_MAX));
+    EXPECT_GT(s.match_count(), 100u);
+    EXPECT_EQ(s.match_count(), occurrences(m, "dragonfly"));
 }
 
 // The highlight marks the same characters after a rewrap, goes with a clear, and a place that no
