@@ -44,6 +44,7 @@ const setting_info setting_table[setting_count] = {
     {"speak_game_text", setting::speak_game_text, 0, nk::flag, 0, 0, 0},
     {"reconnect_when_lost", setting::reconnect_when_lost, 0, nk::flag, 0, 0, 0},
     {"split_view_while_held", setting::split_view_while_held, 1, nk::flag, 0, 0, 0},
+    {"notify_when_away", setting::notify_when_away, 1, nk::flag, 0, 0, 0},
 };
 
 const setting_info* find_setting(const char* key) {

@@ -1,6 +1,8 @@
 // char_cfg: one character's settings, the table of its integer settings and pop-up geometry.
 #pragma once
 
+#include "config/channel_speech.h"
+
 #include <string>
 #include <vector>
 
@@ -44,8 +46,9 @@ enum class setting {
     speak_game_text,
     reconnect_when_lost,
     split_view_while_held,
+    notify_when_away,
 };
-constexpr int setting_count = 38;
+constexpr int setting_count = 39;
 
 // Where a pop-up window was and how big it was, remembered per character by window name.
 struct popup_geometry {
@@ -67,6 +70,7 @@ struct char_cfg {
     int button_font_size = 6;
     int values[setting_count] = {};
     std::vector<popup_geometry> popups; // newest first; order is not significant
+    std::vector<channel_speech> channel_modes; // channels not spoken the usual way, in file order
 
     int& operator[](setting s) { return values[(int)s]; }
     int operator[](setting s) const { return values[(int)s]; }

@@ -153,6 +153,7 @@ constexpr setting_effect setting_effects[setting_count] = {
     {setting::speak_game_text, mi::speak_game_text, mm::check, 0, pa::speech},
     {setting::reconnect_when_lost, mi::reconnect_when_lost, mm::check, 0, pa::none},
     {setting::split_view_while_held, mi::split_view_while_held, mm::check, 0, pa::split_view},
+    {setting::notify_when_away, mi::notify_when_away, mm::check, 0, pa::none},
 };
 
 // A row out of place would give one setting another's effects; a marking row without its
@@ -558,6 +559,7 @@ void DConfig::apply_all_settings() {
         setting::speak_game_text,
         setting::reconnect_when_lost,
         setting::split_view_while_held,
+        setting::notify_when_away,
     };
     static_assert(all_have_check_marks(checked), "a check mark set at login has no menu item");
     for (setting s : checked)
@@ -606,4 +608,13 @@ void DConfig::popup_store(const popup_geometry& given) {
     // The newest records stay; the oldest (at the end) make room.
     if (list.size() > (size_t)popup_geometry::max_records)
         list.resize((size_t)popup_geometry::max_records);
+}
+
+channel_speech_mode DConfig::channel_mode(const std::string& channel) const {
+    return current_char_cfg ? find_channel_speech(current_char_cfg->channel_modes, channel)
+                            : channel_speech_mode::speak;
+}
+
+bool DConfig::set_channel_mode(const std::string& channel, channel_speech_mode mode) {
+    return current_char_cfg && set_channel_speech(current_char_cfg->channel_modes, channel, mode);
 }

@@ -68,6 +68,11 @@ class DConfig {
     popup_geometry popup_lookup(const char* name) const;
     void popup_store(const popup_geometry& record);
 
+    // The current character's speech mode of a channel (speak without a character or an entry),
+    // and setting it (false: a name that cannot have a mode, or a list already full).
+    channel_speech_mode channel_mode(const std::string& channel) const;
+    bool set_channel_mode(const std::string& channel, channel_speech_mode mode);
+
     char_cfg* current() const { return current_char_cfg; }
     const std::vector<std::unique_ptr<char_cfg>>& all() const { return configs; }
 
@@ -87,6 +92,7 @@ class DConfig {
     char_cfg* find(const char* name) const;
     char_cfg* load_xml_single_system_config(vorn_xml_reader& reader, const char* expected_name);
     void load_popup_list(vorn_xml_reader& reader, char_cfg& cfg);
+    void load_channel_speech_list(vorn_xml_reader& reader, char_cfg& cfg);
     void load_system_config_list(vorn_xml_reader& reader, std::string& previous_name);
     void write_char_config(vorn_xml_writer& writer, const char_cfg& cfg) const;
     // 1 when the file was written whole and is in place.

@@ -44,7 +44,58 @@ void load_popup_record(vorn_xml_reader& reader, popup_geometry& record) {
     }
 }
 
+// A name longer than a channel's is read into a buffer that shows it is too long.
+constexpr int channel_name_buffer_size = channel_speech::max_name + 2;
+// The longest mode word, "interrupt", and room to tell a longer word from it.
+constexpr int channel_mode_buffer_size = 16;
+
+// One entry of channel_speech_list; false when its name or mode is missing or not valid.
+bool load_channel_speech_record(vorn_xml_reader& reader, channel_speech& entry) {
+    char tag[tag_buffer_size];
+    bool named = false, moded = false;
+    while (reader.read_tag(tag, sizeof tag)) {
+        if (strcmp(tag, "name") == 0) {
+            char name[channel_name_buffer_size];
+            if (reader.read_data(name, sizeof name)) {
+                entry.name = name;
+                named = valid_channel_speech_name(entry.name);
+            }
+        } else if (strcmp(tag, "mode") == 0) {
+            char mode[channel_mode_buffer_size];
+            if (reader.read_data(mode, sizeof mode))
+                moded = parse_channel_speech_mode(mode, &entry.mode);
+        } else {
+            reader.skip_data();
+        }
+    }
+    return named && moded;
+}
+
 } // namespace
+
+void DConfig::load_channel_speech_list(vorn_xml_reader& reader, char_cfg& cfg) {
+    char tag[tag_buffer_size];
+    while (reader.read_tag(tag, sizeof tag)) {
+        if (strcmp(tag, "single_channel_speech") != 0) {
+            reader.skip_data();
+            continue;
+        }
+        channel_speech entry;
+        if (!load_channel_speech_record(reader, entry)) {
+            vorn_log_if(log_warnings,
+                        "DConfig - a channel speech entry without a usable name and mode, "
+                        "skipped.\n");
+            continue;
+        }
+        // Speak needs no entry; the first entry of a channel stands, and a later one for the same
+        // channel would only contradict it.
+        if (entry.mode == channel_speech_mode::speak ||
+            find_channel_speech(cfg.channel_modes, entry.name) != channel_speech_mode::speak)
+            continue;
+        if (!set_channel_speech(cfg.channel_modes, entry.name, entry.mode))
+            vorn_log_if(log_warnings, "DConfig - too many channel speech entries, one skipped.\n");
+    }
+}
 
 void DConfig::load_popup_list(vorn_xml_reader& reader, char_cfg& cfg) {
     char tag[tag_buffer_size];
@@ -85,6 +136,8 @@ char_cfg* DConfig::load_xml_single_system_config(vorn_xml_reader& reader,
             reader.read_data(&cfg[info->id]);
         } else if (strcmp(tag, "popup_window_list") == 0) {
             load_popup_list(reader, cfg);
+        } else if (strcmp(tag, "channel_speech_list") == 0) {
+            load_channel_speech_list(reader, cfg);
         } else if (strcmp(tag, "use_new_layout") == 0) {
             int v = 0;
             if (reader.read_data(&v))
@@ -289,6 +342,14 @@ void DConfig::write_char_config(vorn_xml_writer& w, const char_cfg& cfg) const {
     w.write_value("button_font_size", cfg.button_font_size);
     for (const setting_info& info : setting_table)
         w.write_value(info.key, cfg[info.id]);
+    w.write_tag("channel_speech_list", 1);
+    for (const channel_speech& c : cfg.channel_modes) {
+        w.write_tag("single_channel_speech", 1);
+        w.write_value("name", c.name.c_str());
+        w.write_value("mode", channel_speech_mode_name(c.mode));
+        w.end_tag(nullptr, 1);
+    }
+    w.end_tag(nullptr, 1);
     w.write_tag("popup_window_list", 1);
     for (const popup_geometry& p : cfg.popups) {
         w.write_tag("single_popup_window", 1);

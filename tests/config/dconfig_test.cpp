@@ -144,6 +144,17 @@ const char* const golden_bob = "<single_config>\n"
                                "  <speak_game_text>0</speak_game_text>\n"
                                "  <reconnect_when_lost>1</reconnect_when_lost>\n"
                                "  <split_view_while_held>0</split_view_while_held>\n"
+                               "  <notify_when_away>0</notify_when_away>\n"
+                               "  <channel_speech_list>\n"
+                               "    <single_channel_speech>\n"
+                               "      <name>tell</name>\n"
+                               "      <mode>interrupt</mode>\n"
+                               "    </single_channel_speech>\n"
+                               "    <single_channel_speech>\n"
+                               "      <name>a&amp;b</name>\n"
+                               "      <mode>silent</mode>\n"
+                               "    </single_channel_speech>\n"
+                               "  </channel_speech_list>\n"
                                "  <popup_window_list>\n"
                                "    <single_popup_window>\n"
                                "      <name>who</name>\n"
@@ -167,6 +178,9 @@ void make_bob(DConfig& store) {
     bob[setting::input_height] = -5; // written as held; only loading normalises
     bob[setting::reconnect_when_lost] = 1;
     bob[setting::split_view_while_held] = 0; // kept off, as a player may turn it
+    bob[setting::notify_when_away] = 0;
+    ASSERT_TRUE(store.set_channel_mode("tell", channel_speech_mode::interrupt));
+    ASSERT_TRUE(store.set_channel_mode("a&b", channel_speech_mode::silent));
     popup_geometry who;
     who.name = "who";
     who.x = 10;
@@ -260,8 +274,14 @@ TEST_F(Store, RoundTripKeepsEveryField) {
         std::sort(a.begin(), a.end());
         std::sort(b.begin(), b.end());
         EXPECT_EQ(a, b) << expected->name;
+        ASSERT_EQ(loaded->channel_modes.size(), expected->channel_modes.size()) << expected->name;
+        for (size_t i = 0; i < loaded->channel_modes.size(); i++) {
+            EXPECT_EQ(loaded->channel_modes[i].name, expected->channel_modes[i].name);
+            EXPECT_EQ(loaded->channel_modes[i].mode, expected->channel_modes[i].mode);
+        }
     }
     EXPECT_EQ(store->get_or_load("Bob")->popups.size(), 4u);
+    EXPECT_EQ(store->get_or_load("Bob")->channel_modes.size(), 2u);
 }
 
 TEST_F(Store, FirstStartThenFirstLogin) {
@@ -312,6 +332,8 @@ TEST_F(Store, LoadingNormalisesAndHonoursLegacyKeys) {
     EXPECT_EQ((*eve)[setting::speak_game_text], 0);       // a file from before speech
     EXPECT_EQ((*eve)[setting::reconnect_when_lost], 0);   // and from before reconnecting
     EXPECT_EQ((*eve)[setting::split_view_while_held], 1); // and before the split view: on
+    EXPECT_EQ((*eve)[setting::notify_when_away], 1);      // and before notifications: on
+    EXPECT_TRUE(eve->channel_modes.empty());              // every channel spoken
 }
 
 TEST_F(Store, WrongNameOldLocationAndBadHeader) {
@@ -525,6 +547,8 @@ TEST_F(Store, SettersAskTheInterfaceForWhatTheyChange) {
         {setting::reconnect_when_lost, 0, "check81-"},
         {setting::split_view_while_held, 0, "check87- split-"},
         {setting::split_view_while_held, 1, "check87+ split+"},
+        {setting::notify_when_away, 0, "check111-"},
+        {setting::notify_when_away, 1, "check111+"},
     };
     for (const auto& c : cases) {
         store->set(c.s, c.value);
@@ -627,6 +651,88 @@ TEST_F(Store, PopupRecordsFindLongNamesAndStayBounded) {
     const char_cfg* eve = store->get_or_load("Eve");
     ASSERT_NE(eve, nullptr);
     EXPECT_EQ(eve->popups.size(), (size_t)popup_geometry::max_records);
+}
+
+// A file's channel modes are a server's names and a player's words: what is not a mode or not a
+// name is skipped, a channel's first entry stands, speak needs none, and the list has a cap.
+TEST_F(Store, ChannelSpeechListIsCheckedAndCappedWhenLoaded) {
+    ASSERT_EQ(mkdir(file("char_configs").c_str(), 0700), 0);
+    auto entry = [](const std::string& name, const std::string& mode) {
+        return "<single_channel_speech><name>" + name + "</name><mode>" + mode +
+               "</mode></single_channel_speech>";
+    };
+    std::string list = entry("ooc", "SILENT") + entry("OOC", "interrupt") +
+                       entry("tell", "interrupt") + entry("gossip", "shout") +
+                       entry("(all)", "silent") + entry("two words", "silent") +
+                       entry(std::string(channel_speech::max_name + 1, 'x'), "silent") +
+                       entry("chat", "speak") + "<single_channel_speech><name>auction</name>" +
+                       "</single_channel_speech><other>1</other>";
+    for (size_t i = 0; i < channel_speech::max_entries; i++)
+        list += entry("c" + std::to_string(i), "silent");
+    write_file(file("char_configs/Eve.cfg"), "<single_config><name>Eve</name>"
+                                             "<channel_speech_list>" +
+                                                 list +
+                                                 "</channel_speech_list><keypad_walking>0"
+                                                 "</keypad_walking></single_config>");
+    const char_cfg* eve = store->get_or_load("Eve");
+    ASSERT_NE(eve, nullptr);
+    EXPECT_EQ((*eve)[setting::keypad_walking], 0); // what follows the list is read
+    const std::vector<channel_speech>& modes = eve->channel_modes;
+    ASSERT_EQ(modes.size(), channel_speech::max_entries);
+    EXPECT_EQ(modes[0].name, "ooc");
+    EXPECT_EQ(modes[0].mode, channel_speech_mode::silent);
+    EXPECT_EQ(modes[1].name, "tell");
+    EXPECT_EQ(modes[1].mode, channel_speech_mode::interrupt);
+    EXPECT_EQ(modes[2].name, "c0");
+    EXPECT_EQ(modes.back().name, "c" + std::to_string(channel_speech::max_entries - 3));
+}
+
+TEST(ChannelSpeech, NamesModesAndLookups) {
+    struct name_case {
+        std::string name;
+        bool valid;
+    } names[] = {
+        {"chat", true},
+        {"[ooc]", true},
+        {std::string(channel_speech::max_name, 'n'), true},
+        {"", false},
+        {"two words", false},
+        {"tab\tname", false},
+        {"(ALL)", false},
+        {std::string(channel_speech::max_name + 1, 'n'), false},
+        {"caf\xe9", false},
+    };
+    for (const name_case& c : names)
+        EXPECT_EQ(valid_channel_speech_name(c.name), c.valid) << c.name;
+
+    std::vector<channel_speech> list;
+    EXPECT_TRUE(set_channel_speech(list, "Chat", channel_speech_mode::silent));
+    EXPECT_TRUE(set_channel_speech(list, "tell", channel_speech_mode::interrupt));
+    EXPECT_EQ(find_channel_speech(list, "chat"), channel_speech_mode::silent); // case folded
+    EXPECT_EQ(find_channel_speech(list, "ooc"), channel_speech_mode::speak);
+    EXPECT_TRUE(set_channel_speech(list, "CHAT", channel_speech_mode::interrupt));
+    EXPECT_EQ(list.size(), 2u);
+    EXPECT_EQ(list[0].name, "CHAT");
+    EXPECT_TRUE(set_channel_speech(list, "chat", channel_speech_mode::speak)); // removed
+    EXPECT_EQ(list.size(), 1u);
+    EXPECT_FALSE(set_channel_speech(list, "(all)", channel_speech_mode::silent));
+
+    // A channel the window knows by its first 39 bytes is found by them.
+    const std::string long_name(channel_speech::max_name, 'L');
+    EXPECT_TRUE(set_channel_speech(list, long_name, channel_speech_mode::silent));
+    EXPECT_EQ(find_channel_speech(list, long_name + "more"), channel_speech_mode::silent);
+
+    while (list.size() < channel_speech::max_entries)
+        ASSERT_TRUE(set_channel_speech(list, "c" + std::to_string(list.size()),
+                                       channel_speech_mode::silent));
+    EXPECT_FALSE(set_channel_speech(list, "onemore", channel_speech_mode::silent));
+    EXPECT_TRUE(set_channel_speech(list, "tell", channel_speech_mode::silent)); // a change fits
+
+    channel_speech_mode mode = channel_speech_mode::speak;
+    EXPECT_TRUE(parse_channel_speech_mode("Interrupt", &mode));
+    EXPECT_EQ(mode, channel_speech_mode::interrupt);
+    EXPECT_FALSE(parse_channel_speech_mode("loud", &mode));
+    EXPECT_STREQ(channel_speech_mode_name(channel_speech_mode::silent), "silent");
 }
 
 } // namespace
