@@ -69,7 +69,7 @@ struct char_cfg {
     std::string button_font; // native description of the button font
     int button_font_size = 6;
     int values[setting_count] = {};
-    std::vector<popup_geometry> popups; // newest first; order is not significant
+    std::vector<popup_geometry> popups;        // newest first; order is not significant
     std::vector<channel_speech> channel_modes; // channels not spoken the usual way, in file order
 
     int& operator[](setting s) { return values[(int)s]; }

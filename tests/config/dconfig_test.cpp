@@ -661,12 +661,11 @@ TEST_F(Store, ChannelSpeechListIsCheckedAndCappedWhenLoaded) {
         return "<single_channel_speech><name>" + name + "</name><mode>" + mode +
                "</mode></single_channel_speech>";
     };
-    std::string list = entry("ooc", "SILENT") + entry("OOC", "interrupt") +
-                       entry("tell", "interrupt") + entry("gossip", "shout") +
-                       entry("(all)", "silent") + entry("two words", "silent") +
-                       entry(std::string(channel_speech::max_name + 1, 'x'), "silent") +
-                       entry("chat", "speak") + "<single_channel_speech><name>auction</name>" +
-                       "</single_channel_speech><other>1</other>";
+    std::string list =
+        entry("ooc", "SILENT") + entry("OOC", "interrupt") + entry("tell", "interrupt") +
+        entry("gossip", "shout") + entry("(all)", "silent") + entry("two words", "silent") +
+        entry(std::string(channel_speech::max_name + 1, 'x'), "silent") + entry("chat", "speak") +
+        "<single_channel_speech><name>auction</name>" + "</single_channel_speech><other>1</other>";
     for (size_t i = 0; i < channel_speech::max_entries; i++)
         list += entry("c" + std::to_string(i), "silent");
     write_file(file("char_configs/Eve.cfg"), "<single_config><name>Eve</name>"
