@@ -109,6 +109,18 @@ bool vorn_app::OnInit() {
                               wxSize(main_window_width, main_window_height), the_audio_engine());
     DConfig::get().attach(&mw->settings(), &config_font_bridge);
     mw->Show(true);
+    // The input line takes the keyboard from the start, whatever order the window system's
+    // events come in; an activation that finds the focus nowhere sends it there again.
+    mw->input().focus_input_line();
+    mw->Bind(wxEVT_ACTIVATE, [mw](wxActivateEvent& event) {
+        event.Skip();
+        if (event.GetActive())
+            mw->CallAfter([mw] {
+                wxWindow* focus = wxWindow::FindFocus();
+                if (!focus || focus == mw)
+                    mw->input().focus_input_line();
+            });
+    });
     SetTopWindow(mw);
 
     read_display_size();

@@ -73,6 +73,13 @@ def orca_said(session, since):
     return [u.text.strip() for u in session.speech("orca", since)]
 
 
+def x_focus(session):
+    """The name of the window that has the keyboard, as the X server sees it."""
+    found = subprocess.run(["xdotool", "getwindowfocus", "getwindowname"], env=session.env,
+                           capture_output=True, text=True, timeout=20)
+    return repr(found.stdout.strip() or found.stderr.strip())
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--client", required=True)
@@ -101,8 +108,9 @@ def main():
 
             # The focus: the command line, by its own name, and no panel after it.
             focus = session.wait_for_speech(re.compile(r"\bCommand line\b"), since=since)
-            check(focus is not None, "the focus is announced as the command line: " +
-                  repr(orca_said(session, since)))
+            if not check(focus is not None, "the focus is announced as the command line: " +
+                         repr(orca_said(session, since))):
+                print("orca_play_test: the window system's focus: " + x_focus(session))
             session.quiet(QUIET_SECONDS)
             heard = orca_said(session, since)
             check(not any(re.match(r"^Map\b", text) for text in heard),
