@@ -212,6 +212,11 @@ class keyboard {
     int to_tool = -1;
 };
 
+static double wall_seconds() {
+    using namespace std::chrono;
+    return duration<double>(system_clock::now().time_since_epoch()).count();
+}
+
 // ------------------------------------------------------------------- pixels
 
 struct rect {
@@ -528,6 +533,11 @@ int main(int argc, char** argv) {
             if (grab(x, window, line) != empty_line) {
                 key_latency_ms = seconds(clock_type::now() - key_at) * 1000.0;
                 key_seen = true;
+                // The wall clock of the key and of its picture, to line up with other records
+                // of the run (a bus monitor, a screen reader's debug file).
+                const double seen_at = wall_seconds();
+                printf("key typed at %.4f, on screen at %.4f (seconds since the epoch)\n",
+                       seen_at - key_latency_ms / 1000.0, seen_at);
             } else if (now - key_at > key_timeout) {
                 key_seen = true; // latency stays unknown
             }

@@ -98,7 +98,8 @@ def main():
     plain = run_flood(args, plain_env)
 
     print("== with Orca", flush=True)
-    with OrcaSession("flood_with_orca") as session:
+    # Orca as a player runs it: without its debug file.
+    with OrcaSession("flood_with_orca", debug=False) as session:
         listener = session.launch("listener", ["/usr/bin/python3", "-c", LISTENER],
                                   stdout=subprocess.PIPE, text=True)
         if listener.stdout.readline().strip() != "listening":

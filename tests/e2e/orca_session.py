@@ -74,9 +74,11 @@ class OrcaSession:
     (lower case, "user:program:connection" with * wildcards); messages of clients matching none
     are labelled "other". seconds_per_message is how long each message takes after it is written
     down, so that one message can be interrupted by another: one number for every client, or a
-    label -> seconds dict (0 for the labels it leaves out)."""
+    label -> seconds dict (0 for the labels it leaves out). debug False runs Orca the way a player
+    does, without its debug file, whose writing costs Orca time at every event."""
 
-    def __init__(self, name, clients=None, seconds_per_message=0.0, orca_settings=None):
+    def __init__(self, name, clients=None, seconds_per_message=0.0, orca_settings=None,
+                 debug=True):
         self.name = name
         self.clients = {"orca": "*:orca:*"}
         self.clients.update(clients or {})
@@ -89,7 +91,7 @@ class OrcaSession:
         self.env = None
         self.orca = None
         self.speech_file = os.path.join(self.work, "speech.txt")
-        self.orca_debug_file = os.path.join(self.work, "orca-debug.txt")
+        self.orca_debug_file = os.path.join(self.work, "orca-debug.txt") if debug else None
 
     # ------------------------------------------------------------------ starting and stopping
 
@@ -167,8 +169,8 @@ class OrcaSession:
             json.dump({"general": {}, "profiles": {"default": profile},
                        "pronunciations": {}, "keybindings": {}}, f, indent=1)
         mark = time.monotonic()
-        self.orca = self._spawn("orca", ["orca", "--user-prefs", prefs,
-                                         "--debug-file", self.orca_debug_file])
+        debug = ["--debug-file", self.orca_debug_file] if self.orca_debug_file else []
+        self.orca = self._spawn("orca", ["orca", "--user-prefs", prefs, *debug])
         # Orca greets once its event and key listeners are registered: whatever happens from
         # now on reaches it, even before its main loop runs.
         self._wait(lambda: self.find_speech(ORCA_GREETING, client="orca"), "Orca's greeting")
@@ -295,6 +297,8 @@ class OrcaSession:
         return False
 
     def orca_debug(self):
+        if not self.orca_debug_file:
+            return ""
         try:
             with open(self.orca_debug_file, errors="replace") as f:
                 return f.read()
