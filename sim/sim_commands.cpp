@@ -82,6 +82,7 @@ const game_session::command_entry game_session::command_table[] = {
     {"appendto", 8, &game_session::cmd_append_to},
     {"dropappended", 12, &game_session::cmd_drop_appended},
     {"panelcfg", 8, &game_session::cmd_panel_config},
+    {"later", 5, &game_session::cmd_later},
 };
 
 bool game_session::run_command(const std::string& word, const std::string& argument) {
@@ -300,6 +301,18 @@ void game_session::cmd_flash(const std::string&) {
 void game_session::cmd_panel_config(const std::string& words) {
     out_tag("config", words);
     out_text("Panel command sent.\n");
+    send_prompt();
+}
+
+// "MS COMMAND...": COMMAND runs MS milliseconds from now (at most a minute), as if typed then;
+// what a client does while its player is elsewhere can be seen. One command waits at a time.
+void game_session::cmd_later(const std::string& words) {
+    const size_t gap = std::min(words.find(' '), words.size());
+    const int ms = std::max(0, std::min(atoi(words.substr(0, gap).c_str()), 60000));
+    later_line = gap < words.size() ? words.substr(gap + 1) : "";
+    later_at = clock_type::now() + std::chrono::milliseconds(ms);
+    later_pending = !later_line.empty();
+    out_text("Later, then.\n");
     send_prompt();
 }
 

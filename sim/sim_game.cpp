@@ -294,11 +294,13 @@ void game_session::flood() {
 
 int game_session::ms_to_next_event() const {
     // A quiet game has no clock: nothing happens but what the client asks for.
-    if (settings.kind == scenario::quiet && !fighting)
+    if (settings.kind == scenario::quiet && !fighting && !later_pending)
         return -1;
-    auto next = next_sky_tick;
+    auto next = settings.kind == scenario::quiet ? clock_type::time_point::max() : next_sky_tick;
     if (fighting)
         next = std::min(next, next_round);
+    if (later_pending)
+        next = std::min(next, later_at);
     auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(next - clock_type::now());
     return ms.count() < 0 ? 0 : (int)ms.count();
 }
@@ -333,6 +335,10 @@ void game_session::run_due_events() {
     auto now = clock_type::now();
     if (fighting && now >= next_round)
         combat_round();
+    if (later_pending && now >= later_at) {
+        later_pending = false;
+        handle_line(later_line, true);
+    }
     if (settings.kind != scenario::quiet && now >= next_sky_tick) {
         next_sky_tick = now + std::chrono::milliseconds(sky_tick_ms);
         sky_tick();

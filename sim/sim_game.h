@@ -108,6 +108,7 @@ class game_session {
     void cmd_append_to(const std::string& words);
     void cmd_drop_appended(const std::string& window);
     void cmd_panel_config(const std::string& words);
+    void cmd_later(const std::string& words);
     void cmd_read(const std::string&);
     void cmd_list(const std::string&);
     void cmd_listen(const std::string&);
@@ -139,6 +140,11 @@ class game_session {
     int round = 0;
     clock_type::time_point next_round;
     clock_type::time_point rat_back; // a slain rat comes back at this time
+
+    // A command "later" put off: it runs as if typed once its time comes.
+    bool later_pending = false;
+    std::string later_line;
+    clock_type::time_point later_at;
 
     clock_type::time_point started;
     clock_type::time_point next_sky_tick;
