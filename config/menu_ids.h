@@ -32,9 +32,10 @@ constexpr int recent_changes = 92, about = 93;
 // 94-109 are the pop-up windows' items, kept by the pop-up manager.
 constexpr int popup_windows_first = 94, popup_windows_last = 109;
 constexpr int popups_not_connected = 110;
-constexpr int notify_when_away = 111;
 // File, "Search the Scrollback": the search field answers it itself.
 constexpr int search_scrollback = 115;
+// 111 is the pop-up menu's reset item (panels/popups/popup_model.h).
+constexpr int notify_when_away = 116;
 // Every id the main window's own menu handlers answer.
 constexpr int first_handled = connect, last_handled = about;
 // Items added after the pop-ups' range, answered by the same handlers.

@@ -547,8 +547,8 @@ TEST_F(Store, SettersAskTheInterfaceForWhatTheyChange) {
         {setting::reconnect_when_lost, 0, "check81-"},
         {setting::split_view_while_held, 0, "check87- split-"},
         {setting::split_view_while_held, 1, "check87+ split+"},
-        {setting::notify_when_away, 0, "check111-"},
-        {setting::notify_when_away, 1, "check111+"},
+        {setting::notify_when_away, 0, "check116-"},
+        {setting::notify_when_away, 1, "check116+"},
     };
     for (const auto& c : cases) {
         store->set(c.s, c.value);
