@@ -13,6 +13,13 @@ vorn_input_window::vorn_input_window(wxWindow* parent, wxWindowID id, const wxSt
     // keeps, and new game text is presented through it.
     accessible_input_line(edit, "Command line");
     Bind(wxEVT_SET_FOCUS, &vorn_input_window::on_set_focus, this);
+    // A typed character is painted at once. The toolkit paints at a lower priority than the
+    // tick and the socket, and a screen reader that holds each key for a while leaves the tick
+    // behind, so during a flood the catching-up ticks would keep the line from showing it.
+    edit->Bind(wxEVT_TEXT, [this](wxCommandEvent& event) {
+        event.Skip();
+        edit->Update();
+    });
     on_resize(false);
 }
 
