@@ -128,6 +128,8 @@ std::vector<menu_item_spec> preferences_menu() {
         separator(),
         check("Main Scrollbar", mi::main_scrollbar, s::mw_scrollbar_enable),
         check("Locking Scrollback", mi::locking_scrollback, s::locking_scrollback_enable),
+        check("Split &View While Scrolled Back", mi::split_view_while_held,
+              s::split_view_while_held),
         check("Enable URL Linking", mi::url_linking, s::url_hotlinking),
         separator(),
         sounds,

@@ -17,6 +17,11 @@
 
 #include <algorithm>
 
+void settings_view::set_followers(const followers& panels) {
+    followed = panels;
+    follow_split_view_setting(DConfig::get().get(setting::split_view_while_held) != 0);
+}
+
 void settings_view::add_panel(panel_hooks* panel, panel_font font) {
     panels.push_back({panel, font});
 }
@@ -147,4 +152,9 @@ void settings_view::stop_audio() {
 
 void settings_view::follow_speech_setting(bool on) {
     speech.follow_setting(on);
+}
+
+void settings_view::follow_split_view_setting(bool on) {
+    if (followed.main_text)
+        followed.main_text->set_split_when_held(on);
 }

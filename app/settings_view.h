@@ -39,7 +39,8 @@ class settings_view : public config_ui {
         vorn_group_display* group_display = nullptr;
         vorn_automap_display* automap = nullptr;
     };
-    void set_followers(const followers& panels) { followed = panels; }
+    // They take the settings they follow at once.
+    void set_followers(const followers& panels);
 
     // Which font a panel draws with: the text panes take the text font, every other panel the
     // button and panel fonts.
@@ -71,6 +72,8 @@ class settings_view : public config_ui {
     int start_audio() override;
     void stop_audio() override;
     void follow_speech_setting(bool on) override;
+    // The main text pane splits its view while held as the character's setting says.
+    void follow_split_view_setting(bool on) override;
 
   private:
     struct listed_panel {

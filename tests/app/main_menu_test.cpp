@@ -169,6 +169,7 @@ TEST_F(MenusOfACharacter, TheToolkitHoldsTheDesignedTreeWithMarksFromTheSettings
         "&Preferences/---",
         "&Preferences/Main Scrollbar|30|check|x",
         "&Preferences/Locking Scrollback|31|check|x",
+        "&Preferences/Split &View While Scrolled Back|87|check|x",
         "&Preferences/Enable URL Linking|32|check|_",
         "&Preferences/---",
         "&Preferences/Enable Sounds|34|check|x",

@@ -342,9 +342,13 @@ TEST_F(Play, ConnectsByHandAfterTheFirstConnectionFailed) {
 // Scrolling back while text pours in keeps the view still and the frame red; reaching the end
 // again, or Escape, follows the output once more.
 TEST_F(Play, ScrollingBackHoldsTheViewWhileTextPoursIn) {
+    // The whole view holds still with the split view off (with it on, only the part above the
+    // divider does: reading_back_test.cpp).
+    temp_dir home;
+    write_character(home.path(), "<split_view_while_held>0</split_view_while_held>");
     simulator sim(record, {"--scenario", "flood", "--name", "Tester", "--flood-mb", "64"});
     ASSERT_TRUE(sim.ready);
-    kestrel_run k(x);
+    kestrel_run k(x, {}, {"HOME=" + home.path()});
     window_info w = k.wait_for_window("Mire Vale.*", window_timeout_ms);
     ASSERT_TRUE(w.found);
     window = w.id;
