@@ -59,6 +59,7 @@ constexpr const char* keyboard_lines[] = {
     "\nControl S         - freeze screen scrolling",
     "\nControl Z         - freeze screen scrolling",
     "\nControl Q         - unfreeze screen scrolling",
+    "\nControl F         - search the scrollback",
     "\nControl -         - decrease font size",
     "\nControl +         - increase font size",
     "\nControl [         - decrease automap size",

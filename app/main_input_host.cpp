@@ -7,6 +7,7 @@
 #include "app/main_speech.h"
 #include "app/menu_marks.h"
 #include "app/menu_model.h"
+#include "app/search_bar.h"
 #include "app/session_state.h"
 #include "app/settings_view.h"
 #include "app/text_path.h"
@@ -64,7 +65,9 @@ bool main_input_host::transfer_focus_main(wxWindow* from) {
 }
 
 void main_input_host::focus_input_line() {
-    if (vorn_line_edit* edit = text.line_edit())
+    if (wxWindow* field = search ? search->keyboard_home() : nullptr)
+        field->SetFocus();
+    else if (vorn_line_edit* edit = text.line_edit())
         edit->SetFocus();
 }
 
@@ -201,6 +204,11 @@ void main_input_host::toggle_preference(setting which) {
 void main_input_host::popup_quick_toggle(int n) {
     if (state.playing() && popups)
         popups->toggle_popup(n);
+}
+
+void main_input_host::open_scrollback_search() {
+    if (search)
+        search->open();
 }
 
 bool main_input_host::speech_key(int code, bool ctrl, bool alt, bool shift) {

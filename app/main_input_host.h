@@ -11,6 +11,7 @@ class game_session;
 class layout_request;
 class link_opener;
 class main_speech;
+class search_bar;
 class menu_marks;
 class session_state;
 class settings_view;
@@ -36,6 +37,9 @@ class main_input_host : public input_line_host {
     void set_channels(channel_model* channel_displays) { channels = channel_displays; }
     void set_automap(automap_model* map) { automap = map; }
     void set_popups(vorn_popup_manager* popup_windows) { popups = popup_windows; }
+    // The scrollback's search field: Ctrl+F opens it, and the keyboard comes back to it while it
+    // is open.
+    void set_search(search_bar* bar) { search = bar; }
 
     // panel_host
     int setting_value(setting which) const override;
@@ -44,7 +48,8 @@ class main_input_host : public input_line_host {
     bool transfer_focus_main(wxWindow* window) override;
 
     // The focus goes back to the input line now and once more on the next tick, after the
-    // toolkit has finished with the click that took it away.
+    // toolkit has finished with the click that took it away; to the search field instead while
+    // it is open.
     void focus_input_line();
     bool refocus_requested() const { return refocus_request; }
     // The tick: the second half of transfer_focus_main.
@@ -73,6 +78,7 @@ class main_input_host : public input_line_host {
     void toggle_hp_bar() override;
     void toggle_preference(setting which) override;
     void popup_quick_toggle(int n) override;
+    void open_scrollback_search() override;
     bool speech_key(int code, bool ctrl, bool alt, bool shift) override;
 
   private:
@@ -89,5 +95,6 @@ class main_input_host : public input_line_host {
     channel_model* channels = nullptr;
     automap_model* automap = nullptr;
     vorn_popup_manager* popups = nullptr;
+    search_bar* search = nullptr;
     bool refocus_request = false;
 };

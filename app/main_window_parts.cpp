@@ -10,6 +10,7 @@
 #include "app/panel_placer.h"
 #include "app/popup_menu.h"
 #include "app/scrollback_command.h"
+#include "app/search_bar.h"
 #include "app/session_events.h"
 #include "app/session_state.h"
 #include "app/settings_view.h"
@@ -19,6 +20,7 @@
 #include "audio/audio_voices.h"
 #include "config/config_directory.h"
 #include "config/dconfig.h"
+#include "config/menu_ids.h"
 #include "panels/automap/automap_words.h"
 #include "panels/automap/vorn_automap.h"
 #include "panels/buttons/vorn_buttons.h"
@@ -33,8 +35,10 @@
 #include "services/soundpack.h"
 #include "text/vorn_input_window.h"
 #include "text/vorn_main_window.h"
+#include "text/vorn_search_field.h"
 #include "text/vorn_textctrl.h"
 
+#include <algorithm>
 #include <wx/frame.h>
 
 namespace {
@@ -67,6 +71,7 @@ void main_window_parts::create(const panel_wiring& w) {
     create_buttons(w);
     create_channels(w);
     create_popups(w);
+    create_search(w);
     // The panels that follow particular settings.
     w.settings.set_followers(
         {main_text_window, status_display, status_bar, group_display, automap});
@@ -92,8 +97,9 @@ void main_window_parts::create_text_panes(const panel_wiring& w) {
             scrollback_dropped_message(main_text_window->core().scrollback_ceiling()).c_str());
     };
     text.set_main_window(main_text_window);
-    w.placer.add(
-        {nullptr, [this](const layout_result& r) { place(main_text_window, r.main_text); }});
+    w.placer.add({nullptr, [this](const layout_result& r) {
+                      place(main_text_window, with_search_field(r).main_text);
+                  }});
     w.panel_commands.add_flash(blinking_panel::main_text,
                                [this] { main_text_window->start_flash(); });
 
@@ -129,7 +135,8 @@ void main_window_parts::create_status(const panel_wiring& w) {
     // The layout says where and which bars.
     const session_state& session = w.session;
     w.placer.add(
-        {nullptr, [this, &session](const layout_result& r) {
+        {nullptr, [this, &session](const layout_result& laid_out) {
+             const layout_result r = with_search_field(laid_out);
              const bool playing = session.playing();
              status_display->model().set_switches(r.status_hp, r.status_exp, r.status_enemy);
              if (r.status_display.placed) {
@@ -327,4 +334,48 @@ void main_window_parts::create_popups(const panel_wiring& w) {
     popup_panes.reset(new popup_display_finder(*popups));
     text.router().set_popups(popup_panes.get());
     popup_menu_items->bind(*popups);
+}
+
+// ---------------------------------------------------------------- the search field
+
+// The main text keeps at least this many pixels while the search field takes room from it.
+constexpr int min_text_under_search = 24;
+
+layout_result main_window_parts::with_search_field(const layout_result& r) const {
+    layout_result out = r;
+    if (!search || !search->is_open() || !r.main_text.placed)
+        return out;
+    const int room = r.main_text.rect.h - min_text_under_search;
+    const int h = std::min(search->field().preferred_height(), std::max(room, 0));
+    out.main_text.rect.h -= h;
+    if (out.status_display.placed)
+        out.status_display.rect.y -= h;
+    return out;
+}
+
+void main_window_parts::search_tick() {
+    if (search)
+        search->tick();
+}
+
+bool main_window_parts::search_has_work() const {
+    return search && search->has_work();
+}
+
+void main_window_parts::create_search(const panel_wiring& w) {
+    search.reset(new search_bar(&w.frame, &w.host, main_text_window->core(), w.placer, w.speech));
+    w.settings.add_panel(&search->field(), settings_view::panel_font::text);
+    w.host.set_search(search.get());
+    main_input_host& host = w.host;
+    search->return_keyboard = [&host] { host.focus_input_line(); };
+    // Right above the input line, in the room taken from the main text.
+    w.placer.add({nullptr, [this](const layout_result& r) {
+                      if (!search->is_open())
+                          return;
+                      const int h = r.main_text.rect.h - with_search_field(r).main_text.rect.h;
+                      const layout_rect& input = r.input_line.rect;
+                      search->field().set_geometry(input.x, input.y - h, input.w, std::max(h, 1));
+                  }});
+    w.frame.Bind(
+        wxEVT_MENU, [this](wxCommandEvent&) { search->open(); }, menu_id::search_scrollback);
 }

@@ -16,6 +16,7 @@ class main_speech;
 class panel_placer;
 class popup_display_finder;
 class popup_menu;
+class search_bar;
 class session_events;
 class session_state;
 class settings_view;
@@ -98,6 +99,17 @@ struct main_window_parts {
     std::unique_ptr<popup_display_finder> popup_panes;
     // The sound cache: kept for the whole process, since voices in the mixer read its samples.
     vorn_soundpack* soundpack = nullptr;
+    // The scrollback's search field above the input line, while it is open.
+    std::unique_ptr<search_bar> search;
+
+    // The tick's slice of an open search; whether the tick has one to run (a search left to read,
+    // text that arrived while the field is open, news of what was found not told yet).
+    void search_tick();
+    bool search_has_work() const;
+
+    // The layout with the search field's room taken from the bottom of the main text: the bars
+    // above the input line move up with it, and the field sits right above the input line.
+    layout_result with_search_field(const layout_result& r) const;
 
   private:
     // Each panel with its registrations, in the order they are created.
@@ -108,6 +120,7 @@ struct main_window_parts {
     void create_buttons(const panel_wiring& w);
     void create_channels(const panel_wiring& w);
     void create_popups(const panel_wiring& w);
+    void create_search(const panel_wiring& w);
 
     void place_automap(wxFrame& frame, const layout_result& r);
     void place_group_display(wxFrame& frame, const layout_result& r);

@@ -88,6 +88,7 @@ std::vector<menu_item_spec> file_menu() {
             separator(),
             item("&Save Logfile", mi::save_logfile),
             separator(),
+            item("S&earch the Scrollback", mi::search_scrollback),
             item("C&lear Scrollback", mi::clear_scrollback),
             separator(),
             item("Save and &Quit", mi::save_and_quit)};

@@ -124,6 +124,7 @@ void vorn_mw::main_tick() {
     placer_part.run_pending_layout();
     if (panels.main_text_window)
         panels.main_text_window->flush_received_text();
+    panels.search_tick();
     panels.popups->flush_received_text();
     panels.channel_window->model().refresh_received();
     run_animations(main_tick_ms);

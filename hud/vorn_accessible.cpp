@@ -1028,6 +1028,22 @@ void on_input_destroy(GtkWidget* widget, gpointer) {
         input_text = nullptr;
 }
 
+// The other text fields that announcements go through while they have the focus.
+std::vector<GtkWidget*> other_fields;
+
+void on_field_destroy(GtkWidget* widget, gpointer) {
+    other_fields.erase(std::remove(other_fields.begin(), other_fields.end(), widget),
+                       other_fields.end());
+}
+
+// Where an announcement is presented: the focused one of our text fields, else the input line.
+GtkWidget* announcing_widget() {
+    for (GtkWidget* field : other_fields)
+        if (gtk_widget_has_focus(field))
+            return field;
+    return input_text;
+}
+
 // The handlers by which the text view's accessible follows its buffer: held, the typed
 // characters of a password never reach the bus (the password role alone stops the key echo, but a
 // text view would still report each inserted character).
@@ -1063,6 +1079,19 @@ void accessible_input_line(wxWindow* line, const std::string& name) {
     atk_object_set_description(object, "");
 }
 
+void accessible_text_field(wxWindow* field, const std::string& name) {
+    GtkWidget* widget = text_widget_of(field);
+    if (!widget)
+        return;
+    if (std::find(other_fields.begin(), other_fields.end(), widget) == other_fields.end()) {
+        other_fields.push_back(widget);
+        g_signal_connect(widget, "destroy", G_CALLBACK(on_field_destroy), nullptr);
+    }
+    AtkObject* object = gtk_widget_get_accessible(widget);
+    atk_object_set_name(object, name.c_str());
+    atk_object_set_description(object, "");
+}
+
 void accessible_input_hidden(wxWindow* line, bool hidden) {
     GtkWidget* widget = text_widget_of(line);
     if (!widget || widget != input_text || hidden == input_hidden)
@@ -1078,9 +1107,10 @@ bool accessible_active() {
 }
 
 void accessible_announce(const std::string& text) {
-    if (!input_text || text.empty() || !accessible_active())
+    GtkWidget* widget = announcing_widget();
+    if (!widget || text.empty() || !accessible_active())
         return;
-    AtkObject* object = gtk_widget_get_accessible(input_text);
+    AtkObject* object = gtk_widget_get_accessible(widget);
     atk_object_set_description(object, text.c_str());
     // Cleared at once: an empty description is not said, and the line is not read again with
     // the focus when the window is activated.

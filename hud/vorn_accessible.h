@@ -35,6 +35,10 @@ int accessible_object_count();
 // where announcements are presented: a screen reader speaks a change of the focused object's
 // description, and nothing said by an object without the focus.
 void accessible_input_line(wxWindow* line, const std::string& name);
+// Another text field of ours that takes the keyboard for a while (the scrollback's search field):
+// named for the screen reader, and while it has the focus, announcements are presented through it
+// instead of the input line, since a screen reader says only what the focused object tells.
+void accessible_text_field(wxWindow* field, const std::string& name);
 // While the server hides the player's input (a password), the input line is a password field and
 // its typed characters never reach the bus; visible again, it is a text field as before.
 void accessible_input_hidden(wxWindow* line, bool hidden);

@@ -274,6 +274,8 @@ class ansi_display_core final : public ansi_sink, public text_owner {
     // Ends the search: the highlight goes and the view follows the output again.
     void end_search();
     const scrollback_search& search() const { return finder; }
+    // Whether search_step would read anything (see scrollback_search::has_work).
+    bool search_has_work() const { return finder.has_work(); }
     // The text line holding the current match, wrapped pieces joined (for speaking it); false
     // without a current match.
     bool search_match_line(std::string* out) const;

@@ -40,6 +40,8 @@ class input_line_host : public panel_host {
     virtual void toggle_preference(setting which) = 0;
     // Ctrl 1 .. 9, 0: quick open or close of pop-up window n (1 .. 10), while logged in.
     virtual void popup_quick_toggle(int n) = 0;
+    // Ctrl+F: the scrollback's search field opens above the input line and takes the keyboard.
+    virtual void open_scrollback_search() = 0;
     // Every key press is offered to speech first (the silence key, the review and panel keys):
     // true when speech took it, and nothing else happens with it.
     virtual bool speech_key(int code, bool ctrl, bool alt, bool shift) = 0;

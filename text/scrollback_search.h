@@ -45,6 +45,12 @@ class scrollback_search {
     bool step(size_t budget_bytes = default_step_bytes);
     bool active() const { return !needle.empty(); }
     bool done() const { return !active() || older_done; }
+    // Whether a step would read anything: store left to read, text that arrived since the last
+    // step, or a store rewrapped or cleared since (the search then starts again).
+    bool has_work() const {
+        return active() &&
+               (!older_done || text.store_generation() != generation || text.text_end() > new_end);
+    }
     const std::string& query() const { return query_text; }
 
     // Matches found so far (all of them once done), and the number of the current one (1 for the

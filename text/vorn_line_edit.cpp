@@ -383,6 +383,7 @@ bool vorn_line_edit::ctrl_key(int code, bool shift) {
              e.send_break();
          },
          nullptr},
+        {{'F'}, [](vorn_line_edit& e) { e.host->open_scrollback_search(); }, nullptr},
         {{'K'}, [](vorn_line_edit& e) { e.empty_line(); }, nullptr},
         {{'M'}, [](vorn_line_edit& e) { e.host->toggle_automap(); }, nullptr},
         {{'P'}, [](vorn_line_edit& e) { e.host->toggle_hp_bar(); }, nullptr},

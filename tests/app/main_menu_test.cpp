@@ -134,6 +134,7 @@ TEST_F(MenusOfACharacter, TheToolkitHoldsTheDesignedTreeWithMarksFromTheSettings
         "&File/---",
         "&File/&Save Logfile|3|normal",
         "&File/---",
+        "&File/S&earch the Scrollback|115|normal",
         "&File/C&lear Scrollback|6|normal",
         "&File/---",
         "&File/Save and &Quit|4|normal",

@@ -80,6 +80,7 @@ class recording_host : public input_line_host {
         calls.push_back("preference " + std::to_string((int)which));
     }
     void popup_quick_toggle(int n) override { calls.push_back("popup " + std::to_string(n)); }
+    void open_scrollback_search() override { calls.push_back("search"); }
     bool speech_key(int code, bool c, bool a, bool s) override {
         speech_keys.push_back(std::to_string(code) + (c ? " ctrl" : "") + (a ? " alt" : "") +
                               (s ? " shift" : ""));
@@ -321,6 +322,8 @@ TEST_F(LineEdit, CtrlShortcutsReachTheHostOncePerPress) {
         {'D', ctrl, {"send \x03"}},
         {'\\', ctrl, {"send \x1A"}},
         {'K', ctrl, {}},
+        {'f', ctrl, {"search"}},
+        {'F', ctrl | shift, {"search"}},
         {'1', ctrl, {"popup 1"}},
         {'0', ctrl, {"popup 10"}},
         {'1', ctrl | shift, {"toggle_automap"}},
