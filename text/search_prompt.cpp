@@ -23,6 +23,7 @@ void search_prompt::set_query(const std::string& query) {
     typed = query;
     pane.begin_search(typed.data(), typed.size());
     news_owed = !pane.search().query().empty();
+    settling = settle_ticks;
     after_change();
 }
 
@@ -31,6 +32,7 @@ void search_prompt::older() {
         return;
     pane.search_older();
     news_owed = true;
+    settling = 0;
     after_change();
 }
 
@@ -39,6 +41,7 @@ void search_prompt::newer() {
         return;
     pane.search_newer();
     news_owed = true;
+    settling = 0;
     after_change();
 }
 
@@ -51,6 +54,8 @@ void search_prompt::tick() {
         return;
     if (pane.search_has_work())
         pane.search_step(slice_bytes);
+    if (settling > 0)
+        settling--;
     after_change();
 }
 
@@ -59,7 +64,8 @@ std::string search_prompt::status() const {
 }
 
 // The status beside the field follows every change; the news waits until the whole scrollback
-// was read, so the count it tells is the whole count.
+// was read, so the count it tells is the whole count, and until the typed query has stood a
+// while.
 void search_prompt::after_change() {
     const std::string now = status();
     if (now != shown_status) {
@@ -67,7 +73,7 @@ void search_prompt::after_change() {
         if (status_changed)
             status_changed();
     }
-    if (!news_owed || !pane.search().done())
+    if (!news_owed || settling > 0 || !pane.search().done())
         return;
     news_owed = false;
     std::string line;

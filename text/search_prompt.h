@@ -42,9 +42,14 @@ class search_prompt {
 
     // What one tick reads of the scrollback (at least a storage block).
     size_t slice_bytes = scrollback_search::default_step_bytes;
+    // Ticks the typed query must stand before what it found is told: a word typed letter by
+    // letter is told once, not once a letter (the voice and the screen reader would each cut the
+    // last one short). 15 ticks of 20 ms.
+    static constexpr int settle_ticks = 15;
 
-    // Told once per query and per step, when the whole scrollback has been read: the status, and
-    // the text line of the current match ("" with none).
+    // Told once per query (once it has stood settle_ticks) and per step, when the whole
+    // scrollback has been read: the status, and the text line of the current match ("" with
+    // none).
     std::function<void(const std::string& status, const std::string& line)> found;
     // The status beside the field reads differently.
     std::function<void()> status_changed;
@@ -57,5 +62,7 @@ class search_prompt {
     std::string typed;
     // A query or a step whose result was not told yet.
     bool news_owed = false;
+    // Ticks left before a new query's news may be told.
+    int settling = 0;
     std::string shown_status;
 };

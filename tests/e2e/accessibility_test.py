@@ -244,6 +244,35 @@ def main():
                   chat_tab.getIndexInParent() == names.index("chat"),
                   "the tab names the list as its parent, at its index")
 
+        # Ctrl+F gives the keyboard to the search field, a text field of its own name; what a
+        # query finds is announced through it (the count, and the line while Kestrel's own voice
+        # is off), and Escape gives the keyboard back to the command line.
+        described = []
+
+        def on_description(event):
+            try:
+                described.append((event.source.name, str(event.any_data)))
+            except Exception:
+                pass
+
+        pyatspi.Registry.registerEventListener(on_description,
+                                               "object:property-change:accessible-description")
+        xdotool("key", "ctrl+f")
+        field = wait_for(lambda: find(app, "text", "Search the Scrollback"))
+        if check(field is not None, 'a text field named "Search the Scrollback"'):
+            check(wait_for(lambda: field.getState().contains(pyatspi.STATE_FOCUSED)),
+                  "the search field has the keyboard")
+            xdotool("type", "--delay", "12", "moss-covered")
+            check(wait_for(lambda: any(name == "Search the Scrollback" and
+                                       said.startswith("Match 1 of ") and ROOM_TEXT in said
+                                       for name, said in described)),
+                  f"the match is announced through the search field: {described!r}")
+            xdotool("key", "Escape")
+            command_line = find(app, "text", "Command line")
+            check(command_line is not None and
+                  wait_for(lambda: command_line.getState().contains(pyatspi.STATE_FOCUSED)),
+                  "Escape gives the keyboard back to the command line")
+
         # The input line keeps the keyboard focus; no panel takes it.
         focusable = [n for n in walk(app)
                      if n.getRoleName() in ("panel", "push button", "terminal", "page tab") and

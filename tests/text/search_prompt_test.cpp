@@ -92,16 +92,26 @@ TEST(SearchPrompt, TellsWhatItFoundOnceTheWholeScrollbackWasRead) {
     EXPECT_FALSE(p.prompt.has_work());
 }
 
-// A query found nowhere is told as such; emptying the field ends the matches without a word and
-// leaves the view where it is; the same query again starts nothing new.
+// A query typed letter by letter is told once it has stood; one found nowhere is told as such;
+// emptying the field ends the matches without a word and leaves the view where it is; the same
+// query again starts nothing new.
 TEST(SearchPrompt, NoMatchAndAnEmptyQuery) {
     searched_pane p;
     for (int i = 0; i < 50; i++)
         p.core.add_text(("line " + std::to_string(i) + "\n").c_str());
     p.prompt.open();
-    p.prompt.set_query("line 7");
-    p.ticks_until_idle();
+    // Typed letter by letter: only the query that stood is told, once it has stood.
+    for (const char* typed : {"l", "li", "lin", "line", "line ", "line 7"}) {
+        p.prompt.set_query(typed);
+        p.prompt.tick();
+    }
+    for (int i = 2; i < search_prompt::settle_ticks; i++)
+        p.prompt.tick();
+    EXPECT_TRUE(p.told.empty());
+    EXPECT_EQ(p.prompt.status(), "Match 1 of 1");
+    p.prompt.tick();
     EXPECT_EQ(p.told, (std::vector<std::string>{"Match 1 of 1 | line 7"}));
+    EXPECT_FALSE(p.prompt.has_work());
     p.prompt.set_query("line 7");
     p.prompt.set_query("line 7x");
     p.ticks_until_idle();
