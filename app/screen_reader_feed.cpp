@@ -20,6 +20,9 @@ void screen_reader_feed::tick(int64_t now_ms) {
         return;
     lines.tick();
     speech_queue& waiting = lines.completed();
+    // The screen reader has no voice of Kestrel's to cut into: an interrupting channel's lines
+    // are announced as any other, in turn.
+    waiting.absorb(lines.urgent());
     if (waiting.empty() || now_ms < quiet_from_ms)
         return;
     std::string text, line;
@@ -30,6 +33,25 @@ void screen_reader_feed::tick(int64_t now_ms) {
     }
     announce(text);
     quiet_from_ms = now_ms + (int64_t)text.size() * 1000 / chars_per_second;
+}
+
+bool screen_reader_feed::tick_has_work(int64_t now_ms) const {
+    return lines.active() &&
+           (lines.partial_line_waits() ||
+            ((!lines.completed().empty() || !lines.urgent().empty()) && now_ms >= quiet_from_ms));
+}
+
+int64_t screen_reader_feed::due_in_ms(int64_t now_ms) const {
+    if (!lines.active() || (lines.completed().empty() && lines.urgent().empty()))
+        return -1;
+    return now_ms >= quiet_from_ms ? 0 : quiet_from_ms - now_ms;
+}
+
+bool screen_reader_feed::say_now(const std::string& words) {
+    if (!lines.active() || words.empty())
+        return false;
+    announce(words);
+    return true;
 }
 
 bool screen_reader_feed::client_line(const std::string& line) {

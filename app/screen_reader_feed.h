@@ -32,9 +32,16 @@ class screen_reader_feed {
     // The main window's tick: a prompt's wait, then at most one announcement of every line that
     // waits, when the last one has had time to be said.
     void tick(int64_t now_ms);
+    // Whether tick has work at now_ms: a prompt counting its ticks, or lines whose announcement
+    // is due; and how long until lines that wait for the last one to be said are due (-1: none).
+    bool tick_has_work(int64_t now_ms) const;
+    int64_t due_in_ms(int64_t now_ms) const;
     // A line of the client's own about the connection (8-bit text): announced with the game's
     // lines, in order behind them; false while the feed is off.
     bool client_line(const std::string& line);
+    // Words the player asked for with a key (a channel's name, its lines): announced at once.
+    // False while the feed is off.
+    bool say_now(const std::string& words);
     // A key of the input line: the screen reader stops speaking on any key, so what waits may be
     // announced at once.
     void key_pressed() { quiet_from_ms = 0; }

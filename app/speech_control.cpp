@@ -5,8 +5,9 @@
 #include "util/client_text.h"
 #include "util/debug_log.h"
 
-speech_control::speech_control(speech_host& host, backend_maker make_backend)
-    : host(host), output(std::move(make_backend)) {}
+speech_control::speech_control(speech_host& host, backend_maker make_backend,
+                               std::function<void()> state_changed)
+    : host(host), output(std::move(make_backend), std::move(state_changed)) {}
 
 void speech_control::log_most_waiting() {
     const size_t most = output.most_waiting();
@@ -60,6 +61,11 @@ void speech_control::command(const char* argument) {
                                                             : off_text);
         return;
     }
+    std::string reply;
+    if (host.channel_command(argument, &reply)) {
+        host.show_speech_message(reply);
+        return;
+    }
     if (arg_equal(argument, "on") && !next_arg(argument))
         request(true);
     else if (arg_equal(argument, "off") && !next_arg(argument))
@@ -91,15 +97,40 @@ void speech_control::tick() {
         return;
     }
     text.tick();
-    if (state == speech_output::state::ready && !text.completed().empty()) {
+    if (state != speech_output::state::ready)
+        return;
+    if (!text.completed().empty()) {
         output.speak(text.completed());
         log_most_waiting();
     }
+    if (!text.urgent().empty()) {
+        // An interrupting channel's lines cut into what is being said, as one message, and the
+        // lines that waited follow them.
+        std::string now, line;
+        while (text.urgent().next(&line)) {
+            if (!now.empty())
+                now += "\n";
+            now += line;
+        }
+        output.speak_now(now);
+    }
+}
+
+bool speech_control::tick_has_work() const {
+    if (pending_on || output.state_has_work())
+        return true;
+    if (!host.speech_setting_on())
+        return false;
+    const speech_output::state state = output.current_state();
+    return state == speech_output::state::unavailable || text.partial_line_waits() ||
+           (state == speech_output::state::ready &&
+            (!text.completed().empty() || !text.urgent().empty()));
 }
 
 void speech_control::silence() {
     output.silence();
     text.completed().clear();
+    text.urgent().clear();
 }
 
 bool speech_control::review(int n) {

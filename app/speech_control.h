@@ -22,13 +22,19 @@ class speech_host {
     virtual void store_speech_setting(bool on) = 0;
     // One line of the client's own in the main text window.
     virtual void show_speech_message(const std::string& line) = 0;
+    // "//speech channel ..." and "//speech channels": true when argument is one of them, with
+    // the line to show in *reply. Without channels to speak of, there are none.
+    virtual bool channel_command(const char* /*argument*/, std::string* /*reply*/) { return false; }
 };
 
 class speech_control {
   public:
     using backend_maker = std::function<std::unique_ptr<speech_backend>()>;
 
-    speech_control(speech_host& host, backend_maker make_backend);
+    // state_changed (may be empty) is called on the voice's worker after every change of its
+    // state, so that a resting main loop learns of it.
+    speech_control(speech_host& host, backend_maker make_backend,
+                   std::function<void()> state_changed = nullptr);
     speech_control(const speech_control&) = delete;
     speech_control& operator=(const speech_control&) = delete;
 
@@ -41,6 +47,10 @@ class speech_control {
     void command(const char* argument);
     // The main window's tick: prompts that waited, the lines to the voice, the connection's news.
     void tick();
+    // Whether tick has work now: a switch waiting for the voice's answer, a voice still opening,
+    // a voice gone from under the setting, a prompt counting its ticks, or lines for a ready
+    // voice. What the worker changes later is told through state_changed.
+    bool tick_has_work() const;
 
     // Ctrl: the voice stops and the waiting lines are dropped.
     void silence();
@@ -57,12 +67,15 @@ class speech_control {
     bool on() const { return host.speech_setting_on(); }
     bool starting() const { return pending_on; }
     speech_reader& reader() { return text; }
+    const speech_reader& reader() const { return text; }
     const speech_output& voice() const { return output; }
 
     static constexpr const char* on_text = "Speech is on.";
     static constexpr const char* off_text = "Speech is off.";
     static constexpr const char* starting_text = "Speech is starting.";
-    static constexpr const char* usage_text = "Usage: //speech [on|off]";
+    static constexpr const char* usage_text =
+        "Usage: //speech [on|off], //speech channels, //speech channel NAME "
+        "speak|interrupt|silent";
     static constexpr const char* unavailable_prefix = "Speech is not available: ";
     static constexpr const char* nothing_to_review = "Nothing to review.";
 

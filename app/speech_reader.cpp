@@ -9,8 +9,6 @@
 
 namespace {
 
-constexpr unsigned char escape_byte = 0x1B;
-
 size_t label_length(const char* label) {
     return label ? strnlen(label, speech_reader::max_label_bytes) : 0;
 }
@@ -67,95 +65,42 @@ bool speech_reader::starts_with_label(const std::string& line, const std::string
 
 void speech_reader::set_active(bool active) {
     on = active;
-    escape = escape_state::text;
-    line.clear();
+    collector.reset();
     line_label.clear();
     line_in_main = true;
+    line_in_channel = false;
     waited_ticks = 0;
     lines.clear();
+    urgent_lines.clear();
     recent_next = recent_count = 0;
     for (std::string& r : recent)
         r.clear();
 }
 
-bool speech_reader::same_destination(const char* label, bool shown_in_main) const {
+bool speech_reader::same_destination(const char* label, bool shown_in_main, bool channel) const {
     const size_t n = label_length(label);
-    return shown_in_main == line_in_main && n == line_label.size() &&
+    return shown_in_main == line_in_main && channel == line_in_channel && n == line_label.size() &&
            (n == 0 || memcmp(label, line_label.data(), n) == 0);
 }
 
 void speech_reader::text_run(const char* bytes, size_t length, const char* label,
-                             bool shown_in_main) {
+                             bool shown_in_main, bool channel) {
     if (!on || !bytes || length == 0)
         return;
-    if (!same_destination(label, shown_in_main)) {
+    if (!same_destination(label, shown_in_main, channel)) {
         // A line left unfinished where the text went before is over: the panes show it so.
         finish_line();
         line_label.assign(label ? label : "", label_length(label));
         line_in_main = shown_in_main;
+        line_in_channel = channel;
     }
-    size_t i = 0;
-    while (i < length) {
-        // Plain text is taken a run at a time: only escapes, newlines, tabs and other control
-        // bytes need the byte-by-byte path.
-        if (escape == escape_state::text) {
-            size_t end = i;
-            while (end < length) {
-                const unsigned char c = (unsigned char)bytes[end];
-                if (c < 0x20 || c == 0x7F)
-                    break;
-                end++;
-            }
-            if (end > i) {
-                const size_t room = speech_queue::max_line_bytes -
-                                    std::min(line.size(), speech_queue::max_line_bytes);
-                line.append(bytes + i, std::min(end - i, room));
-                waited_ticks = 0;
-                i = end;
-                continue;
-            }
-        }
-        add_byte((unsigned char)bytes[i++]);
-    }
-}
-
-void speech_reader::add_byte(unsigned char byte) {
-    switch (escape) {
-    case escape_state::escape:
-        escape = byte == '[' ? escape_state::sequence : escape_state::text;
-        return;
-    case escape_state::sequence:
-        // Parameters and intermediates (0x20-0x3F) go on; a final byte ends the sequence, and
-        // anything else ends it and is read as text.
-        if (byte >= 0x20 && byte <= 0x3F)
-            return;
-        escape = escape_state::text;
-        if (byte >= 0x40 && byte <= 0x7E)
-            return;
-        break;
-    case escape_state::text:
-        break;
-    }
-    if (byte == escape_byte) {
-        escape = escape_state::escape;
-        return;
-    }
-    if (byte == '\n') {
-        finish_line();
-        return;
-    }
-    if (byte == '\t')
-        byte = ' ';
-    // Carriage returns and the other control bytes show nothing in the panes either.
-    if (byte < 0x20 || byte == 0x7F)
-        return;
-    if (line.size() < speech_queue::max_line_bytes)
-        line.push_back((char)byte);
-    waited_ticks = 0;
+    if (collector.add(bytes, length, [this] { finish_line(); }))
+        waited_ticks = 0;
 }
 
 void speech_reader::finish_line() {
     waited_ticks = 0;
+    std::string& line = collector.text();
     if (line.find_first_not_of(' ') == std::string::npos) {
         line.clear();
         return;
@@ -173,17 +118,31 @@ void speech_reader::finish_line() {
     const bool say = worth_speaking(line);
     line.clear();
     if (line_in_main) {
+        // A silent channel's line is shown in the main window too, and review reaches it.
         recent[(size_t)recent_next] = spoken;
         recent_next = (recent_next + 1) % review_line_count;
         if (recent_count < review_line_count)
             recent_count++;
     }
-    if (say)
+    if (!say)
+        return;
+    const channel_speech_mode mode = line_in_channel && channel_mode && !line_label.empty()
+                                         ? channel_mode(line_label)
+                                         : channel_speech_mode::speak;
+    switch (mode) {
+    case channel_speech_mode::silent:
+        break;
+    case channel_speech_mode::interrupt:
+        urgent_lines.push(std::move(spoken));
+        break;
+    case channel_speech_mode::speak:
         lines.push(std::move(spoken));
+        break;
+    }
 }
 
 void speech_reader::tick() {
-    if (!on || line.empty())
+    if (!on || collector.text().empty())
         return;
     if (++waited_ticks >= partial_line_ticks)
         finish_line();

@@ -5,10 +5,13 @@
 // commands and the client's own messages never do.
 #pragma once
 
+#include "app/plain_lines.h"
+#include "config/channel_speech.h"
 #include "services/speech_queue.h"
 
 #include <array>
 #include <cstddef>
+#include <functional>
 #include <string>
 
 class speech_reader {
@@ -26,13 +29,26 @@ class speech_reader {
 
     // A run of the server's text. label: the channel or pop-up it went to (null or empty: the
     // main window only); shown_in_main: the main window shows it (itself or as a channel's
-    // duplicate), so its lines join the review lines.
-    void text_run(const char* bytes, size_t length, const char* label, bool shown_in_main);
+    // duplicate), so its lines join the review lines; channel: the label names a channel, whose
+    // speech mode then applies to its lines.
+    void text_run(const char* bytes, size_t length, const char* label, bool shown_in_main,
+                  bool channel = false);
+    // The speech mode of a channel by its name (unset: every channel is spoken). A silent
+    // channel's lines are never spoken; an interrupting channel's go to urgent().
+    void set_channel_modes(std::function<channel_speech_mode(const std::string&)> modes) {
+        channel_mode = std::move(modes);
+    }
     // The main window's tick.
     void tick();
+    // Whether tick has work: a partial line counts its ticks. Made true again only by text.
+    bool partial_line_waits() const { return on && !collector.text().empty(); }
 
     // Lines completed so far (UTF-8), for the voice; the queue's cap applies here too.
     speech_queue& completed() { return lines; }
+    const speech_queue& completed() const { return lines; }
+    // Lines of interrupting channels, to be said before whatever is being said.
+    speech_queue& urgent() { return urgent_lines; }
+    const speech_queue& urgent() const { return urgent_lines; }
     // The nth most recent line the main window showed (1 is the newest); empty when there is
     // none that far back.
     std::string recent_line(int n) const;
@@ -45,22 +61,20 @@ class speech_reader {
     static bool starts_with_label(const std::string& line, const std::string& label);
 
   private:
-    void add_byte(unsigned char byte);
     void finish_line();
-    bool same_destination(const char* label, bool shown_in_main) const;
+    bool same_destination(const char* label, bool shown_in_main, bool channel) const;
 
     bool on = false;
-    // The escape parser: text, just after ESC, inside ESC [ (parameters until a final byte).
-    enum class escape_state { text, escape, sequence };
-    escape_state escape = escape_state::text;
-
     // The line being collected: its 8-bit text, where it goes, and the ticks it has waited.
-    std::string line;
+    plain_lines collector{speech_queue::max_line_bytes};
     std::string line_label;
     bool line_in_main = true;
+    bool line_in_channel = false;
     int waited_ticks = 0;
 
+    std::function<channel_speech_mode(const std::string&)> channel_mode;
     speech_queue lines;
+    speech_queue urgent_lines;
     std::array<std::string, review_line_count> recent;
     int recent_next = 0, recent_count = 0;
 };

@@ -2,6 +2,7 @@
 // and the color flashes of the current target.
 #include "app/text_router.h"
 
+#include "app/channel_ear.h"
 #include "app/speech_reader.h"
 #include "net/stream_decoder.h"
 #include "text/vorn_ansi_display.h"
@@ -68,8 +69,10 @@ void text_router::text_run(const char* bytes, int length) {
                             : to_popup     ? target_name.c_str()
                                            : nullptr;
         if (in_main || to_popup || d.channel)
-            reader->text_run(bytes, (size_t)length, label, in_main);
+            reader->text_run(bytes, (size_t)length, label, in_main, channel_divert);
     }
+    if (channel_divert && channels && length > 0)
+        channels->text_run(channel_name.c_str(), bytes, (size_t)length);
 }
 
 vorn_ansi_display* text_router::find_target(const char* window) {
@@ -142,12 +145,16 @@ void text_router::chdiv(const char* channel) {
 
 void text_router::chudiv() {
     channel_divert = false;
+    if (channels)
+        channels->end_diversion();
     if (channel_window)
         channel_window->chudiv();
 }
 
 void text_router::end_channel_divert() {
     channel_divert = false;
+    if (channels)
+        channels->end_diversion();
     if (channel_window)
         channel_window->end_diversion();
 }

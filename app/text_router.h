@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 
+class channel_ear;
 class speech_reader;
 class vorn_ansi_display;
 
@@ -34,6 +35,9 @@ class text_router : public text_target_sink, public channel_tag_sink {
     // each is told where every run went while it is active.
     void set_reader(speech_reader* r) { readers[0] = r; }
     void set_screen_reader(speech_reader* r) { readers[1] = r; }
+    // The channels' recent lines (null: none kept): told every run diverted to a channel,
+    // whether or not the channel window shows it.
+    void set_channel_ear(channel_ear* ear) { channels = ear; }
 
     // One text run of the server's stream.
     void text_run(const char* bytes, int length);
@@ -70,6 +74,7 @@ class text_router : public text_target_sink, public channel_tag_sink {
     popup_displays* popups = nullptr;
     bool channel_divert = false;
     speech_reader* readers[2] = {nullptr, nullptr};
+    channel_ear* channels = nullptr;
     // The names speech says before diverted text: the channel of the diversion, the pop-up of the
     // current target.
     std::string channel_name, target_name;

@@ -348,8 +348,8 @@ TEST(SpeechControl, CommandWords) {
         {"", "Speech is off."},
         {"off", "Speech is off."},
         {"OFF", "Speech is off."},
-        {"loud", "Usage: //speech [on|off]"},
-        {"on please", "Usage: //speech [on|off]"},
+        {"loud", speech_control::usage_text},
+        {"on please", speech_control::usage_text},
     };
     for (const row& r : rows) {
         host_fixture h;
