@@ -2,8 +2,9 @@
 // down and then takes a while over it (a message that is stopped is killed in that while), the
 // simulator, and the keyboard. The game's lines are spoken in order and the echo is not; Ctrl
 // stops the voice and everything waiting; Alt+1 and Ctrl-Alt-H speak on demand; a flood of
-// 10000 lines becomes a notice and the newest lines; the setting reaches the character's file.
-// Without a speech service the switch says why in one line and stays off.
+// 10000 lines becomes a notice and the newest lines; the setting reaches the character's file; a
+// search of the scrollback speaks the line it finds. Without a speech service the switch says why
+// in one line and stays off.
 #include "tests/e2e/play_support.h"
 #include "tests/support/speech_daemon.h"
 
@@ -193,6 +194,46 @@ TEST_F(Speech, SpeaksTheGameStopsOnCtrlReviewsAndOutlastsAFlood) {
     const std::string log = k->log_since_start();
     ASSERT_TRUE(std::regex_search(log, m, std::regex("at most ([0-9]+) lines waited"))) << log;
     EXPECT_LE(std::stoul(m[1]), queue_cap);
+}
+
+// A search of the scrollback speaks the line it finds once the query stands, and "No match"
+// for a query found nowhere; Escape gives the keyboard back to the command line.
+TEST_F(Speech, SpeaksTheLineASearchFinds) {
+    speech_daemon voice(0.1);
+    ASSERT_TRUE(voice.ok()) << "speech-dispatcher did not start";
+    ASSERT_NO_FATAL_FAILURE(start(voice.address()));
+    ASSERT_TRUE(keys->send_line("//speech on"));
+    ASSERT_TRUE(voice.wait_for_said(
+        [](const auto& s) { return !s.empty() && s.back() == "Speech is on."; }, speech_timeout_ms))
+        << voice.log() << k->log_since_start();
+    ASSERT_NO_FATAL_FAILURE(play("look"));
+    const std::string found =
+        "Worn cobbles ring a moss-covered well in the heart of Mossbridge. A notice";
+    ASSERT_TRUE(voice.wait_for_said(
+        [&](const auto& s) { return std::count(s.begin(), s.end(), found) == 1; },
+        speech_timeout_ms))
+        << joined(voice.said());
+
+    size_t mark = voice.said().size();
+    ASSERT_TRUE(keys->key("ctrl+f") && keys->type("MOSS-covered"));
+    EXPECT_TRUE(voice.wait_for_said(
+        [&](const auto& s) {
+            const std::vector<std::string> heard = since(s, mark);
+            return std::count(heard.begin(), heard.end(), found) == 1;
+        },
+        speech_timeout_ms))
+        << joined(since(voice.said(), mark));
+    mark = voice.said().size();
+    ASSERT_TRUE(keys->type(" stones"));
+    EXPECT_TRUE(voice.wait_for_said(
+        [&](const auto& s) {
+            const std::vector<std::string> heard = since(s, mark);
+            return std::count(heard.begin(), heard.end(), "No match") == 1;
+        },
+        speech_timeout_ms))
+        << joined(since(voice.said(), mark));
+    ASSERT_TRUE(keys->key("Escape"));
+    ASSERT_NO_FATAL_FAILURE(play("score"));
 }
 
 TEST_F(Speech, WithoutAServiceTheSwitchSaysWhyAndStaysOff) {
