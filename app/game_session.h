@@ -51,6 +51,12 @@ class game_session : private game_connection::listener,
     // Every wake-up of the main loop, whichever timer woke it: the clocks compared, a silent
     // server judged, a reconnect that is due started.
     connection_watch::wake_result wake() { return watch->wake(); }
+    // Whether the tick has the connection's work now: the poll's (a connect, bytes to read or
+    // to write) or a try to reconnect under way.
+    bool tick_has_work() const { return link->poll_has_work() || watch->trying(); }
+    // How long until a wake-up has the watch's work (a silence to judge, a try to start); -1
+    // when none waits.
+    int64_t due_in_ms() const { return watch->due_in_ms(); }
     // The clocks the session is measured by (the machine's; a test moves its own).
     void use_clock(const session_clock& clock);
 

@@ -16,6 +16,10 @@ layout_reporter::layout_reporter(const session_state& state, session_events& eve
     events.subscribe(hooks);
 }
 
+bool layout_reporter::has_work() const {
+    return due && state.playing();
+}
+
 void layout_reporter::send_if_due() {
     if (!state.playing() || !due)
         return;

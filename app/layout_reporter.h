@@ -16,6 +16,9 @@ class layout_reporter {
     bool is_due() const { return due; }
     // The tick: the report goes out once while a character plays and it is due.
     void send_if_due();
+    // Whether send_if_due has work now; a report due while nobody plays waits for the login,
+    // which the tick reads from the socket.
+    bool has_work() const;
 
   private:
     const session_state& state;

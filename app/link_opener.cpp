@@ -36,6 +36,10 @@ void link_opener::serve_requests() {
         queue_browser_failure(failed.c_str());
 }
 
+bool link_opener::has_work() const {
+    return browser_request || browser_launches_pending();
+}
+
 void link_opener::queue_browser_failure(const char* url) {
     text.queue_message("\n");
     text.queue_message("\n");

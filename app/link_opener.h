@@ -19,6 +19,9 @@ class link_opener {
     void open_web_page(const char* url, const char* notice);
     // The tick: the remembered request, and browsers that started and failed at once.
     void serve_requests();
+    // Whether serve_requests has work: a request, or a browser started so recently that it may
+    // still fail at once.
+    bool has_work() const;
 
   private:
     void queue_browser_failure(const char* url);

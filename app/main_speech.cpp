@@ -1,6 +1,7 @@
 // main_speech: speech's keys, the panels' words and the setting.
 #include "app/main_speech.h"
 
+#include "app/session_end.h"
 #include "app/text_path.h"
 #include "config/dconfig.h"
 #include "hud/vorn_accessible.h"
@@ -11,7 +12,8 @@
 #include <wx/defs.h>
 
 main_speech::main_speech(text_path& text)
-    : text(text), speech(*this, make_speechd_backend), feed(accessible_announce) {
+    // The voice's worker wakes a resting main loop with every change of its state.
+    : text(text), speech(*this, make_speechd_backend, wake_main_loop), feed(accessible_announce) {
     text.router().set_reader(&speech.reader());
     text.router().set_screen_reader(&feed.reader());
 }
@@ -21,13 +23,33 @@ main_speech::~main_speech() {
     text.router().set_screen_reader(nullptr);
 }
 
+namespace {
+
+int64_t now_ms() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+} // namespace
+
 void main_speech::tick() {
     speech.tick();
     feed.set_active(accessible_active() && !speech.reader().active());
     if (feed.active())
-        feed.tick(std::chrono::duration_cast<std::chrono::milliseconds>(
-                      std::chrono::steady_clock::now().time_since_epoch())
-                      .count());
+        feed.tick(now_ms());
+}
+
+bool main_speech::tick_has_work() const {
+    // A screen reader that began or stopped reading while the tick rested: the feed follows.
+    if (feed.active() != (accessible_active() && !speech.reader().active()))
+        return true;
+    return speech.tick_has_work() || (feed.active() && feed.tick_has_work(now_ms()));
+}
+
+int main_speech::due_in_ms() const {
+    const int64_t due = feed.active() ? feed.due_in_ms(now_ms()) : -1;
+    return due > INT32_MAX ? INT32_MAX : (int)due;
 }
 
 bool main_speech::speech_setting_on() const {

@@ -30,6 +30,10 @@ class main_speech : public speech_host, public client_voice {
     // while a screen reader reads the window and the voice is off (never both: a line is said
     // once).
     void tick();
+    // Whether tick has work now (either voice's), and how long until the screen reader's next
+    // announcement falls due when its lines wait for the last one to be said (-1: none).
+    bool tick_has_work() const;
+    int due_in_ms() const;
     // A key of the input line, before anything else sees it: true when speech took it. Ctrl
     // alone silences and is passed on; Alt with a digit reviews a line; Ctrl-Alt with H, R, G or
     // B speaks a panel. While speech is off only Ctrl does anything, and the rest are passed on.

@@ -44,6 +44,7 @@ class panel_placer : public layout_request {
     void defer_layout(bool deferred) { layout_deferred = deferred; }
     // The layout a deferred request left due, if any (the tick calls it after reading).
     void run_pending_layout();
+    bool layout_waits() const { return layout_pending; }
     // Layouts done since construction.
     long layouts_done() const { return layout_count; }
 

@@ -41,6 +41,7 @@ class text_path : private decoder_sink {
     void queue_message(const char* text);
     // The tick: what was queued goes into the main text window as one client message.
     void show_queued_messages();
+    bool has_queued_messages() const { return pending_message_flag; }
 
     // The input line across a session: the history of the phase it enters, and the typing shown
     // again where the server may have hidden it (a login, the connection's end).

@@ -138,6 +138,21 @@ void connection_watch::start_due_try(int64_t boot_ms) {
     owner.connect_again();
 }
 
+int64_t connection_watch::due_in_ms() const {
+    int64_t due = -1;
+    const auto sooner = [&due](int64_t wait) {
+        wait = std::max<int64_t>(wait, 0);
+        due = due < 0 ? wait : std::min(due, wait);
+    };
+    // As judge_silence and start_due_try see it.
+    if (owner.playing() && unanswered_pings > 0)
+        sooner(last_byte_ms + (silence_said ? lost_after_ms : silent_after_ms) -
+               clock.monotonic_ms());
+    if (scheduled && !try_running && tries_made < reconnect_max_tries)
+        sooner(next_try_ms - clock.boottime_ms());
+    return due;
+}
+
 connection_watch::wake_result connection_watch::wake() {
     wake_result result;
     const int64_t mono = clock.monotonic_ms(), boot = clock.boottime_ms();

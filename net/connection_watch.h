@@ -85,6 +85,11 @@ class connection_watch {
     // server judged, a try that is due started.
     wake_result wake();
 
+    // How long until a wake-up has something to judge or start: the server's silence reaching
+    // silent_after_ms or lost_after_ms, or the next try falling due; 0 when that is now, -1 when
+    // nothing waits. A loop that sleeps between its wake-ups wakes by then.
+    int64_t due_in_ms() const;
+
     // A connect of the watch's own is under way.
     bool trying() const { return try_running; }
     // Tries are to come after the one under way (or none is under way and one is to come).

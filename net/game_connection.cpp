@@ -56,6 +56,24 @@ bool game_connection::is_open() const {
     return step == connect_step::resolving || sock->get_descriptor() >= 0;
 }
 
+bool game_connection::poll_has_work() const {
+    if (!first_poll_done || step != connect_step::idle)
+        return true;
+    if (sock->get_descriptor() < 0)
+        return false;
+    if (!connected_flag)
+        return sock->get_state() == socket_state_connected;
+    return read_cut_short || (game_outgoing.count > 0 && !write_blocked);
+}
+
+int game_connection::watch_descriptor() const {
+    return step == connect_step::idle && connected_flag ? sock->get_descriptor() : -1;
+}
+
+bool game_connection::wants_write() const {
+    return game_outgoing.count > 0;
+}
+
 void game_connection::connect(int port, const char* identity) {
     // A connect asked for before the first tick takes the place of the first tick's own.
     first_poll_done = true;
@@ -251,12 +269,15 @@ void game_connection::poll(const char* identity) {
         int n = 0;
         const auto deadline =
             std::chrono::steady_clock::now() + std::chrono::milliseconds(game_read_budget_ms);
+        read_cut_short = false;
         for (;;) {
             if ((n = sock->nonblocking_read(buffer, sizeof buffer)) <= 0)
                 break;
             owner.received(buffer, n);
-            if (std::chrono::steady_clock::now() >= deadline)
+            if (std::chrono::steady_clock::now() >= deadline) {
+                read_cut_short = true;
                 break;
+            }
         }
         if (n < 0) {
             connected_flag = false;
@@ -273,6 +294,7 @@ void game_connection::poll(const char* identity) {
                 return;
             }
             game_outgoing.consume(written);
+            write_blocked = game_outgoing.count > 0;
         }
     } else if (connected_flag) {
         vorn_log_if(log_errors, "vorn_mw::socket_handler() - abnormal connection failure?\n");
@@ -280,6 +302,8 @@ void game_connection::poll(const char* identity) {
         close("Connection to server lost.", close_reason::lost);
     } else if (now_connected) {
         connected_flag = true;
+        read_cut_short = false;
+        write_blocked = false;
     }
 }
 
@@ -289,6 +313,8 @@ void game_connection::close(const char* message, close_reason why) {
     if (sock->get_descriptor() >= 0)
         sock->close_socket();
     connected_flag = false;
+    read_cut_short = false;
+    write_blocked = false;
     game_outgoing.clear();
     owner.closed(message, why);
 }

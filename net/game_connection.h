@@ -86,6 +86,17 @@ class game_connection {
     bool is_open() const;
     // True from connect until the connection is up or has failed.
     bool is_connecting() const { return step != connect_step::idle; }
+
+    // Whether the next poll has work at once: the first poll, a connect under way (the lookup,
+    // the TCP connect and the handshake advance on polls, each against its deadline), a
+    // connection just up (the flag is set by the poll after it), a read the time budget cut
+    // short, or bytes to write while the socket took the last ones whole. Between such polls
+    // the loop may sleep on watch_descriptor().
+    bool poll_has_work() const;
+    // The descriptor to wake the loop on between polls (readable: bytes or the end came; with
+    // wants_write, writable: room for the bytes the socket could not take), or -1 when none.
+    int watch_descriptor() const;
+    bool wants_write() const;
     int last_port() const { return port_used; }
     vorn_tcp_socket& socket() { return *sock; }
 
@@ -107,6 +118,10 @@ class game_connection {
     std::unique_ptr<vorn_tcp_socket> sock;
     bool connected_flag = false;
     bool first_poll_done = false;
+    // The last poll's read stopped at its time budget: more may wait, in the socket or in TLS.
+    bool read_cut_short = false;
+    // The last write left bytes the socket had no room for: the next one waits for room.
+    bool write_blocked = false;
 
     connect_step step = connect_step::idle;
     std::shared_ptr<lookup> pending_lookup;

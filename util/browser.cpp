@@ -172,6 +172,14 @@ int poll_browser_launches(fixed_string* failed_url) {
     return 1;
 }
 
+bool browser_launches_pending() {
+    for (const browser_child& child : children)
+        if (child.state == slot_failed ||
+            (child.state == slot_running && child.seen_running_ms < browser_failure_window_ms))
+            return true;
+    return false;
+}
+
 void wait_browser_launches(int timeout_ms) {
     const long long deadline = monotonic_ms() + (timeout_ms > 0 ? timeout_ms : 0);
     for (;;) {

@@ -20,5 +20,10 @@ int launch_browser(const char* url);
 // by launch_browser exited with a non-zero status within browser_failure_window_ms (one per call).
 int poll_browser_launches(fixed_string* failed_url);
 
+// Whether poll_browser_launches has work: a browser not yet seen running past the failure window,
+// or a failure not yet reported. While it holds the caller keeps polling; afterwards a browser
+// is only reaped (its exit is no failure any more).
+bool browser_launches_pending();
+
 // Waits (at most timeout_ms) until every started browser has been reaped; for tests and exit.
 void wait_browser_launches(int timeout_ms);

@@ -5,6 +5,7 @@
 #include "net/outgoing_buffer.h"
 #include "tests/util/moved_clock.h"
 
+#include <algorithm>
 #include <functional>
 #include <gtest/gtest.h>
 #include <string>
@@ -46,6 +47,30 @@ class session_double : public connection_watch::host {
     std::string log;
 };
 
+// Every try after a lost connection that lasted a minute, each failing at once.
+const char* const ten_tries_log =
+    "0.0 said: Reconnecting in 5 seconds; type any line to stop.\n"
+    "5.0 said: Reconnecting, try 1 of 10; the next in 10 seconds if this one fails.\n"
+    "5.0 connect\n"
+    "15.0 said: Reconnecting, try 2 of 10; the next in 20 seconds if this one fails.\n"
+    "15.0 connect\n"
+    "35.0 said: Reconnecting, try 3 of 10; the next in 40 seconds if this one fails.\n"
+    "35.0 connect\n"
+    "75.0 said: Reconnecting, try 4 of 10; the next in 80 seconds if this one fails.\n"
+    "75.0 connect\n"
+    "155.0 said: Reconnecting, try 5 of 10; the next in 160 seconds if this one fails.\n"
+    "155.0 connect\n"
+    "315.0 said: Reconnecting, try 6 of 10; the next in 300 seconds if this one fails.\n"
+    "315.0 connect\n"
+    "615.0 said: Reconnecting, try 7 of 10; the next in 300 seconds if this one fails.\n"
+    "615.0 connect\n"
+    "915.0 said: Reconnecting, try 8 of 10; the next in 300 seconds if this one fails.\n"
+    "915.0 connect\n"
+    "1215.0 said: Reconnecting, try 9 of 10; the next in 300 seconds if this one fails.\n"
+    "1215.0 connect\n"
+    "1515.0 said: Reconnecting, try 10 of 10, the last.\n"
+    "1515.0 connect\n";
+
 class ConnectionWatch : public ::testing::Test {
   protected:
     void SetUp() override { game_outgoing.clear(); }
@@ -62,6 +87,24 @@ class ConnectionWatch : public ::testing::Test {
     void run_for(int64_t ms, const std::function<void(int64_t)>& each_step = {}) {
         for (int64_t t = 100; t <= ms; t += 100) {
             clock.pass(100);
+            const bool pinged = watch.wake().pinged;
+            if (t % 15000 == 0 && !pinged)
+                watch.send_ping();
+            if (each_step)
+                each_step(t);
+        }
+    }
+    // The same for a loop that sleeps between wake-ups: it wakes only when the ping timer fires
+    // or the watch says something falls due, each_step running after every wake-up.
+    void rest_for(int64_t ms, const std::function<void(int64_t)>& each_step = {}) {
+        for (int64_t t = 0; t < ms;) {
+            int64_t sleep = 15000 - t % 15000;
+            const int64_t due = watch.due_in_ms();
+            if (due >= 0)
+                sleep = std::min(sleep, std::max<int64_t>(due, 1));
+            sleep = std::min(sleep, ms - t);
+            clock.pass(sleep);
+            t += sleep;
             const bool pinged = watch.wake().pinged;
             if (t % 15000 == 0 && !pinged)
                 watch.send_ping();
@@ -128,6 +171,35 @@ TEST_F(ConnectionWatch, SilentServerIsSaidAndThenClosed) {
         EXPECT_EQ(session.log, c.log);
         watch.closed(close_reason::requested, false);
     }
+}
+
+// A loop that wakes only for the ping timer and when the watch says something falls due sees the
+// silence and every try at the moment one waking every 100 ms does; with nothing to judge or try,
+// nothing falls due.
+TEST_F(ConnectionWatch, ALoopWakingOnlyWhenDueMissesNothing) {
+    log_in();
+    EXPECT_EQ(watch.due_in_ms(), -1) << "no ping unanswered yet";
+    session.log.clear();
+    session.start = clock.boottime_ms();
+    rest_for(120000);
+    EXPECT_EQ(session.log, "45.0 said: The server has not answered for 45 seconds.\n"
+                           "90.0 closed: The connection was lost: the server stopped answering.\n");
+
+    session.wanted = true;
+    log_in();
+    play_for(60000);
+    session.log.clear();
+    session.start = clock.boottime_ms();
+    session.is_open = session.is_playing = false;
+    watch.closed(close_reason::lost, false);
+    rest_for(3600 * 1000, [&](int64_t) {
+        if (session.is_open) {
+            session.is_open = false;
+            watch.closed(close_reason::connect_failed, false);
+        }
+    });
+    EXPECT_EQ(session.log, ten_tries_log);
+    EXPECT_EQ(watch.due_in_ms(), -1) << "after the last try";
 }
 
 // None of it sends more than the ping timer's one "kxping" per 15 s.
@@ -221,30 +293,8 @@ TEST_F(ConnectionWatch, ReconnectScheduleAfterALostConnection) {
         int64_t player_types_at_ms; // after the loss; -1: never
         const char* log;
     };
-    const std::string every_try =
-        "0.0 said: Reconnecting in 5 seconds; type any line to stop.\n"
-        "5.0 said: Reconnecting, try 1 of 10; the next in 10 seconds if this one fails.\n"
-        "5.0 connect\n"
-        "15.0 said: Reconnecting, try 2 of 10; the next in 20 seconds if this one fails.\n"
-        "15.0 connect\n"
-        "35.0 said: Reconnecting, try 3 of 10; the next in 40 seconds if this one fails.\n"
-        "35.0 connect\n"
-        "75.0 said: Reconnecting, try 4 of 10; the next in 80 seconds if this one fails.\n"
-        "75.0 connect\n"
-        "155.0 said: Reconnecting, try 5 of 10; the next in 160 seconds if this one fails.\n"
-        "155.0 connect\n"
-        "315.0 said: Reconnecting, try 6 of 10; the next in 300 seconds if this one fails.\n"
-        "315.0 connect\n"
-        "615.0 said: Reconnecting, try 7 of 10; the next in 300 seconds if this one fails.\n"
-        "615.0 connect\n"
-        "915.0 said: Reconnecting, try 8 of 10; the next in 300 seconds if this one fails.\n"
-        "915.0 connect\n"
-        "1215.0 said: Reconnecting, try 9 of 10; the next in 300 seconds if this one fails.\n"
-        "1215.0 connect\n"
-        "1515.0 said: Reconnecting, try 10 of 10, the last.\n"
-        "1515.0 connect\n";
     const reconnect_case cases[] = {
-        {"ten tries, backing off", true, 60000, close_reason::lost, false, -1, every_try.c_str()},
+        {"ten tries, backing off", true, 60000, close_reason::lost, false, -1, ten_tries_log},
         {"a session of 59 s", true, 59000, close_reason::lost, false, -1, ""},
         {"the setting off", false, 600000, close_reason::lost, false, -1, ""},
         {"a logoff", true, 600000, close_reason::lost, true, -1, ""},

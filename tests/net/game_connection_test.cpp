@@ -8,11 +8,13 @@
 
 #include <algorithm>
 #include <arpa/inet.h>
+#include <atomic>
 #include <chrono>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <poll.h>
 #include <string>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -97,6 +99,58 @@ TEST_F(GameConnection, GreetsFirstTalksBothWaysAndReportsTheServersClose) {
     EXPECT_EQ(game_outgoing.count, 0);
 }
 
+// Between polls the connection says whether the next one has work, and what to watch until then:
+// the first poll and the connect have work; a connection with nothing to do has none and is
+// watched for reading, the server's bytes making its descriptor readable; queued bytes are work
+// (and watched for writing) until written; a closed connection has nothing.
+TEST_F(GameConnection, SaysWhetherItsPollHasWorkAndWhatToWatch) {
+    std::atomic<bool> speak{false};
+    tls_test_server server(server_context, [&](tls_peer_connection& peer) {
+        peer.read_exact((int)greeting.size());
+        while (!speak.load())
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        peer.write_all("Hello\n");
+        peer.read_exact(5);
+    });
+    auto c_owner = make("127.0.0.1", server.port());
+    game_connection& c = *c_owner;
+    EXPECT_TRUE(c.poll_has_work()) << "the first poll connects";
+    EXPECT_EQ(c.watch_descriptor(), -1);
+    c.connect(0, "id");
+    tick_until(
+        c, [&] { return !c.poll_has_work(); }, 15000);
+    ASSERT_TRUE(c.is_connected()) << r.events;
+    EXPECT_EQ(game_outgoing.count, 0) << "the greeting was not written";
+    const int descriptor = c.watch_descriptor();
+    ASSERT_GE(descriptor, 0);
+    EXPECT_FALSE(c.wants_write());
+
+    speak = true;
+    // Each time the descriptor turns readable a poll takes what came (TLS records of the
+    // server's own may come before its bytes), until the bytes are in.
+    for (int i = 0; i < 10 && r.text.empty(); i++) {
+        pollfd readable{descriptor, POLLIN, 0};
+        ASSERT_EQ(poll(&readable, 1, 5000), 1) << "the server's bytes did not make it readable";
+        EXPECT_FALSE(c.poll_has_work()) << "the watch, not the poll, learns of bytes";
+        c.poll("id");
+    }
+    EXPECT_EQ(r.text, "Hello\n");
+    EXPECT_FALSE(c.poll_has_work());
+
+    send_to_server("look");
+    EXPECT_TRUE(c.poll_has_work());
+    EXPECT_TRUE(c.wants_write());
+    c.poll("id");
+    EXPECT_EQ(game_outgoing.count, 0);
+    EXPECT_FALSE(c.poll_has_work());
+    EXPECT_FALSE(c.wants_write());
+
+    server.join();
+    c.close("bye");
+    EXPECT_FALSE(c.poll_has_work());
+    EXPECT_EQ(c.watch_descriptor(), -1);
+}
+
 // A listener that spends a fixed time on every chunk, as a slow window would.
 class slow_recorder : public recorder {
   public:
@@ -145,7 +199,7 @@ TEST_F(GameConnection, EachTickReadsAFloodForABoundedTime) {
         c.set_key_file(keys.path() + "/server_keys");
         tick_until(c, [&] { return slow.events == "connecting;connected;"; });
         size_t most_bytes = 0;
-        int most_chunks = 0;
+        int most_chunks = 0, cut_short = 0;
         tick_until(
             c,
             [&] {
@@ -154,9 +208,15 @@ TEST_F(GameConnection, EachTickReadsAFloodForABoundedTime) {
                 c.poll("id");
                 most_bytes = std::max(most_bytes, slow.text.size() - before);
                 most_chunks = std::max(most_chunks, slow.chunks - chunks_before);
+                cut_short += c.poll_has_work();
                 return slow.text.size() >= flood.size();
             },
             60000);
+        // A poll the budget stopped says the next one has work; once one has found nothing
+        // more to read, none has.
+        EXPECT_GT(cut_short, 0);
+        c.poll("id");
+        EXPECT_FALSE(c.poll_has_work());
         send_to_server("bye");
         tick_until(c, [&] { return game_outgoing.count == 0; });
         server.join();
