@@ -1,4 +1,5 @@
-// vorn_mw: construction and wiring, the three timers, resizing, focus, painting and the exit paths.
+// vorn_mw: construction and wiring, the timers and the tick's rest, resizing, focus, painting and
+// the exit paths.
 #include "app/vorn_mw.h"
 
 #include "app/menu_model.h"
@@ -16,19 +17,71 @@
 #include "util/debug_log.h"
 #include "util/session_clock.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <unistd.h>
 #include <wx/dcclient.h>
 #include <wx/dialog.h>
+#include <wx/evtloopsrc.h>
 
 vorn_mw* vorn_mw::the_main_window = nullptr;
 bool vorn_mw::constructed = false;
+
+// The main loop's watch on one descriptor: ready is called when it becomes readable (bytes, its
+// end or an error came) or, when asked, writable. Underneath it is the toolkit loop's own source,
+// so it is served in every loop, a modal dialog's included.
+class vorn_mw::descriptor_watch : private wxEventLoopSourceHandler {
+  public:
+    explicit descriptor_watch(std::function<void()> ready) : ready(std::move(ready)) {}
+    ~descriptor_watch() override { stop(); }
+    descriptor_watch(const descriptor_watch&) = delete;
+    descriptor_watch& operator=(const descriptor_watch&) = delete;
+
+    // Watches descriptor (-1: none), for writing too with want_write; the same again keeps the
+    // watch as it is.
+    void watch(int descriptor, bool want_write) {
+        if (descriptor == watched && want_write == writing)
+            return;
+        stop();
+        if (descriptor < 0)
+            return;
+        int flags = wxEVENT_SOURCE_INPUT | wxEVENT_SOURCE_EXCEPTION;
+        if (want_write)
+            flags |= wxEVENT_SOURCE_OUTPUT;
+        source.reset(wxEventLoopBase::AddSourceForFD(descriptor, this, flags));
+        if (!source) {
+            vorn_log_if(log_errors, "Error in vorn_mw - cannot watch descriptor %d.\n", descriptor);
+            return;
+        }
+        watched = descriptor;
+        writing = want_write;
+    }
+    void stop() {
+        source.reset();
+        watched = -1;
+        writing = false;
+    }
+
+  private:
+    // One readiness may come as several calls; ready takes what is there on the first.
+    void OnReadWaiting() override { ready(); }
+    void OnWriteWaiting() override { ready(); }
+    void OnExceptionWaiting() override { ready(); }
+
+    std::function<void()> ready;
+    std::unique_ptr<wxEventLoopSource> source;
+    int watched = -1;
+    bool writing = false;
+};
 
 // clang-format off
 wxBEGIN_EVENT_TABLE(vorn_mw, vorn_frame)
     EVT_TIMER(vorn_mw::main_tick_id, vorn_mw::OnTimer)
     EVT_TIMER(vorn_mw::ping_timer_id, vorn_mw::OnTimer)
     EVT_TIMER(vorn_mw::save_timer_id, vorn_mw::OnTimer)
+    EVT_TIMER(vorn_mw::wake_timer_id, vorn_mw::OnTimer)
+    EVT_IDLE(vorn_mw::OnIdle)
     EVT_SIZE(vorn_mw::OnResize)
     EVT_CLOSE(vorn_mw::OnClose)
     EVT_SET_FOCUS(vorn_mw::OnSetFocus)
@@ -42,7 +95,7 @@ wxEND_EVENT_TABLE()
                      audio_engine& audio)
     : vorn_frame(nullptr, wxID_ANY, title, pos, size, wxDEFAULT_FRAME_STYLE),
       main_tick_timer(this, main_tick_id), ping_timer(this, ping_timer_id),
-      save_timer(this, save_timer_id), audio(audio) {
+      save_timer(this, save_timer_id), wake_timer(this, wake_timer_id), audio(audio) {
     the_main_window = this;
     SetBackgroundColour(*wxBLACK);
 
@@ -57,6 +110,8 @@ wxEND_EVENT_TABLE()
     panels.create({*this, input_part, audio, command_part, state, text_part, events, placer_part,
                    settings_part, panel_command_part, speech_part, command_part, menu_part});
     Bind(wxEVT_MENU, &vorn_mw::on_menu, this, menu_id::first_handled, menu_id::last_handled);
+    Bind(wxEVT_MENU, &vorn_mw::on_menu, this, menu_id::later_first_handled,
+         menu_id::later_last_handled);
     tag_sinks& sinks = text_part.sinks();
     sinks.session = &session_part.tags();
     sinks.config = &panel_command_part;
@@ -67,6 +122,16 @@ wxEND_EVENT_TABLE()
     Refresh();
 
     constructed = true;
+    // A resting tick wakes for the game socket, and for the pipe that signals and other threads
+    // write to.
+    socket_watch = std::make_unique<descriptor_watch>([this] { wake_tick(true); });
+    wake_pipe_watch = std::make_unique<descriptor_watch>([this] {
+        drain_main_loop_wake();
+        wake_tick();
+    });
+    if (open_main_loop_wake())
+        wake_pipe_watch->watch(main_loop_wake_descriptor(), false);
+    // The first tick connects; the tick rests once nothing is left to do.
     main_tick_timer.Start(main_tick_ms);
     ping_timer.Start(ping_interval_ms);
     save_timer.Start(save_interval_ms);
@@ -82,9 +147,12 @@ wxEND_EVENT_TABLE()
 }
 
 vorn_mw::~vorn_mw() {
+    socket_watch.reset();
+    wake_pipe_watch.reset();
     main_tick_timer.Stop();
     ping_timer.Stop();
     save_timer.Stop();
+    wake_timer.Stop();
     DConfig::get().detach_ui(&settings_part);
     if (the_main_window == this)
         the_main_window = nullptr;
@@ -94,19 +162,135 @@ vorn_mw::~vorn_mw() {
 void vorn_mw::OnTimer(wxTimerEvent& event) {
     switch (event.GetId()) {
     case main_tick_id:
-        main_tick();
+        run_tick();
         break;
     case ping_timer_id:
         // A ping the wake-up sent after a sleep is this period's.
         if (!wake_up())
             session_part.send_ping();
+        // The ping waits to be written.
+        wake_tick();
         break;
     case save_timer_id:
         save_configuration();
         break;
+    case wake_timer_id:
+        wake_at_ms = -1;
+        wake_tick();
+        break;
     default:
         break;
     }
+}
+
+// After the events of a pass of the loop (keys, clicks, focus, sizes, menus, dialogs, timers,
+// the toolkit's messages from other threads): whatever they gave a step to do starts the tick.
+void vorn_mw::OnIdle(wxIdleEvent& event) {
+    event.Skip();
+    wake_tick();
+}
+
+void vorn_mw::run_tick() {
+    // A tick never runs inside another (a handler it calls may run the loop).
+    if (in_tick)
+        return;
+    in_tick = true;
+    tick_count++;
+    main_tick();
+    in_tick = false;
+    if (tick_observer)
+        tick_observer();
+    tick_or_rest();
+}
+
+void vorn_mw::tick_or_rest() {
+    if (tick_has_work()) {
+        socket_watch->stop();
+        wake_timer.Stop();
+        wake_at_ms = -1;
+        if (!main_tick_timer.IsRunning())
+            main_tick_timer.Start(main_tick_ms);
+        return;
+    }
+    main_tick_timer.Stop();
+    watch_while_resting();
+}
+
+void vorn_mw::watch_while_resting() {
+    game_connection& link = session_part.connection();
+    socket_watch->watch(link.watch_descriptor(), link.wants_write());
+    const int due = next_step_due_in_ms();
+    if (due < 0) {
+        wake_timer.Stop();
+        wake_at_ms = -1;
+        return;
+    }
+    // The same deadline found again (each pass of the loop asks) leaves the timer as it is.
+    const int64_t at = system_session_clock().monotonic_ms() + due;
+    if (wake_timer.IsRunning() && std::abs(at - wake_at_ms) <= 1)
+        return;
+    wake_at_ms = at;
+    wake_timer.StartOnce(std::max(due, 1));
+}
+
+void vorn_mw::wake_tick(bool socket_ready) {
+    if (!constructed || in_tick || main_tick_timer.IsRunning() || IsBeingDeleted())
+        return;
+    // A socket that became ready is the poll's work, which no query can see beforehand.
+    if (socket_ready || tick_has_work())
+        run_tick();
+    else
+        watch_while_resting();
+}
+
+// Every step of main_tick that can have work of its own answers here, in the tick's order: the
+// tick runs while one of them has work and rests when none has. A step added to the tick adds its
+// query here, and when its work falls due at a time rather than at once, its deadline to
+// next_step_due_in_ms below; a step whose work can start without an event of the loop (a thread
+// of its own) wakes the loop with wake_main_loop().
+const char* vorn_mw::step_with_work() const {
+    if (input_part.refocus_requested())
+        return "refocus";
+    if (audio.resume_check_has_work())
+        return "audio resume check";
+    if (session_part.tick_has_work() || session_part.due_in_ms() == 0)
+        return "connection";
+    if (placer_part.layout_waits())
+        return "layout";
+    if (panels.main_text_window && panels.main_text_window->core().received_text)
+        return "text to paint";
+    if (panels.search_has_work())
+        return "scrollback search";
+    if (animation_has_work())
+        return "animations";
+    if (panels.soundpack && panels.soundpack->tick_has_work())
+        return "sounds";
+    if (panels.main_text_window && panels.main_text_window->partial_line_has_work())
+        return "partial line";
+    if (accessible_due_in_ms() == 0)
+        return "screen reader";
+    if (report.has_work())
+        return "layout report";
+    if (text_part.has_queued_messages())
+        return "queued message";
+    if (links_part.has_work())
+        return "browser";
+    if (speech_part.tick_has_work())
+        return "speech";
+    if (session_end_signal() && (!session_end_served || dialogs.any_open()))
+        return "session end";
+    if (exit.remaining() > 0)
+        return "exit countdown";
+    return nullptr;
+}
+
+int vorn_mw::next_step_due_in_ms() const {
+    int64_t due = -1;
+    for (const int64_t step_due : {(int64_t)accessible_due_in_ms(), session_part.due_in_ms(),
+                                   (int64_t)speech_part.due_in_ms()})
+        if (step_due >= 0)
+            due = due < 0 ? step_due : std::min(due, step_due);
+    return (int)std::min<int64_t>(due, INT32_MAX);
 }
 
 void vorn_mw::main_tick() {

@@ -26,6 +26,8 @@
 #include "hud/vorn_frame.h"
 #include "net/command_origin.h"
 
+#include <functional>
+#include <memory>
 #include <wx/timer.h>
 
 class audio_engine;
@@ -35,6 +37,8 @@ class vorn_mw : public vorn_frame, private exit_request {
     static constexpr int main_tick_id = 112;
     static constexpr int ping_timer_id = 113;
     static constexpr int save_timer_id = 114;
+    // Wakes a resting tick when a step's work falls due at a time (see next_step_due_in_ms).
+    static constexpr int wake_timer_id = 115;
     static constexpr int main_tick_ms = 20;
     static constexpr int ping_interval_ms = 15000;
     static constexpr int save_interval_ms = 300000;
@@ -82,6 +86,21 @@ class vorn_mw : public vorn_frame, private exit_request {
     // Stores pop-up geometry and saves every configuration.
     void save_configuration();
 
+    // The tick runs every main_tick_ms while a step of it has work, and rests otherwise, until an
+    // event gives a step work: the game socket readable (or writable while bytes wait), a key, a
+    // click or any other event of the toolkit, a message from another thread, a signal, a step's
+    // deadline. The tick then runs at once and the timer starts again.
+    // The first step of the tick that has work now (its name), or null when none has.
+    const char* step_with_work() const;
+    bool tick_has_work() const { return step_with_work() != nullptr; }
+    // How long until a step's work falls due at a time, in milliseconds; -1 when none waits.
+    int next_step_due_in_ms() const;
+    // For tests and benchmarks: whether the tick's timer runs, the ticks run since construction,
+    // and a call after every tick.
+    bool ticking() const { return main_tick_timer.IsRunning(); }
+    long ticks_run() const { return tick_count; }
+    void on_every_tick(std::function<void()> observer) { tick_observer = std::move(observer); }
+
     const exit_countdown& get_exit_countdown() const { return exit; }
     const background_picture& background() const { return back.picture(); }
     // Where the logo and its caption were last painted (all 0 before the first paint).
@@ -91,7 +110,10 @@ class vorn_mw : public vorn_frame, private exit_request {
     // exit_request
     void request_exit() override { system_shutdown_handler(); }
 
+    class descriptor_watch;
+
     void OnTimer(wxTimerEvent& event);
+    void OnIdle(wxIdleEvent& event);
     void OnResize(wxSizeEvent& event);
     void OnClose(wxCloseEvent& event);
     void on_menu(wxCommandEvent& event);
@@ -101,7 +123,15 @@ class vorn_mw : public vorn_frame, private exit_request {
     // A left button press on the logo opens the game's web site.
     void on_left_down(wxMouseEvent& event);
 
+    // The tick, then the timer kept running or the loop left to rest.
+    void run_tick();
     void main_tick();
+    void tick_or_rest();
+    // While the tick rests: the socket watched, the next deadline set.
+    void watch_while_resting();
+    // Something happened that may have given a step work: a resting tick runs at once if so,
+    // and always when the game socket became ready.
+    void wake_tick(bool socket_ready = false);
     // Every wake-up of the main loop, the ping timer's included (the tick may rest while nothing
     // happens): the session compares its clocks and watches its connection, and after a sleep
     // the audio stream is checked. True when the session sent a ping.
@@ -119,6 +149,13 @@ class vorn_mw : public vorn_frame, private exit_request {
     wxTimer main_tick_timer;
     wxTimer ping_timer;
     wxTimer save_timer;
+    wxTimer wake_timer;
+    int64_t wake_at_ms = -1; // when the wake timer runs: the monotonic time it is set for
+    std::unique_ptr<descriptor_watch> socket_watch;
+    std::unique_ptr<descriptor_watch> wake_pipe_watch;
+    long tick_count = 0;
+    bool in_tick = false;
+    std::function<void()> tick_observer;
     exit_countdown exit;
     bool session_end_served = false;
     // The countdown never destroys the window under an open dialog.

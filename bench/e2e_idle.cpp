@@ -190,8 +190,10 @@ struct options {
     int seconds = default_seconds;
     int settle_seconds = default_settle_seconds;
     std::string client = E2E_CLIENT_BINARY;
-    // Another build measured beside it (the build from before a change), or empty.
+    // Another build measured beside it (the build from before a change), or empty, and the game
+    // port it was built with.
     std::string other;
+    int other_port = KESTREL_GAME_PORT;
     std::string sim = E2E_SIM_BINARY;
     bool smoke = false;
 };
@@ -214,11 +216,12 @@ bool wait_logged_in(const std::vector<std::string>& env) {
     return code == 0 && !id.empty();
 }
 
-result measure(const options& opt, const std::string& client_path, bool sounds) {
+// The client at client_path, built with game_port, measured with sounds off or on.
+result measure(const options& opt, const std::string& client_path, int game_port, bool sounds) {
     result r;
-    if (!port_is_free(KESTREL_GAME_PORT)) {
+    if (!port_is_free(game_port)) {
         fail("a server listens on the client's game port %d on 127.0.0.1; stop it first",
-             KESTREL_GAME_PORT);
+             game_port);
         return r;
     }
     test_support::temp_dir home;
@@ -254,9 +257,9 @@ result measure(const options& opt, const std::string& client_path, bool sounds) 
     const int sim_log =
         open((h + "/sim.log").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     child sim;
-    sim.pid = spawn({opt.sim, "--port", std::to_string(KESTREL_GAME_PORT), "--scenario", "quiet",
-                     "--name", character},
-                    test_support::environment_with({}), h, out[1], sim_log);
+    sim.pid = spawn(
+        {opt.sim, "--port", std::to_string(game_port), "--scenario", "quiet", "--name", character},
+        test_support::environment_with({}), h, out[1], sim_log);
     close(out[1]);
     close(sim_log);
     std::string listening;
@@ -316,11 +319,13 @@ void print_result(const char* who, const char* sounds, const result& r) {
 }
 
 const char usage[] =
-    "usage: e2e_idle [--seconds N] [--settle N] [--client PATH] [--sim PATH] [--smoke]\n"
+    "usage: e2e_idle [--seconds N] [--settle N] [--client PATH [--client-port N]] [--sim PATH]\n"
+    "                [--smoke]\n"
     "  --seconds N    length of each measurement (default %d)\n"
     "  --settle N     seconds between the login and the measurement (default %d)\n"
     "  --client PATH  another kestrel program measured beside the one built beside this tool\n"
-    "                 (the build from before a change); it must have this tree's game port (%d)\n"
+    "                 (the build from before a change)\n"
+    "  --client-port N  the game port that program was built with (default: this tree's, %d)\n"
     "  --sim PATH     the game simulator (default: the one built beside this tool)\n"
     "  --smoke        %d s each, no comparison: checks that the measurement still runs\n";
 
@@ -347,6 +352,8 @@ int parse_options(int argc, char** argv, options* o) {
             o->settle_seconds = atoi(value);
         else if (option == "--client")
             o->other = value;
+        else if (option == "--client-port")
+            o->other_port = atoi(value);
         else if (option == "--sim")
             o->sim = value;
         else {
@@ -359,8 +366,8 @@ int parse_options(int argc, char** argv, options* o) {
         o->settle_seconds = smoke_settle_seconds;
         o->other.clear();
     }
-    if (o->seconds < 1 || o->settle_seconds < 0) {
-        fail("bad duration");
+    if (o->seconds < 1 || o->settle_seconds < 0 || o->other_port < 1 || o->other_port > 65535) {
+        fail("bad duration or port");
         return -1;
     }
     // The programs start in the temporary HOME: a relative path must not change its meaning.
@@ -394,12 +401,12 @@ int main(int argc, char** argv) {
     int failures = 0;
     for (const bool sounds : {false, true}) {
         const char* mode = sounds ? "sounds on" : "sounds off";
-        const result mine = measure(opt, opt.client, sounds);
+        const result mine = measure(opt, opt.client, KESTREL_GAME_PORT, sounds);
         if (!mine.ok)
             return 1;
         print_result("this", mode, mine);
         if (!opt.other.empty()) {
-            const result theirs = measure(opt, opt.other, sounds);
+            const result theirs = measure(opt, opt.other, opt.other_port, sounds);
             if (!theirs.ok)
                 return 1;
             print_result("other", mode, theirs);
