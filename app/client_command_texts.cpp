@@ -38,6 +38,8 @@ const char* const command_list_lines[] = {
     "\n//disconnect             - quick disconnect",
     "\n//scrollback [MiB]       - show or set the scrollback's memory limit",
     "\n//speech [on|off]        - say or switch speaking of game text",
+    "\n//speech channels        - list the channels not simply spoken",
+    "\n//speech channel NAME M  - speak, interrupt or silent (M) for channel NAME",
     "\n",
     "\nCommands Used While Disconnected -----------------------",
     "\nconnect <port>           - connect on a specified port",
@@ -79,6 +81,9 @@ constexpr const char* speech_key_lines[] = {
     "\nControl-Alt R     - say the area, the exits and whether you fight",
     "\nControl-Alt G     - say the group's health, mana and movement",
     "\nControl-Alt B     - say conditions, ping, game time and the sky",
+    "\nWith speech on or a screen reader running:",
+    "\nAlt , / Alt .     - choose the previous/next channel, said with its unread lines",
+    "\nAlt-Shift 1-9, 0  - say the chosen channel's 1st-9th, 10th most recent line",
 };
 
 void add(std::vector<styled_text>& out, const char* text) {

@@ -1,6 +1,7 @@
 // main_speech: speech's keys, the panels' words and the setting.
 #include "app/main_speech.h"
 
+#include "app/channel_speech_command.h"
 #include "app/session_end.h"
 #include "app/text_path.h"
 #include "config/dconfig.h"
@@ -16,11 +17,17 @@ main_speech::main_speech(text_path& text)
     : text(text), speech(*this, make_speechd_backend, wake_main_loop), feed(accessible_announce) {
     text.router().set_reader(&speech.reader());
     text.router().set_screen_reader(&feed.reader());
+    text.router().set_channel_ear(&ear);
+    // Both voices follow the character's channel modes.
+    auto modes = [](const std::string& channel) { return DConfig::get().channel_mode(channel); };
+    speech.reader().set_channel_modes(modes);
+    feed.reader().set_channel_modes(modes);
 }
 
 main_speech::~main_speech() {
     text.router().set_reader(nullptr);
     text.router().set_screen_reader(nullptr);
+    text.router().set_channel_ear(nullptr);
 }
 
 namespace {
@@ -68,6 +75,49 @@ void main_speech::show_speech_message(const std::string& line) {
     text.write_main_text((shown + "\n").c_str());
 }
 
+bool main_speech::channel_command(const char* argument, std::string* reply) {
+    return channel_speech_command(argument, DConfig::get(), reply);
+}
+
+void main_speech::say_on_demand(const std::string& words) {
+    if (!speech.say_now(words))
+        feed.say_now(words);
+}
+
+namespace {
+
+// The digit of a key pressed with Shift: the toolkit may give the digit or, on a US layout, the
+// sign above it. 0 for no digit key; 10 for the key 0.
+int shifted_digit(int code) {
+    static const char signs[] = "!@#$%^&*()";
+    if (code >= '1' && code <= '9')
+        return code - '0';
+    if (code == '0')
+        return 10;
+    for (int i = 0; signs[i]; i++)
+        if (code == signs[i])
+            return i + 1;
+    return 0;
+}
+
+} // namespace
+
+bool main_speech::channel_key(int code, bool ctrl, bool alt, bool shift) {
+    if (!alt || ctrl)
+        return false;
+    if (!shift && (code == ',' || code == '.')) {
+        say_on_demand(ear.choose(code == ',' ? -1 : 1));
+        return true;
+    }
+    if (shift) {
+        if (const int n = shifted_digit(code)) {
+            say_on_demand(ear.recent(n));
+            return true;
+        }
+    }
+    return false;
+}
+
 void main_speech::add_words(char letter, std::function<std::string()> words) {
     words_keys.push_back({letter, std::move(words)});
 }
@@ -86,6 +136,8 @@ void main_speech::say_client_line(const std::string& line) {
 
 bool main_speech::key(int code, bool ctrl, bool alt, bool shift) {
     feed.key_pressed();
+    if (channel_key(code, ctrl, alt, shift))
+        return true;
     if (code == WXK_CONTROL || code == WXK_RAW_CONTROL) {
         // As a screen reader's: the voice stops, and the key goes on to whatever it starts.
         speech.silence();

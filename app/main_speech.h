@@ -3,6 +3,7 @@
 // configuration store keeps it.
 #pragma once
 
+#include "app/channel_ear.h"
 #include "app/screen_reader_feed.h"
 #include "app/speech_control.h"
 #include "app/window_roles.h"
@@ -26,6 +27,8 @@ class main_speech : public speech_host, public client_voice {
 
     speech_control& control() { return speech; }
     screen_reader_feed& screen_reader() { return feed; }
+    // The channels' recent lines and the chosen channel.
+    channel_ear& channels() { return ear; }
     // The main window's tick: Kestrel's voice, or the screen reader's announcements of the game
     // while a screen reader reads the window and the voice is off (never both: a line is said
     // once).
@@ -37,6 +40,8 @@ class main_speech : public speech_host, public client_voice {
     // A key of the input line, before anything else sees it: true when speech took it. Ctrl
     // alone silences and is passed on; Alt with a digit reviews a line; Ctrl-Alt with H, R, G or
     // B speaks a panel. While speech is off only Ctrl does anything, and the rest are passed on.
+    // Alt with comma or period chooses a channel and Alt-Shift with a digit reads its lines,
+    // through whichever voice speaks the game; they are always taken (they type nothing).
     bool key(int code, bool ctrl, bool alt, bool shift);
 
     // A line of the client's own about the connection, for whichever voice speaks the game:
@@ -47,10 +52,15 @@ class main_speech : public speech_host, public client_voice {
     bool speech_setting_on() const override;
     void store_speech_setting(bool on) override;
     void show_speech_message(const std::string& line) override;
+    bool channel_command(const char* argument, std::string* reply) override;
 
   private:
     // The words of the panel a Ctrl-Alt key names, or empty when the key names none.
     std::string panel_words(int letter) const;
+    // Alt with comma or period, Alt-Shift with a digit: true when the key is one of them.
+    bool channel_key(int code, bool ctrl, bool alt, bool shift);
+    // Words the player asked for, through Kestrel's voice or else the screen reader's.
+    void say_on_demand(const std::string& words);
 
     struct panel_words_key {
         char letter;
@@ -59,6 +69,7 @@ class main_speech : public speech_host, public client_voice {
 
     text_path& text;
     std::vector<panel_words_key> words_keys;
+    channel_ear ear;
     speech_control speech;
     screen_reader_feed feed;
 };

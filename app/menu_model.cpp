@@ -136,6 +136,7 @@ std::vector<menu_item_spec> preferences_menu() {
         sounds,
         check("Speak &Game Text", mi::speak_game_text, s::speak_game_text, cmd),
         check("Reconnect When Lost", mi::reconnect_when_lost, s::reconnect_when_lost),
+        check("Notify When Away", mi::notify_when_away, s::notify_when_away),
         separator(),
         item("Use Default Preferences", mi::default_preferences)};
 }

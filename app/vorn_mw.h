@@ -4,6 +4,7 @@
 // the commands and the menus. Only the program's start and the tests know it.
 #pragma once
 
+#include "app/away_notices.h"
 #include "app/exit_countdown.h"
 #include "app/game_session.h"
 #include "app/layout_reporter.h"
@@ -170,6 +171,7 @@ class vorn_mw : public vorn_frame, private exit_request {
     session_events events;
     text_path text_part{read_setting};
     main_speech speech_part{text_part};
+    away_notices notices_part{*this, speech_part.channels()};
     link_opener links_part{text_part};
     panel_placer placer_part{*this, state, back};
     game_session session_part{*this,     ping_timer,  state,      events,

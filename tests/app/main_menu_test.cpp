@@ -176,6 +176,7 @@ TEST_F(MenusOfACharacter, TheToolkitHoldsTheDesignedTreeWithMarksFromTheSettings
         "&Preferences/Enable Sounds|34|check|x",
         "&Preferences/Speak &Game Text|5|check|_",
         "&Preferences/Reconnect When Lost|81|check|x",
+        "&Preferences/Notify When Away|116|check|x",
         "&Preferences/---",
         "&Preferences/Use Default Preferences|35|normal",
         "&Themes/Button Colors >",
@@ -290,6 +291,7 @@ TEST_F(Menus, ItemsChangeTheirSettingAndTheirMarkFollows) {
         {32, s::url_hotlinking},
         {33, s::compact_mode},
         {81, s::reconnect_when_lost},
+        {116, s::notify_when_away},
     };
     for (const auto& t : toggles)
         for (int round = 0; round < 2; round++) {
