@@ -63,7 +63,7 @@ bool game_connection::poll_has_work() const {
         return false;
     if (!connected_flag)
         return sock->get_state() == socket_state_connected;
-    return read_cut_short || (game_outgoing.count > 0 && !write_blocked);
+    return read_bytes || (game_outgoing.count > 0 && !write_blocked);
 }
 
 int game_connection::watch_descriptor() const {
@@ -269,15 +269,14 @@ void game_connection::poll(const char* identity) {
         int n = 0;
         const auto deadline =
             std::chrono::steady_clock::now() + std::chrono::milliseconds(game_read_budget_ms);
-        read_cut_short = false;
+        read_bytes = false;
         for (;;) {
             if ((n = sock->nonblocking_read(buffer, sizeof buffer)) <= 0)
                 break;
+            read_bytes = true;
             owner.received(buffer, n);
-            if (std::chrono::steady_clock::now() >= deadline) {
-                read_cut_short = true;
+            if (std::chrono::steady_clock::now() >= deadline)
                 break;
-            }
         }
         if (n < 0) {
             connected_flag = false;
@@ -302,7 +301,7 @@ void game_connection::poll(const char* identity) {
         close("Connection to server lost.", close_reason::lost);
     } else if (now_connected) {
         connected_flag = true;
-        read_cut_short = false;
+        read_bytes = false;
         write_blocked = false;
     }
 }
@@ -313,7 +312,7 @@ void game_connection::close(const char* message, close_reason why) {
     if (sock->get_descriptor() >= 0)
         sock->close_socket();
     connected_flag = false;
-    read_cut_short = false;
+    read_bytes = false;
     write_blocked = false;
     game_outgoing.clear();
     owner.closed(message, why);

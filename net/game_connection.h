@@ -89,9 +89,10 @@ class game_connection {
 
     // Whether the next poll has work at once: the first poll, a connect under way (the lookup,
     // the TCP connect and the handshake advance on polls, each against its deadline), a
-    // connection just up (the flag is set by the poll after it), a read the time budget cut
-    // short, or bytes to write while the socket took the last ones whole. Between such polls
-    // the loop may sleep on watch_descriptor().
+    // connection just up (the flag is set by the poll after it), bytes read by the last poll
+    // (the one after it comes a tick later, so a stream of text is read at the tick's pace, one
+    // paint a tick, however its bytes trickle in), or bytes to write while the socket took the
+    // last ones whole. Between such polls the loop may sleep on watch_descriptor().
     bool poll_has_work() const;
     // The descriptor to wake the loop on between polls (readable: bytes or the end came; with
     // wants_write, writable: room for the bytes the socket could not take), or -1 when none.
@@ -118,8 +119,9 @@ class game_connection {
     std::unique_ptr<vorn_tcp_socket> sock;
     bool connected_flag = false;
     bool first_poll_done = false;
-    // The last poll's read stopped at its time budget: more may wait, in the socket or in TLS.
-    bool read_cut_short = false;
+    // The last poll read bytes (more may wait, in the socket or in TLS, when its time budget
+    // stopped it).
+    bool read_bytes = false;
     // The last write left bytes the socket had no room for: the next one waits for room.
     bool write_blocked = false;
 

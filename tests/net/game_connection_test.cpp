@@ -135,6 +135,9 @@ TEST_F(GameConnection, SaysWhetherItsPollHasWorkAndWhatToWatch) {
         c.poll("id");
     }
     EXPECT_EQ(r.text, "Hello\n");
+    // The poll after one that read comes a tick later, and then finds nothing.
+    EXPECT_TRUE(c.poll_has_work());
+    c.poll("id");
     EXPECT_FALSE(c.poll_has_work());
 
     send_to_server("look");
@@ -199,7 +202,7 @@ TEST_F(GameConnection, EachTickReadsAFloodForABoundedTime) {
         c.set_key_file(keys.path() + "/server_keys");
         tick_until(c, [&] { return slow.events == "connecting;connected;"; });
         size_t most_bytes = 0;
-        int most_chunks = 0, cut_short = 0;
+        int most_chunks = 0, more_to_come = 0;
         tick_until(
             c,
             [&] {
@@ -208,13 +211,13 @@ TEST_F(GameConnection, EachTickReadsAFloodForABoundedTime) {
                 c.poll("id");
                 most_bytes = std::max(most_bytes, slow.text.size() - before);
                 most_chunks = std::max(most_chunks, slow.chunks - chunks_before);
-                cut_short += c.poll_has_work();
+                more_to_come += c.poll_has_work();
                 return slow.text.size() >= flood.size();
             },
             60000);
-        // A poll the budget stopped says the next one has work; once one has found nothing
-        // more to read, none has.
-        EXPECT_GT(cut_short, 0);
+        // A poll that read says the next one has work; once one has found nothing more to
+        // read, none has.
+        EXPECT_GT(more_to_come, 0);
         c.poll("id");
         EXPECT_FALSE(c.poll_has_work());
         send_to_server("bye");
