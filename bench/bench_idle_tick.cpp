@@ -3,7 +3,8 @@
 // unasked), with the panels a session fills: the tick's handler alone, in processor time of the
 // GUI thread per tick, without and with a screen reader's objects made; and the event loop left
 // running on its own for a while, everything a tick wakes included, per tick (also with the
-// toolkit's idle and update-UI events sent only where asked for).
+// toolkit's idle and update-UI events sent only where asked for): the tick rests there once
+// nothing is left to do, so that run shows what the loop costs between a session's events.
 #include "app/vorn_mw.h"
 #include "bench/bench_main.h"
 #include "config/dconfig.h"
@@ -65,6 +66,9 @@ wx_config_fonts font_bridge;
 class idle_world {
   public:
     idle_world() {
+        // The stand-in device's callback runs on a thread of its own as a sound card's does, so
+        // the stream rests after its silence and the tick with it, as in the program.
+        audio_device.threaded = true;
         create_themes();
         decode_builtin_pictures();
         create_global_fonts();
