@@ -27,20 +27,12 @@ import pyatspi  # noqa: E402
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts"))
 from private_display import start_xvfb, stop_all  # noqa: E402
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from e2e_checks import check, failures  # noqa: E402
 
 # Every wait is bounded; the client plays within a few seconds on a loaded machine.
 WAIT_SECONDS = 30.0
 ROOM_TEXT = "Worn cobbles ring a moss-covered well"
-
-failures = []
-
-
-def check(ok, what):
-    print(("ok   " if ok else "FAIL ") + what, flush=True)
-    if not ok:
-        failures.append(what)
-    return ok
-
 
 def pump():
     """Lets the accessibility library deliver the events it has read."""

@@ -17,24 +17,11 @@ import tempfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
+from e2e_checks import check, failures, orca_said  # noqa: E402
 from orca_session import OrcaSession  # noqa: E402
 
 SPOKEN_WITHIN = 10.0
 QUIET_SECONDS = 1.0
-
-failures = []
-
-
-def check(ok, what):
-    print(("ok    " if ok else "FAIL  ") + what, flush=True)
-    if not ok:
-        failures.append(what)
-    return ok
-
-
-def orca_said(session, since):
-    return [u.text.strip() for u in session.speech("orca", since)]
-
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
@@ -51,7 +38,8 @@ def main():
                                     "--name", "Tester", "--minute", "720"],
                                    stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
             if not sim.stdout.readline().startswith("listening"):
-                return check(False, "the simulator started") and 1
+                check(False, "the simulator started")
+                return 1
             since = session.mark()
             session.launch("kestrel", [args.client], env={"HOME": home}, cwd=home)
             check(session.wait_for_speech(re.compile(r"\bCommand line\b"), since=since)

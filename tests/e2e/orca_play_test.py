@@ -30,6 +30,7 @@ import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
+from e2e_checks import check, failures, orca_said, recorded, wait_until  # noqa: E402
 from orca_session import OrcaSession  # noqa: E402
 
 # How long one line of the client's own voice takes to say: long enough that a key typed during
@@ -41,37 +42,6 @@ SPOKEN_WITHIN = 10.0
 QUIET_SECONDS = 1.0
 ROOM_TEXT = "Worn cobbles ring a moss-covered well"
 PASSWORD = "zqxjv"
-
-failures = []
-
-
-def check(ok, what):
-    print(("ok    " if ok else "FAIL  ") + what, flush=True)
-    if not ok:
-        failures.append(what)
-    return ok
-
-
-def recorded(path):
-    try:
-        with open(path, errors="replace") as f:
-            return f.read()
-    except FileNotFoundError:
-        return ""
-
-
-def wait_until(predicate, seconds=20.0):
-    deadline = time.monotonic() + seconds
-    while time.monotonic() < deadline:
-        if predicate():
-            return True
-        time.sleep(0.05)
-    return predicate()
-
-
-def orca_said(session, since):
-    return [u.text.strip() for u in session.speech("orca", since)]
-
 
 def x_focus(session):
     """The name of the window that has the keyboard, as the X server sees it."""
@@ -102,7 +72,8 @@ def main():
                                     "--record", record, "--minute", "720"],
                                    stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
             if not sim.stdout.readline().startswith("listening"):
-                return check(False, "the simulator started") and 1
+                check(False, "the simulator started")
+                return 1
             since = session.mark()
             session.launch("kestrel", [args.client], env={"HOME": home}, cwd=home)
 
