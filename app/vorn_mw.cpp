@@ -2,6 +2,8 @@
 // the exit paths.
 #include "app/vorn_mw.h"
 
+#include "app/descriptor_watch.h"
+
 #include "app/menu_model.h"
 #include "app/session_end.h"
 #include "audio/audio_engine.h"
@@ -23,57 +25,9 @@
 #include <unistd.h>
 #include <wx/dcclient.h>
 #include <wx/dialog.h>
-#include <wx/evtloopsrc.h>
 
 vorn_mw* vorn_mw::the_main_window = nullptr;
 bool vorn_mw::constructed = false;
-
-// The main loop's watch on one descriptor: ready is called when it becomes readable (bytes, its
-// end or an error came) or, when asked, writable. Underneath it is the toolkit loop's own source,
-// so it is served in every loop, a modal dialog's included.
-class vorn_mw::descriptor_watch : private wxEventLoopSourceHandler {
-  public:
-    explicit descriptor_watch(std::function<void()> ready) : ready(std::move(ready)) {}
-    ~descriptor_watch() override { stop(); }
-    descriptor_watch(const descriptor_watch&) = delete;
-    descriptor_watch& operator=(const descriptor_watch&) = delete;
-
-    // Watches descriptor (-1: none), for writing too with want_write; the same again keeps the
-    // watch as it is.
-    void watch(int descriptor, bool want_write) {
-        if (descriptor == watched && want_write == writing)
-            return;
-        stop();
-        if (descriptor < 0)
-            return;
-        int flags = wxEVENT_SOURCE_INPUT | wxEVENT_SOURCE_EXCEPTION;
-        if (want_write)
-            flags |= wxEVENT_SOURCE_OUTPUT;
-        source.reset(wxEventLoopBase::AddSourceForFD(descriptor, this, flags));
-        if (!source) {
-            vorn_log_if(log_errors, "Error in vorn_mw - cannot watch descriptor %d.\n", descriptor);
-            return;
-        }
-        watched = descriptor;
-        writing = want_write;
-    }
-    void stop() {
-        source.reset();
-        watched = -1;
-        writing = false;
-    }
-
-  private:
-    // One readiness may come as several calls; ready takes what is there on the first.
-    void OnReadWaiting() override { ready(); }
-    void OnWriteWaiting() override { ready(); }
-    void OnExceptionWaiting() override { ready(); }
-
-    std::function<void()> ready;
-    std::unique_ptr<wxEventLoopSource> source;
-    int watched = -1;
-    bool writing = false;
-};
 
 // clang-format off
 wxBEGIN_EVENT_TABLE(vorn_mw, vorn_frame)

@@ -32,6 +32,7 @@
 #include <wx/timer.h>
 
 class audio_engine;
+class descriptor_watch;
 
 class vorn_mw : public vorn_frame, private exit_request {
   public:
@@ -110,8 +111,6 @@ class vorn_mw : public vorn_frame, private exit_request {
   private:
     // exit_request
     void request_exit() override { system_shutdown_handler(); }
-
-    class descriptor_watch;
 
     void OnTimer(wxTimerEvent& event);
     void OnIdle(wxIdleEvent& event);
