@@ -34,6 +34,11 @@ constexpr int64_t description_poll_us = 500 * 1000;
 // after the last announcement: each event carries its text across the bus to every reader, which
 // queries the pane in turn, and a reader gains nothing from more during a flood.
 constexpr int64_t insert_event_us = 1000 * 1000;
+// An insertion crosses the bus with its text, up to this many characters (its start; the offsets
+// and the length are always whole). The bridge would otherwise fetch all of it from the pane:
+// during a flood one event carried megabytes, which the client copied and every reader on the bus
+// had to take in. What a removal took is no longer held, so a removal carries no text.
+constexpr int64_t event_text_cap = 16 * 1024;
 // A time long enough ago that anything due after it is due now.
 constexpr int64_t long_ago_us = INT64_MIN / 4;
 
@@ -780,6 +785,16 @@ void hook_class_of(GtkWidget* widget) {
     klass->get_accessible = hooked_get_accessible;
 }
 
+void tell_removed(AtkObject* object, int64_t length) {
+    g_signal_emit_by_name(object, "text-remove", 0, (gint)std::min<int64_t>(length, G_MAXINT), "");
+}
+
+void tell_inserted(AtkObject* object, object_state* state, int64_t position, int64_t length) {
+    gchar* text = copy_text(state, position, position + std::min(length, event_text_cap));
+    g_signal_emit_by_name(object, "text-insert", (gint)position, (gint)length, text);
+    g_free(text);
+}
+
 void announce_text(AtkObject* object, object_state* state, int64_t now_us) {
     const accessible_text_lines* lines = state->peer->accessible_text();
     if (!lines)
@@ -789,16 +804,14 @@ void announce_text(AtkObject* object, object_state* state, int64_t now_us) {
     if (const int64_t dropped = state->index.take_dropped()) {
         const int64_t gone = std::min(dropped, state->announced);
         if (gone > 0)
-            g_signal_emit_by_name(object, "text-changed::delete", 0,
-                                  (gint)std::min<int64_t>(gone, G_MAXINT));
+            tell_removed(object, gone);
         state->announced -= gone;
     }
     const int64_t count = state->index.char_count();
     const uint64_t generation = lines->accessible_generation();
     // A rewrap keeps the characters; fewer of them means the text was cleared or cut.
     if (generation != state->announced_generation && count < state->announced) {
-        g_signal_emit_by_name(object, "text-changed::delete", 0,
-                              (gint)std::min<int64_t>(state->announced, G_MAXINT));
+        tell_removed(object, state->announced);
         state->announced = 0;
     }
     state->announced_generation = generation;
@@ -809,8 +822,7 @@ void announce_text(AtkObject* object, object_state* state, int64_t now_us) {
         state->last_insert_us = now_us;
         // Offsets past G_MAXINT cannot be told over the bus; the text stays readable up to there.
         if (count <= G_MAXINT)
-            g_signal_emit_by_name(object, "text-changed::insert", (gint)state->announced,
-                                  (gint)(count - state->announced));
+            tell_inserted(object, state, state->announced, count - state->announced);
         state->announced = count;
     } else if (count < state->announced) {
         state->announced = count;
@@ -888,15 +900,21 @@ void tell_children_changed(GtkWidget* widget, AtkObject* object, bool added,
     g_signal_emit_by_name(list, signal, index, object);
 }
 
-// A window shown or hidden after a reader started reading: its object appears or goes.
+// A window shown or hidden after a reader started reading: its object appears or goes. (The
+// showing and visible states of an object that exists are told by the toolkit's own handlers.) A
+// window made since the last tick is told at the next one, as it is then; one hidden whose object
+// was never made was never seen by a reader: there is nothing to tell. A login makes and hides
+// dozens of windows at once, and every event costs a reader questions back while it works
+// through them.
 void on_map_changed(GtkWidget* widget, gpointer shown) {
     if (!accessible_active() || !peer_of_widget(widget))
         return;
-    AtkObject* object = gtk_widget_get_accessible(widget);
+    if (std::find(appeared.begin(), appeared.end(), widget) != appeared.end())
+        return;
     const bool on = GPOINTER_TO_INT(shown) != 0;
-    atk_object_notify_state_change(object, ATK_STATE_SHOWING, on);
-    atk_object_notify_state_change(object, ATK_STATE_VISIBLE, on);
-    tell_children_changed(widget, object, on, group_of_widget(widget));
+    if (!on && !g_object_get_data(G_OBJECT(widget), object_key))
+        return;
+    tell_children_changed(widget, gtk_widget_get_accessible(widget), on, group_of_widget(widget));
 }
 
 void tell_appeared() {

@@ -52,10 +52,11 @@ class talking_window : public vorn_embedded_window, private accessible_text_line
 
 struct text_change {
     int position, length;
+    std::string text; // what the event carries across the bus
 };
 
-void on_text_changed(AtkObject*, gint position, gint length, gpointer data) {
-    static_cast<std::vector<text_change>*>(data)->push_back({position, length});
+void on_text_changed(AtkObject*, gint position, gint length, const gchar* text, gpointer data) {
+    static_cast<std::vector<text_change>*>(data)->push_back({position, length, text ? text : ""});
 }
 
 std::string text_of(AtkObject* object) {
@@ -120,8 +121,8 @@ TEST_F(AccessibleObjects, TextIsAnnouncedOncePerTickAndAClearIsADeletion) {
     EXPECT_EQ(text_of(object), "The Village Square\n");
 
     std::vector<text_change> inserts, deletes;
-    g_signal_connect(object, "text-changed::insert", G_CALLBACK(on_text_changed), &inserts);
-    g_signal_connect(object, "text-changed::delete", G_CALLBACK(on_text_changed), &deletes);
+    g_signal_connect(object, "text-insert", G_CALLBACK(on_text_changed), &inserts);
+    g_signal_connect(object, "text-remove", G_CALLBACK(on_text_changed), &deletes);
 
     // Two lines and a prompt between two ticks: one event covering all of them.
     pane->rows = {{"The Village Square", true},
@@ -133,6 +134,7 @@ TEST_F(AccessibleObjects, TextIsAnnouncedOncePerTickAndAClearIsADeletion) {
     ASSERT_EQ(inserts.size(), 1u);
     EXPECT_EQ(inserts[0].position, 19);
     EXPECT_EQ(inserts[0].length, 13 + 13 + 2);
+    EXPECT_EQ(inserts[0].text, "Worn cobbles ring a well.\n> ");
     EXPECT_EQ(text_of(object), "The Village Square\nWorn cobbles ring a well.\n> ");
 
     gint start = 0, end = 0;
@@ -153,7 +155,29 @@ TEST_F(AccessibleObjects, TextIsAnnouncedOncePerTickAndAClearIsADeletion) {
     ASSERT_EQ(deletes.size(), 1u);
     EXPECT_EQ(deletes[0].position, 0);
     EXPECT_EQ(deletes[0].length, 19 + 28);
+    EXPECT_EQ(deletes[0].text, "") << "what was removed is no longer held";
     EXPECT_EQ(inserts.size(), 1u);
+}
+
+// A flood's text at once: the event tells where and how much, and carries only the start of it.
+TEST_F(AccessibleObjects, ALongInsertionCarriesOnlyTheStartOfItsText) {
+    auto* pane = new talking_window(frame, accessible_role::text_pane);
+    pane->rows = {{"", false}};
+    AtkObject* object = gtk_widget_get_accessible(pane->GetHandle());
+    std::vector<text_change> inserts;
+    g_signal_connect(object, "text-insert", G_CALLBACK(on_text_changed), &inserts);
+
+    std::string flood;
+    for (int i = 0; flood.size() < 200 * 1024; i++)
+        flood += "Line " + std::to_string(i) + " of the flood.\n";
+    pane->rows = {{flood, false}};
+    accessible_tick();
+    ASSERT_EQ(inserts.size(), 1u);
+    EXPECT_EQ(inserts[0].position, 0);
+    EXPECT_EQ(inserts[0].length, (int)flood.size());
+    EXPECT_EQ(inserts[0].text, flood.substr(0, 16 * 1024));
+    EXPECT_EQ(atk_text_get_character_count(ATK_TEXT(object)), (int)flood.size())
+        << "the pane itself still holds all of it";
 }
 
 // The main window's tick rests while no step has work. The accessible objects have work only
@@ -174,7 +198,7 @@ TEST_F(AccessibleObjects, WorkOnlyWhileSomethingIsOwedAndItsDueTime) {
     AtkObject* values = gtk_widget_get_accessible(panel->GetHandle());
     std::vector<text_change> inserts;
     int described = 0;
-    g_signal_connect(text, "text-changed::insert", G_CALLBACK(on_text_changed), &inserts);
+    g_signal_connect(text, "text-insert", G_CALLBACK(on_text_changed), &inserts);
     g_signal_connect_swapped(values, "notify::accessible-description",
                              G_CALLBACK(+[](int* n) { (*n)++; }), &described);
     const auto wait_ms = [](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); };
@@ -229,6 +253,64 @@ TEST_F(AccessibleObjects, WorkOnlyWhileSomethingIsOwedAndItsDueTime) {
     EXPECT_EQ(accessible_due_in_ms(), 0);
     EXPECT_LE(tick_when_due(), 3);
     EXPECT_FALSE(accessible_has_work());
+}
+
+// What a reader hears of windows shown and hidden: the parent's children changed, and the
+// window's showing state.
+struct heard_changes {
+    int added = 0, removed = 0, shown = 0, hidden = 0;
+    AtkObject* heard_from[2] = {nullptr, nullptr};
+    ~heard_changes() {
+        for (AtkObject* object : heard_from)
+            if (object)
+                g_signal_handlers_disconnect_by_data(object, this);
+    }
+    void listen(AtkObject* parent, AtkObject* child) {
+        heard_from[0] = parent;
+        heard_from[1] = child;
+        g_signal_connect_swapped(parent, "children-changed::add",
+                                 G_CALLBACK(+[](heard_changes* h) { h->added++; }), this);
+        g_signal_connect_swapped(parent, "children-changed::remove",
+                                 G_CALLBACK(+[](heard_changes* h) { h->removed++; }), this);
+        g_signal_connect(child, "state-change",
+                         G_CALLBACK(+[](AtkObject*, const gchar* name, gboolean on, gpointer h) {
+                             if (g_strcmp0(name, "showing") == 0)
+                                 (on ? static_cast<heard_changes*>(h)->shown
+                                     : static_cast<heard_changes*>(h)->hidden)++;
+                         }),
+                         this);
+    }
+};
+
+// Each change is told once, and a window made and hidden again before the next tick (as a
+// login does with dozens) was never heard of, so nothing is told of it: every event costs a
+// reader questions back.
+TEST_F(AccessibleObjects, ShownAndHiddenWindowsAreToldOnceAndUnseenOnesNotAtAll) {
+    auto* button = new talking_window(frame, accessible_role::push_button);
+    AtkObject* object = gtk_widget_get_accessible(button->GetHandle());
+    AtkObject* parent = gtk_widget_get_accessible(gtk_widget_get_parent(button->GetHandle()));
+    accessible_tick();
+    heard_changes heard;
+    heard.listen(parent, object);
+
+    button->Hide();
+    EXPECT_EQ(heard.removed, 1);
+    EXPECT_EQ(heard.hidden, 1);
+    button->Show();
+    EXPECT_EQ(heard.added, 1);
+    EXPECT_EQ(heard.shown, 1);
+
+    const int objects = accessible_object_count();
+    auto* brief = new talking_window(frame, accessible_role::push_button);
+    brief->Hide();
+    accessible_tick();
+    EXPECT_EQ(heard.added, 1);
+    EXPECT_EQ(heard.removed, 1);
+    EXPECT_EQ(accessible_object_count(), objects) << "no object was made for it";
+
+    // Shown again later, it is told as any other.
+    brief->Show();
+    EXPECT_EQ(heard.added, 2);
 }
 
 TEST_F(AccessibleObjects, AnObjectThatOutlivesItsWindowIsDefunctAndSafe) {
