@@ -1,5 +1,6 @@
 // game_session: a connection's start and end, the login, and the pings the client sends.
 #include "app/game_session.h"
+#include "util/main_loop_waiting.h"
 
 #include "app/session_events.h"
 #include "app/session_state.h"
@@ -96,6 +97,10 @@ void game_session::connected() {
 void game_session::received(const char* data, int length) {
     watch->received();
     text.process_socket_data(data, length);
+}
+
+bool game_session::others_waiting() {
+    return main_loop_has_waiting_events();
 }
 
 // Color codes of the client's own messages: attribute 0 normal or 1 bright, color 0x3N.

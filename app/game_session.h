@@ -82,6 +82,7 @@ class game_session : private game_connection::listener,
     void connected() override;
     void received(const char* data, int length) override;
     void closed(const char* message, close_reason why) override;
+    bool others_waiting() override;
 
     // connection_watch::host
     bool connection_open() const override { return link->is_open(); }

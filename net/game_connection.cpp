@@ -267,16 +267,23 @@ void game_connection::poll(const char* identity) {
     if (connected_flag && now_connected) {
         char buffer[game_read_chunk];
         int n = 0;
-        const auto deadline =
-            std::chrono::steady_clock::now() + std::chrono::milliseconds(game_read_budget_ms);
+        const auto start = std::chrono::steady_clock::now();
+        const auto deadline = start + std::chrono::milliseconds(game_read_budget_ms);
+        auto next_look = start + std::chrono::milliseconds(game_read_yield_check_ms);
         read_bytes = false;
         for (;;) {
             if ((n = sock->nonblocking_read(buffer, sizeof buffer)) <= 0)
                 break;
             read_bytes = true;
             owner.received(buffer, n);
-            if (std::chrono::steady_clock::now() >= deadline)
+            const auto now = std::chrono::steady_clock::now();
+            if (now >= deadline)
                 break;
+            if (now >= next_look) {
+                if (owner.others_waiting())
+                    break;
+                next_look = now + std::chrono::milliseconds(game_read_yield_check_ms);
+            }
         }
         if (n < 0) {
             connected_flag = false;

@@ -27,6 +27,12 @@ constexpr int game_read_chunk = 10000;
 // within 32 ms. The check comes after each chunk, so a tick can run over by the time one chunk
 // takes.
 constexpr int game_read_budget_ms = 14;
+// While it reads, a tick asks this often whether other work of the loop waits (a key, a screen
+// reader's question), and if so leaves the rest to the next tick. A screen reader asks the client
+// about every event it hears, one question after another; each one waiting out a whole read put a
+// tick on every answer, and a key typed while the reader worked through a burst of events waited
+// for all of them.
+constexpr int game_read_yield_check_ms = 2;
 // TCP keepalive on the game socket from connect on. After 30 s without traffic the kernel probes
 // every 5 s and gives up after 5 unanswered probes, so a peer that vanished is found within about
 // a minute (30 + 5 * 5 = 55 s) even while the client has nothing to send, at the name prompt too.
@@ -58,6 +64,8 @@ class game_connection {
         virtual void received(const char* data, int length) = 0;
         // The connection ended (or never started) with this fixed message.
         virtual void closed(const char* message, close_reason why) = 0;
+        // Whether other work of the main loop waits to be served: a read makes way for it.
+        virtual bool others_waiting() { return false; }
     };
 
     game_connection(listener& owner, const char* host, int default_port);

@@ -164,8 +164,10 @@ class slow_recorder : public recorder {
         if (cost > 0)
             std::this_thread::sleep_for(std::chrono::milliseconds(cost));
     }
+    bool others_waiting() override { return others_wait; }
     int cost;
     int chunks = 0;
+    bool others_wait = false;
 };
 
 // Numbered lines, so that a lost, doubled or reordered piece shows.
@@ -177,21 +179,25 @@ std::string numbered_flood(size_t bytes) {
 }
 
 // A tick reads by time, not by bytes: a quick window takes a large share of a waiting flood in
-// one tick, a slow one stops after the time budget; either way everything arrives, in order.
+// one tick, a slow one stops after the time budget, and one whose loop has other events waiting
+// makes way for them soon; either way everything arrives, in order.
 TEST_F(GameConnection, EachTickReadsAFloodForABoundedTime) {
     struct read_case {
         const char* what;
         int chunk_cost_ms;
         size_t flood_bytes;
+        bool others_wait;
     };
     const read_case cases[] = {
-        {"quick window", 0, 8u << 20},
-        {"slow window", 2, 40 * game_read_chunk},
+        {"quick window", 0, 8u << 20, false},
+        {"slow window", 2, 40 * game_read_chunk, false},
+        {"other events waiting", 1, 40 * game_read_chunk, true},
     };
     for (const read_case& rc : cases) {
         SCOPED_TRACE(rc.what);
         game_outgoing.clear();
         slow_recorder slow(rc.chunk_cost_ms);
+        slow.others_wait = rc.others_wait;
         const std::string flood = numbered_flood(rc.flood_bytes);
         tls_test_server server(server_context, [&](tls_peer_connection& peer) {
             peer.read_exact((int)greeting.size());
@@ -225,7 +231,11 @@ TEST_F(GameConnection, EachTickReadsAFloodForABoundedTime) {
         server.join();
         EXPECT_TRUE(slow.text == flood) << "the flood arrived changed";
         EXPECT_EQ(slow.events, "connecting;connected;");
-        if (rc.chunk_cost_ms > 0) {
+        if (rc.others_wait) {
+            // The read looks at the loop once a look is due, and stops there.
+            EXPECT_LE(most_chunks, game_read_yield_check_ms / rc.chunk_cost_ms + 1);
+            EXPECT_GT(most_chunks, 0);
+        } else if (rc.chunk_cost_ms > 0) {
             // Each chunk takes at least its cost, and the tick stops once the budget is spent.
             EXPECT_LE(most_chunks, game_read_budget_ms / rc.chunk_cost_ms);
             EXPECT_GT(most_chunks, 0);
