@@ -6,7 +6,10 @@
 #include <utility>
 
 screen_reader_feed::screen_reader_feed(std::function<void(const std::string&)> announce)
-    : announce(std::move(announce)) {}
+    : announce(std::move(announce)) {
+    // The review keys are the screen reader's own, over the panes.
+    lines.keep_review_lines(false);
+}
 
 void screen_reader_feed::set_active(bool on) {
     if (on == lines.active())

@@ -117,7 +117,7 @@ void speech_reader::finish_line() {
     // A rule of dashes or other signs says nothing by ear; the review keys still reach it.
     const bool say = worth_speaking(line);
     line.clear();
-    if (line_in_main) {
+    if (line_in_main && review_kept) {
         // A silent channel's line is shown in the main window too, and review reaches it.
         recent[(size_t)recent_next] = spoken;
         recent_next = (recent_next + 1) % review_line_count;

@@ -25,6 +25,9 @@ class speech_reader {
 
     // Off, nothing is kept and text costs one test; switching either way starts afresh.
     void set_active(bool on);
+    // Whether the lines the main window showed are kept for recent_line (the default); a reader
+    // whose lines nobody reviews saves the copy of every line.
+    void keep_review_lines(bool keep) { review_kept = keep; }
     bool active() const { return on; }
 
     // A run of the server's text. label: the channel or pop-up it went to (null or empty: the
@@ -77,4 +80,5 @@ class speech_reader {
     speech_queue urgent_lines;
     std::array<std::string, review_line_count> recent;
     int recent_next = 0, recent_count = 0;
+    bool review_kept = true;
 };

@@ -80,7 +80,15 @@ void utf8_to_client_text(const char* utf8, size_t n, std::string& out) {
 void append_latin1_as_utf8(const char* text, size_t n, std::string& out) {
     if (!text)
         return;
-    for (size_t i = 0; i < n && text[i]; i++) {
+    for (size_t i = 0; i < n; i++) {
+        // Printable ASCII, nearly all of a game's text, is the same bytes: taken a run at a time.
+        size_t end = i;
+        while (end < n && (unsigned char)text[end] >= 32 && (unsigned char)text[end] < 127)
+            end++;
+        out.append(text + i, end - i);
+        if (end == n || text[end] == 0)
+            return;
+        i = end;
         const unsigned char b = (unsigned char)text[i];
         if (b < 32 || (b >= 127 && b < 160)) {
             out.push_back(' ');

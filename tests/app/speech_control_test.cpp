@@ -48,6 +48,11 @@ TEST(SpeechReader, LinesAsThePanesShowThemWholeOrSplitAnywhere) {
          {"abcd"}},
         // A sequence cut by a byte that cannot belong to it ends there; the byte is text.
         {"x\x1b[12\xE9y\n", {"x\xC3\xA9y"}},
+        // Long plain stretches (taken eight bytes at a time) with a control byte, a DEL and a
+        // sequence anywhere in them.
+        {"The long road north winds\x7f past the mill\x01 and \x1b[1;32mthe old\x1b[0m "
+         "bridge\tto the gate\n",
+         {"The long road north winds past the mill and the old bridge to the gate"}},
     };
     for (const row& r : rows) {
         for (size_t cut = 0; cut <= r.stream.size(); cut++) {
