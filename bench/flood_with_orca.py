@@ -9,9 +9,11 @@ Runs build/bench/bench/e2e_flood twice in one go, with the same options:
      how many came within any one tick.
 and prints both runs' figures and the ratios: the client's CPU with Orca over without, the key
 latency under the flood (target: within two ticks, 40 ms), and the most announcements within one
-tick (target: one).
+tick (target: one). A flood's CPU time is about half a second, measured in hundredths, and varies
+from run to run by a fifth on its own: each side runs several floods (--rounds, default 5) and the
+medians are compared.
 
-    /usr/bin/python3 bench/flood_with_orca.py [--mb 20] [other e2e_flood options]
+    /usr/bin/python3 bench/flood_with_orca.py [--rounds 5] [--mb 20] [other e2e_flood options]
 
 Needs the benchmark tree (scripts/test.sh builds it) and orca; no other Orca of the user may run.
 """
@@ -87,17 +89,36 @@ def most_within_a_tick(times):
     return most
 
 
+def median(values):
+    ordered = sorted(values)
+    middle = len(ordered) // 2
+    return ordered[middle] if len(ordered) % 2 else (ordered[middle - 1] + ordered[middle]) / 2
+
+
+def medians(runs):
+    """The median of each figure over the runs that printed it."""
+    keys = {key for run in runs for key in run}
+    return {key: median([run[key] for run in runs if key in run]) for key in keys}
+
+
 def main():
     args = sys.argv[1:]
+    rounds = 5
+    if "--rounds" in args:
+        at = args.index("--rounds")
+        rounds = max(1, int(args[at + 1]))
+        del args[at:at + 2]
     if not os.path.exists(FLOOD):
         sys.exit(f"flood_with_orca: {FLOOD} is missing: build the benchmark tree first")
     plain_env = {k: v for k, v in os.environ.items()
                  if not k.startswith(("DBUS_", "AT_SPI"))}
     plain_env["NO_AT_BRIDGE"] = "1"
-    print("== without a screen reader", flush=True)
-    plain = run_flood(args, plain_env)
+    plain_runs = []
+    for n in range(rounds):
+        print(f"== without a screen reader, flood {n + 1} of {rounds}", flush=True)
+        plain_runs.append(run_flood(args, plain_env))
+    plain = medians(plain_runs)
 
-    print("== with Orca", flush=True)
     # Orca as a player runs it: without its debug file.
     with OrcaSession("flood_with_orca", debug=False) as session:
         listener = session.launch("listener", ["/usr/bin/python3", "-c", LISTENER],
@@ -111,25 +132,34 @@ def main():
             env.pop(key, None)
         since = session.mark()
         orca_before = cpu_seconds(session.orca.pid)
-        with_orca = run_flood(args, env)
-        orca_cpu = cpu_seconds(session.orca.pid) - orca_before
+        orca_runs = []
+        for n in range(rounds):
+            print(f"== with Orca, flood {n + 1} of {rounds}", flush=True)
+            orca_runs.append(run_flood(args, env))
+        with_orca = medians(orca_runs)
+        orca_cpu = (cpu_seconds(session.orca.pid) - orca_before) / rounds
         time.sleep(1.0)
         listener.send_signal(signal.SIGTERM)
         stamps = [float(t) for t in listener.communicate(timeout=30)[0].split()]
         spoken = len(session.speech("orca", since))
 
-    print("== side by side", flush=True)
+    print(f"== side by side, medians of {rounds} floods each", flush=True)
+    for name, runs in (("without", plain_runs), ("with Orca", orca_runs)):
+        print(f"client CPU {name}, each flood: " +
+              " ".join(f"{run['cpu']:.4f}" for run in runs if "cpu" in run) + " s/MB")
     if "cpu" in plain and "cpu" in with_orca and plain["cpu"] > 0:
         print(f"client CPU: {plain['cpu']:.4f} s/MB without, {with_orca['cpu']:.4f} s/MB with "
               f"Orca: {with_orca['cpu'] / plain['cpu']:.2f}x (target at most 1.3x)")
     if "both" in plain and "both" in with_orca and plain["both"] > 0:
         print(f"client and Xvfb CPU: {with_orca['both'] / plain['both']:.2f}x")
-    for name, run in (("without", plain), ("with Orca", with_orca)):
-        if "key" in run:
-            print(f"key under the flood, {name}: {run['key']:.1f} ms (target within two ticks, "
+    for name, runs in (("without", plain_runs), ("with Orca", orca_runs)):
+        keys = [run["key"] for run in runs if "key" in run]
+        if keys:
+            print(f"key under the flood, {name}: median {median(keys):.1f} ms, at most "
+                  f"{max(keys):.1f} ms (target within two ticks, "
                   f"{2 * TICK_SECONDS * 1000:.0f} ms)")
     print(f"announcements: {len(stamps)}, at most {most_within_a_tick(stamps)} within one tick; "
-          f"Orca spoke {spoken} messages and used {orca_cpu:.2f} s of CPU during the flood")
+          f"Orca spoke {spoken} messages and used {orca_cpu:.2f} s of CPU a flood")
 
 
 if __name__ == "__main__":
