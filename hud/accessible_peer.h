@@ -28,6 +28,14 @@ class accessible_text_lines {
     virtual int accessible_first_line() const { return 0; }
     // Appends line n's bytes to out; hard_end says whether a newline ended it.
     virtual void accessible_line(int n, std::string* out, bool* hard_end) const = 0;
+    // The number of bytes accessible_line would append, and hard_end as it would say. The text
+    // of every new line is measured, in a flood hundreds a tick: a pane that knows its lines'
+    // lengths answers without the copy.
+    virtual int accessible_line_length(int n, bool* hard_end) const {
+        std::string text;
+        accessible_line(n, &text, hard_end);
+        return (int)text.size();
+    }
     // Changes whenever lines already given may have changed: a rewrap or a clear.
     virtual uint64_t accessible_generation() const = 0;
 

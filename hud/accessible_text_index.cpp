@@ -6,11 +6,10 @@
 
 namespace {
 
-int64_t measured_line(const accessible_text_lines& lines, int n, std::string* scratch) {
-    scratch->clear();
+int64_t measured_line(const accessible_text_lines& lines, int n) {
     bool hard_end = false;
-    lines.accessible_line(n, scratch, &hard_end);
-    return (int64_t)scratch->size() + (hard_end ? 1 : 0);
+    const int length = lines.accessible_line_length(n, &hard_end);
+    return (int64_t)length + (hard_end ? 1 : 0);
 }
 
 } // namespace
@@ -49,9 +48,9 @@ void accessible_text_index::update(const accessible_text_lines& lines) {
     while ((int)starts.size() < count - 1 - base_line) {
         const int n = base_line + (int)starts.size();
         starts.push_back(last_start);
-        last_start += measured_line(lines, n, &scratch);
+        last_start += measured_line(lines, n);
     }
-    last_length = measured_line(lines, count - 1, &scratch);
+    last_length = measured_line(lines, count - 1);
 }
 
 int accessible_text_index::line_of(int64_t offset) const {

@@ -35,6 +35,12 @@ void vorn_textctrl::accessible_line(int n, std::string* out, bool* hard_end) con
     text.line_text(n, out);
 }
 
+int vorn_textctrl::accessible_line_length(int n, bool* hard_end) const {
+    const vorn_textctrl_line* l = text.line(n);
+    *hard_end = l && l->hard_end;
+    return text.line_length(n);
+}
+
 // The lines show as the painter draws them: bottom-up from the bottom line (or top-down from the
 // top line of a pane read from the top), each line_height high, text from x = 1; a split view's
 // upper part first, then its lower part. A line that shows in both parts answers for the upper

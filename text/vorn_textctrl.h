@@ -58,6 +58,7 @@ class vorn_textctrl : public vorn_embedded_window, private accessible_text_lines
     int accessible_line_count() const override;
     int accessible_first_line() const override { return text.first_line(); }
     void accessible_line(int n, std::string* out, bool* hard_end) const override;
+    int accessible_line_length(int n, bool* hard_end) const override;
     uint64_t accessible_generation() const override { return text.layout_generation(); }
     bool accessible_shown_lines(int* first, int* last) const override;
     bool accessible_line_box(int n, int* top, int* height) const override;

@@ -385,3 +385,18 @@ TEST_F(TextCtrl, TheScreenReaderFindsWhereTheTextShows) {
         EXPECT_EQ(line.width, -1);
     }
 }
+
+// The screen reader's count of characters comes from the lines' lengths without their text: it
+// must be the count of the text it reads, over tabs, wrapped lines and an open last line.
+TEST_F(TextCtrl, TheScreenReaderCountsTheCharactersItReads) {
+    vorn_text_model& m = ctrl->model();
+    m.append_text("a\ttab\n");
+    m.append_text((std::string(500, 'w') + " and the end of a wrapped line\n").c_str());
+    m.append_text("\n");
+    m.append_text("prompt> ");
+    AtkText* text = ATK_TEXT(gtk_widget_get_accessible(ctrl->GetHandle()));
+    gchar* all = atk_text_get_text(text, 0, -1);
+    EXPECT_EQ(atk_text_get_character_count(text), (gint)strlen(all));
+    EXPECT_TRUE(g_str_has_suffix(all, "\nprompt> ")) << all;
+    g_free(all);
+}
