@@ -14,7 +14,8 @@ bool main_loop_has_waiting_events() {
     bool waiting =
         g_main_context_prepare(context, &ready_priority) && ready_priority <= G_PRIORITY_DEFAULT;
     if (!waiting) {
-        std::vector<GPollFD> fds(32);
+        // Asked every 2 ms while a flood is read, on the main thread only: the list is kept.
+        static std::vector<GPollFD> fds(32);
         gint timeout = 0;
         gint count = g_main_context_query(context, G_PRIORITY_DEFAULT, &timeout, fds.data(),
                                           (gint)fds.size());
