@@ -10,6 +10,8 @@ the client, and only xdotool drives it. It checks what a blind player hears:
   - lines the game sends while the command line has the focus are spoken by Orca, each once;
   - a channel's line is spoken after its name, and the channel's tab, made after start-up, is
     reached by Orca's object navigation from the window;
+  - the scrollback's search field is said as it takes the keyboard, the count of matches as a
+    query is typed, and the command line again after Escape;
   - Orca's flat review reads a line of game text;
   - with the client's own speech on, Orca's key echo cuts into the client's line at once (the
     delay is printed), and no game line is spoken by both.
@@ -139,6 +141,28 @@ def main():
             chat = session.wait_for_speech(re.compile(r"chat.*anyone for the well\?"),
                                            since=since, timeout=SPOKEN_WITHIN)
             check(chat is not None, "the channel's line is spoken: " +
+                  repr(orca_said(session, since)))
+            session.quiet(QUIET_SECONDS)
+
+            # The scrollback's search field (Ctrl+F): said as it takes the keyboard, then the
+            # count of matches as the query is typed; Escape gives the keyboard back.
+            since = session.mark()
+            session.key("ctrl+f")
+            field = session.wait_for_speech(re.compile(r"Search the Scrollback"), since=since,
+                                            timeout=SPOKEN_WITHIN)
+            check(field is not None, "the search field is said as it appears: " +
+                  repr(orca_said(session, since)))
+            since = session.mark()
+            session.type("cobbles")
+            count = session.wait_for_speech(re.compile(r"Match \d+ of \d+"), since=since,
+                                            timeout=SPOKEN_WITHIN)
+            check(count is not None, "the count of matches is said: " +
+                  repr(orca_said(session, since)))
+            since = session.mark()
+            session.key("Escape")
+            back = session.wait_for_speech(re.compile(r"\bCommand line\b"), since=since,
+                                           timeout=SPOKEN_WITHIN)
+            check(back is not None, "Escape gives the keyboard back to the command line: " +
                   repr(orca_said(session, since)))
             session.quiet(QUIET_SECONDS)
 
