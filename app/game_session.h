@@ -36,6 +36,7 @@ class game_session : private game_connection::listener,
     login_phase phase() const;
     bool playing() const override;
     game_connection& connection() { return *link; }
+    const game_connection& connection() const { return *link; }
     // The receiver of the session's tags.
     session_tag_sink& tags() { return *this; }
 

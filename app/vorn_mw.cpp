@@ -2,8 +2,6 @@
 // the exit paths.
 #include "app/vorn_mw.h"
 
-#include "app/descriptor_watch.h"
-
 #include "app/menu_model.h"
 #include "app/session_end.h"
 #include "audio/audio_engine.h"
@@ -20,7 +18,6 @@
 #include "util/session_clock.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
 #include <unistd.h>
 #include <wx/dcclient.h>
@@ -48,8 +45,8 @@ wxEND_EVENT_TABLE()
     vorn_mw::vorn_mw(const wxString& title, const wxPoint& pos, const wxSize& size,
                      audio_engine& audio)
     : vorn_frame(nullptr, wxID_ANY, title, pos, size, wxDEFAULT_FRAME_STYLE),
-      main_tick_timer(this, main_tick_id), ping_timer(this, ping_timer_id),
-      save_timer(this, save_timer_id), wake_timer(this, wake_timer_id), audio(audio) {
+      ping_timer(this, ping_timer_id), save_timer(this, save_timer_id),
+      pacer(*this, main_tick_id, wake_timer_id, main_tick_ms, *this), audio(audio) {
     the_main_window = this;
     SetBackgroundColour(*wxBLACK);
 
@@ -76,17 +73,7 @@ wxEND_EVENT_TABLE()
     Refresh();
 
     constructed = true;
-    // A resting tick wakes for the game socket, and for the pipe that signals and other threads
-    // write to.
-    socket_watch = std::make_unique<descriptor_watch>([this] { wake_tick(true); });
-    wake_pipe_watch = std::make_unique<descriptor_watch>([this] {
-        drain_main_loop_wake();
-        wake_tick();
-    });
-    if (open_main_loop_wake())
-        wake_pipe_watch->watch(main_loop_wake_descriptor(), false);
-    // The first tick connects; the tick rests once nothing is left to do.
-    main_tick_timer.Start(main_tick_ms);
+    pacer.start();
     ping_timer.Start(ping_interval_ms);
     save_timer.Start(save_interval_ms);
 
@@ -101,12 +88,9 @@ wxEND_EVENT_TABLE()
 }
 
 vorn_mw::~vorn_mw() {
-    socket_watch.reset();
-    wake_pipe_watch.reset();
-    main_tick_timer.Stop();
+    pacer.stop();
     ping_timer.Stop();
     save_timer.Stop();
-    wake_timer.Stop();
     DConfig::get().detach_ui(&settings_part);
     if (the_main_window == this)
         the_main_window = nullptr;
@@ -114,23 +98,18 @@ vorn_mw::~vorn_mw() {
 }
 
 void vorn_mw::OnTimer(wxTimerEvent& event) {
+    if (pacer.timer_fired(event.GetId()))
+        return;
     switch (event.GetId()) {
-    case main_tick_id:
-        run_tick();
-        break;
     case ping_timer_id:
         // A ping the wake-up sent after a sleep is this period's.
         if (!wake_up())
             session_part.send_ping();
         // The ping waits to be written.
-        wake_tick();
+        pacer.wake();
         break;
     case save_timer_id:
         save_configuration();
-        break;
-    case wake_timer_id:
-        wake_at_ms = -1;
-        wake_tick();
         break;
     default:
         break;
@@ -141,60 +120,19 @@ void vorn_mw::OnTimer(wxTimerEvent& event) {
 // the toolkit's messages from other threads): whatever they gave a step to do starts the tick.
 void vorn_mw::OnIdle(wxIdleEvent& event) {
     event.Skip();
-    wake_tick();
+    pacer.wake();
 }
 
-void vorn_mw::run_tick() {
-    // A tick never runs inside another (a handler it calls may run the loop).
-    if (in_tick)
-        return;
-    in_tick = true;
-    tick_count++;
-    main_tick();
-    in_tick = false;
-    if (tick_observer)
-        tick_observer();
-    tick_or_rest();
+int vorn_mw::socket_descriptor() const {
+    return session_part.connection().watch_descriptor();
 }
 
-void vorn_mw::tick_or_rest() {
-    if (tick_has_work()) {
-        socket_watch->stop();
-        wake_timer.Stop();
-        wake_at_ms = -1;
-        if (!main_tick_timer.IsRunning())
-            main_tick_timer.Start(main_tick_ms);
-        return;
-    }
-    main_tick_timer.Stop();
-    watch_while_resting();
+bool vorn_mw::socket_wants_write() const {
+    return session_part.connection().wants_write();
 }
 
-void vorn_mw::watch_while_resting() {
-    game_connection& link = session_part.connection();
-    socket_watch->watch(link.watch_descriptor(), link.wants_write());
-    const int due = next_step_due_in_ms();
-    if (due < 0) {
-        wake_timer.Stop();
-        wake_at_ms = -1;
-        return;
-    }
-    // The same deadline found again (each pass of the loop asks) leaves the timer as it is.
-    const int64_t at = system_session_clock().monotonic_ms() + due;
-    if (wake_timer.IsRunning() && std::abs(at - wake_at_ms) <= 1)
-        return;
-    wake_at_ms = at;
-    wake_timer.StartOnce(std::max(due, 1));
-}
-
-void vorn_mw::wake_tick(bool socket_ready) {
-    if (!constructed || in_tick || main_tick_timer.IsRunning() || IsBeingDeleted())
-        return;
-    // A socket that became ready is the poll's work, which no query can see beforehand.
-    if (socket_ready || tick_has_work())
-        run_tick();
-    else
-        watch_while_resting();
+bool vorn_mw::may_tick() const {
+    return constructed && !IsBeingDeleted();
 }
 
 // Every step of main_tick that can have work of its own answers here, in the tick's order: the

@@ -23,6 +23,7 @@
 #include "app/session_state.h"
 #include "app/settings_view.h"
 #include "app/text_path.h"
+#include "app/tick_pacer.h"
 #include "app/window_roles.h"
 #include "hud/vorn_frame.h"
 #include "net/command_origin.h"
@@ -32,9 +33,8 @@
 #include <wx/timer.h>
 
 class audio_engine;
-class descriptor_watch;
 
-class vorn_mw : public vorn_frame, private exit_request {
+class vorn_mw : public vorn_frame, private exit_request, private tick_pacer::steps {
   public:
     static constexpr int main_tick_id = 112;
     static constexpr int ping_timer_id = 113;
@@ -88,10 +88,8 @@ class vorn_mw : public vorn_frame, private exit_request {
     // Stores pop-up geometry and saves every configuration.
     void save_configuration();
 
-    // The tick runs every main_tick_ms while a step of it has work, and rests otherwise, until an
-    // event gives a step work: the game socket readable (or writable while bytes wait), a key, a
-    // click or any other event of the toolkit, a message from another thread, a signal, a step's
-    // deadline. The tick then runs at once and the timer starts again.
+    // The tick runs every main_tick_ms while a step of it has work, and rests otherwise (see
+    // tick_pacer).
     // The first step of the tick that has work now (its name), or null when none has.
     const char* step_with_work() const;
     bool tick_has_work() const { return step_with_work() != nullptr; }
@@ -99,9 +97,9 @@ class vorn_mw : public vorn_frame, private exit_request {
     int next_step_due_in_ms() const;
     // For tests and benchmarks: whether the tick's timer runs, the ticks run since construction,
     // and a call after every tick.
-    bool ticking() const { return main_tick_timer.IsRunning(); }
-    long ticks_run() const { return tick_count; }
-    void on_every_tick(std::function<void()> observer) { tick_observer = std::move(observer); }
+    bool ticking() const { return pacer.ticking(); }
+    long ticks_run() const { return pacer.ticks_run(); }
+    void on_every_tick(std::function<void()> observer) { pacer.on_every_tick(std::move(observer)); }
 
     const exit_countdown& get_exit_countdown() const { return exit; }
     const background_picture& background() const { return back.picture(); }
@@ -111,6 +109,13 @@ class vorn_mw : public vorn_frame, private exit_request {
   private:
     // exit_request
     void request_exit() override { system_shutdown_handler(); }
+    // tick_pacer::steps
+    void run_steps() override { main_tick(); }
+    bool steps_have_work() const override { return tick_has_work(); }
+    int steps_due_in_ms() const override { return next_step_due_in_ms(); }
+    int socket_descriptor() const override;
+    bool socket_wants_write() const override;
+    bool may_tick() const override;
 
     void OnTimer(wxTimerEvent& event);
     void OnIdle(wxIdleEvent& event);
@@ -123,15 +128,7 @@ class vorn_mw : public vorn_frame, private exit_request {
     // A left button press on the logo opens the game's web site.
     void on_left_down(wxMouseEvent& event);
 
-    // The tick, then the timer kept running or the loop left to rest.
-    void run_tick();
     void main_tick();
-    void tick_or_rest();
-    // While the tick rests: the socket watched, the next deadline set.
-    void watch_while_resting();
-    // Something happened that may have given a step work: a resting tick runs at once if so,
-    // and always when the game socket became ready.
-    void wake_tick(bool socket_ready = false);
     // Every wake-up of the main loop, the ping timer's included (the tick may rest while nothing
     // happens): the session compares its clocks and watches its connection, and after a sleep
     // the audio stream is checked. True when the session sent a ping.
@@ -146,16 +143,9 @@ class vorn_mw : public vorn_frame, private exit_request {
     static vorn_mw* the_main_window;
     static bool constructed;
 
-    wxTimer main_tick_timer;
     wxTimer ping_timer;
     wxTimer save_timer;
-    wxTimer wake_timer;
-    int64_t wake_at_ms = -1; // when the wake timer runs: the monotonic time it is set for
-    std::unique_ptr<descriptor_watch> socket_watch;
-    std::unique_ptr<descriptor_watch> wake_pipe_watch;
-    long tick_count = 0;
-    bool in_tick = false;
-    std::function<void()> tick_observer;
+    tick_pacer pacer;
     exit_countdown exit;
     bool session_end_served = false;
     // The countdown never destroys the window under an open dialog.
