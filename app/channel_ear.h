@@ -5,6 +5,7 @@
 #pragma once
 
 #include "app/plain_lines.h"
+#include "config/channel_speech.h"
 
 #include <array>
 #include <cstddef>
@@ -23,7 +24,7 @@ class channel_ear {
     // A line keeps at most this many bytes, as speech does (about two minutes of speech).
     static constexpr size_t max_line_bytes = 2000;
     // The channel window keeps this many bytes of a name: longer names are one channel there.
-    static constexpr size_t max_name_bytes = 39;
+    static constexpr size_t max_name_bytes = channel_speech::max_name;
 
     static constexpr const char* no_channels_text = "No channels yet.";
     static constexpr const char* nothing_to_review = "Nothing to review.";

@@ -6,11 +6,16 @@
 #include "app/text_path.h"
 #include "config/dconfig.h"
 #include "hud/vorn_accessible.h"
+#include "panels/channels/channel_model.h"
 #include "services/speechd_backend.h"
 #include "util/client_text.h"
 
 #include <chrono>
 #include <wx/defs.h>
+
+// A channel's speech mode and its recent lines are kept by the name the channel window keeps.
+static_assert(channel_speech::max_name == channel_model::max_name,
+              "channel names are cut where the channel window cuts them");
 
 main_speech::main_speech(text_path& text)
     // The voice's worker wakes a resting main loop with every change of its state.
