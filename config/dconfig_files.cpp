@@ -75,6 +75,8 @@ bool load_channel_speech_record(vorn_xml_reader& reader, channel_speech& entry) 
 
 void DConfig::load_channel_speech_list(vorn_xml_reader& reader, char_cfg& cfg) {
     char tag[tag_buffer_size];
+    // Counted and told once: a file may hold any number of them.
+    size_t unusable = 0, too_many = 0;
     while (reader.read_tag(tag, sizeof tag)) {
         if (strcmp(tag, "single_channel_speech") != 0) {
             reader.skip_data();
@@ -82,9 +84,7 @@ void DConfig::load_channel_speech_list(vorn_xml_reader& reader, char_cfg& cfg) {
         }
         channel_speech entry;
         if (!load_channel_speech_record(reader, entry)) {
-            vorn_log_if(log_warnings,
-                        "DConfig - a channel speech entry without a usable name and mode, "
-                        "skipped.\n");
+            unusable++;
             continue;
         }
         // Speak needs no entry; the first entry of a channel stands, and a later one for the same
@@ -93,8 +93,17 @@ void DConfig::load_channel_speech_list(vorn_xml_reader& reader, char_cfg& cfg) {
             find_channel_speech(cfg.channel_modes, entry.name) != channel_speech_mode::speak)
             continue;
         if (!set_channel_speech(cfg.channel_modes, entry.name, entry.mode))
-            vorn_log_if(log_warnings, "DConfig - too many channel speech entries, one skipped.\n");
+            too_many++;
     }
+    if (unusable > 0)
+        vorn_log_if(log_warnings,
+                    "DConfig - %zu channel speech entries without a usable name and mode, "
+                    "skipped.\n",
+                    unusable);
+    if (too_many > 0)
+        vorn_log_if(log_warnings,
+                    "DConfig - %zu channel speech entries past the %zu kept, skipped.\n", too_many,
+                    channel_speech::max_entries);
 }
 
 void DConfig::load_popup_list(vorn_xml_reader& reader, char_cfg& cfg) {
