@@ -4,8 +4,8 @@
 #include "app/channel_ear.h"
 #include "config/dconfig.h"
 #include "util/debug_log.h"
+#include "util/session_clock.h"
 
-#include <chrono>
 #include <wx/toplevel.h>
 
 away_notices::away_notices(wxTopLevelWindow& frame, channel_ear& channels)
@@ -22,12 +22,6 @@ away_notices::~away_notices() {
     frame.Unbind(wxEVT_ACTIVATE, &away_notices::on_activate, this);
 }
 
-int64_t away_notices::now_ms() {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
-
 void away_notices::channel_line(const std::string& channel, const std::string& line) {
     const DConfig& cfg = DConfig::get();
     if (!cfg.get(setting::notify_when_away) || frame.IsActive())
@@ -35,7 +29,7 @@ void away_notices::channel_line(const std::string& channel, const std::string& l
     if (channel.empty() || cfg.channel_mode(channel) == channel_speech_mode::silent)
         return;
     desktop_notice notice;
-    if (coalescer.line(channel, line, now_ms(), &notice))
+    if (coalescer.line(channel, line, system_session_clock().monotonic_ms(), &notice))
         raise(notice);
     else
         arm();
@@ -53,14 +47,14 @@ void away_notices::arm() {
     if (due < 0 || (timer.IsRunning() && armed_for <= due))
         return;
     armed_for = due;
-    const int64_t wait = due - now_ms();
+    const int64_t wait = due - system_session_clock().monotonic_ms();
     timer.StartOnce(wait < 1 ? 1 : wait > INT32_MAX ? INT32_MAX : (int)wait);
 }
 
 void away_notices::deadline() {
     timer.Stop();
     std::vector<desktop_notice> due;
-    coalescer.tick(now_ms(), &due);
+    coalescer.tick(system_session_clock().monotonic_ms(), &due);
     // A player who turned the setting off, or came back, meanwhile is not told after all.
     if (DConfig::get().get(setting::notify_when_away) && !frame.IsActive())
         for (const desktop_notice& notice : due)

@@ -50,7 +50,6 @@ class away_notices {
     // Arms the timer for the next counted notification, if one waits.
     void arm();
     void on_activate(wxActivateEvent& event);
-    static int64_t now_ms();
 
     wxTopLevelWindow& frame;
     channel_ear& channels;
