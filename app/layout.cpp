@@ -130,6 +130,18 @@ void place_text_column(const layout_input& in, int x0, int w, int bottom, layout
     }
 
     r.main_text = place(x0, c, w, text_bottom - c);
+
+    // The scrollback's search field, while open, right above the input line: its room comes
+    // from the bottom of the main text, and the status bars above the input line move up with
+    // it.
+    if (in.search_field_height > 0) {
+        const int h = std::min(in.search_field_height,
+                               std::max(r.main_text.rect.h - layout_min_text_under_search, 0));
+        r.main_text.rect.h -= h;
+        if (r.status_display.placed)
+            r.status_display.rect.y -= h;
+        r.search_field = place(x0, input_top - h, w, h);
+    }
 }
 
 } // namespace

@@ -11,6 +11,8 @@ constexpr int layout_status_bar_height = 21;
 constexpr int layout_status_row_height = 21; // one row of status bars
 constexpr int layout_default_column_width = 160;
 constexpr int layout_fallback_client_width = 640;
+// The main text keeps at least this much height while the search field takes room from it.
+constexpr int layout_min_text_under_search = 24;
 
 struct layout_rect {
     int x = 0, y = 0, w = 1, h = 1;
@@ -49,6 +51,7 @@ struct layout_input {
     login_phase phase = login_phase::not_logged_in;
     bool channel_window = false;
     int channel_window_height = 0; // percent of the text area
+    int search_field_height = 0;   // the scrollback's search field while it is open, else 0
 };
 
 struct layout_result {
@@ -66,6 +69,7 @@ struct layout_result {
     bool status_hp = false, status_exp = false, status_enemy = false; // bars to draw
     layout_place channel_window;
     layout_place main_text;
+    layout_place search_field; // placed only while it is open
 };
 
 layout_result compute_layout(const layout_input& in);

@@ -97,9 +97,8 @@ void main_window_parts::create_text_panes(const panel_wiring& w) {
             scrollback_dropped_message(main_text_window->core().scrollback_ceiling()).c_str());
     };
     text.set_main_window(main_text_window);
-    w.placer.add({nullptr, [this](const layout_result& r) {
-                      place(main_text_window, with_search_field(r).main_text);
-                  }});
+    w.placer.add(
+        {nullptr, [this](const layout_result& r) { place(main_text_window, r.main_text); }});
     w.panel_commands.add_flash(blinking_panel::main_text,
                                [this] { main_text_window->start_flash(); });
 
@@ -135,8 +134,7 @@ void main_window_parts::create_status(const panel_wiring& w) {
     // The layout says where and which bars.
     const session_state& session = w.session;
     w.placer.add(
-        {nullptr, [this, &session](const layout_result& laid_out) {
-             const layout_result r = with_search_field(laid_out);
+        {nullptr, [this, &session](const layout_result& r) {
              const bool playing = session.playing();
              status_display->model().set_switches(r.status_hp, r.status_exp, r.status_enemy);
              if (r.status_display.placed) {
@@ -338,21 +336,6 @@ void main_window_parts::create_popups(const panel_wiring& w) {
 
 // ---------------------------------------------------------------- the search field
 
-// The main text keeps at least this many pixels while the search field takes room from it.
-constexpr int min_text_under_search = 24;
-
-layout_result main_window_parts::with_search_field(const layout_result& r) const {
-    layout_result out = r;
-    if (!search || !search->is_open() || !r.main_text.placed)
-        return out;
-    const int room = r.main_text.rect.h - min_text_under_search;
-    const int h = std::min(search->field().preferred_height(), std::max(room, 0));
-    out.main_text.rect.h -= h;
-    if (out.status_display.placed)
-        out.status_display.rect.y -= h;
-    return out;
-}
-
 void main_window_parts::search_tick() {
     if (search)
         search->tick();
@@ -369,12 +352,15 @@ void main_window_parts::create_search(const panel_wiring& w) {
     main_input_host& host = w.host;
     search->return_keyboard = [&host] { host.focus_input_line(); };
     // Right above the input line, in the room taken from the main text.
-    w.placer.add({nullptr, [this](const layout_result& r) {
-                      if (!search->is_open())
+    w.placer.add({[this](layout_input& in) {
+                      in.search_field_height =
+                          search->is_open() ? search->field().preferred_height() : 0;
+                  },
+                  [this](const layout_result& r) {
+                      if (!search->is_open() || !r.search_field.placed)
                           return;
-                      const int h = r.main_text.rect.h - with_search_field(r).main_text.rect.h;
-                      const layout_rect& input = r.input_line.rect;
-                      search->field().set_geometry(input.x, input.y - h, input.w, std::max(h, 1));
+                      const layout_rect& at = r.search_field.rect;
+                      search->field().set_geometry(at.x, at.y, at.w, at.h);
                   }});
     w.frame.Bind(
         wxEVT_MENU, [this](wxCommandEvent&) { search->open(); }, menu_id::search_scrollback);

@@ -107,10 +107,6 @@ struct main_window_parts {
     void search_tick();
     bool search_has_work() const;
 
-    // The layout with the search field's room taken from the bottom of the main text: the bars
-    // above the input line move up with it, and the field sits right above the input line.
-    layout_result with_search_field(const layout_result& r) const;
-
   private:
     // Each panel with its registrations, in the order they are created.
     void create_text_panes(const panel_wiring& w);

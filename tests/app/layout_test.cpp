@@ -130,6 +130,43 @@ TEST(Layout, StatusDisplayHeightFollowsItsBars) {
     }
 }
 
+// The search field, while open, sits right above the input line; its room comes from the bottom
+// of the main text, which keeps at least layout_min_text_under_search, and the status bars move
+// up with it.
+TEST(Layout, SearchFieldTakesItsRoomFromTheMainText) {
+    struct {
+        const char* what;
+        int client_h, field_h;
+        int taken; // height the field gets (0: not placed)
+    } cases[] = {
+        {"closed", 600, 0, 0},
+        {"open", 600, 30, 30},
+        {"a short window: the text keeps its least height", 260, 100, -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        layout_input in = defaults();
+        in.client_h = c.client_h;
+        const layout_result before = compute_layout(in);
+        in.search_field_height = c.field_h;
+        const layout_result r = compute_layout(in);
+        const int taken =
+            c.taken >= 0 ? c.taken : before.main_text.rect.h - layout_min_text_under_search;
+        EXPECT_EQ(r.search_field.placed, c.field_h > 0);
+        EXPECT_EQ(r.main_text.rect.h, before.main_text.rect.h - taken);
+        EXPECT_EQ(r.status_display.rect.y, before.status_display.rect.y - taken);
+        EXPECT_EQ(r.input_line.rect, before.input_line.rect);
+        if (c.taken < 0) {
+            EXPECT_GT(taken, 0);
+            EXPECT_LT(taken, c.field_h);
+        }
+        if (c.field_h > 0) {
+            EXPECT_EQ(r.search_field.rect, rect(r.input_line.rect.x, r.input_line.rect.y - taken,
+                                                r.input_line.rect.w, taken));
+        }
+    }
+}
+
 TEST(Layout, LeftTopEmbeddedAndDegenerateSizes) {
     layout_input in = defaults();
     in.current_layout = 1;
