@@ -146,24 +146,19 @@ def main():
 
             # The scrollback's search field (Ctrl+F): said as it takes the keyboard, then the
             # count of matches as the query is typed; Escape gives the keyboard back.
-            since = session.mark()
-            session.key("ctrl+f")
-            field = session.wait_for_speech(re.compile(r"Search the Scrollback"), since=since,
-                                            timeout=SPOKEN_WITHIN)
-            check(field is not None, "the search field is said as it appears: " +
-                  repr(orca_said(session, since)))
-            since = session.mark()
-            session.type("cobbles")
-            count = session.wait_for_speech(re.compile(r"Match \d+ of \d+"), since=since,
-                                            timeout=SPOKEN_WITHIN)
-            check(count is not None, "the count of matches is said: " +
-                  repr(orca_said(session, since)))
-            since = session.mark()
-            session.key("Escape")
-            back = session.wait_for_speech(re.compile(r"\bCommand line\b"), since=since,
-                                           timeout=SPOKEN_WITHIN)
-            check(back is not None, "Escape gives the keyboard back to the command line: " +
-                  repr(orca_said(session, since)))
+            def said_after(act, pattern, what):
+                since = session.mark()
+                act()
+                heard = session.wait_for_speech(re.compile(pattern), since=since,
+                                                timeout=SPOKEN_WITHIN)
+                check(heard is not None, f"{what}: {orca_said(session, since)!r}")
+
+            said_after(lambda: session.key("ctrl+f"), r"Search the Scrollback",
+                       "the search field is said as it appears")
+            said_after(lambda: session.type("cobbles"), r"Match \d+ of \d+",
+                       "the count of matches is said")
+            said_after(lambda: session.key("Escape"), r"\bCommand line\b",
+                       "Escape gives the keyboard back to the command line")
             session.quiet(QUIET_SECONDS)
 
             def orca_key(*keys):
